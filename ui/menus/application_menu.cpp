@@ -1,8 +1,10 @@
 #include "ui/menus/application_menu.h"
 
 #include <array>
+#include <vector>
 
 #include "core/text/text_ids.h"
+#include "platform/app_env/panel_commands.h"
 #include "ui/explorer/app_actions.h"
 
 namespace vorna::ui {
@@ -37,7 +39,29 @@ kelv::ActionBox item_action(core::ShortcutAction command) {
 
 } // namespace
 
-std::span<const AppMenuEntry> app_menu_entries() { return entries; }
+std::vector<AppMenuEntry> app_menu_entries(bool settings_panel_installed) {
+    std::vector<AppMenuEntry> offered;
+    for (const AppMenuEntry& entry : entries) {
+        if (entry.command == core::ShortcutAction::settings && !settings_panel_installed) {
+            // Its separator goes with it.
+            if (!offered.empty() && offered.back().kind == Kind::separator) offered.pop_back();
+            continue;
+        }
+        offered.push_back(entry);
+    }
+    return offered;
+}
+
+bool settings_panel_installed() {
+    // Looked up once a run: the menus are built again on every opening.
+    static const bool installed = platform::panel_program_installed();
+    return installed;
+}
+
+std::span<const AppMenuEntry> app_menu_entries() {
+    static const std::vector<AppMenuEntry> offered = app_menu_entries(settings_panel_installed());
+    return offered;
+}
 
 std::optional<kelv::ActionBox> app_menu_action(const AppMenuEntry& entry) {
     switch (entry.kind) {

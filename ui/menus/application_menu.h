@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/shortcuts/shortcut_model.h"
 #include "core/text/ui_language.h"
@@ -22,8 +23,13 @@ struct AppMenuEntry {
     core::ShortcutAction command = core::ShortcutAction::none; // an item's command
 };
 
-// The entries in menu order.
+// The entries in menu order. Settings opens the separate panel program's
+// settings: it is offered only where that program is installed.
+std::vector<AppMenuEntry> app_menu_entries(bool settings_panel_installed);
+// The entries of this run.
 std::span<const AppMenuEntry> app_menu_entries();
+// The panel program was found beside this program at the first look.
+bool settings_panel_installed();
 
 // What choosing the entry sends; none for a separator and the services submenu.
 std::optional<kelv::ActionBox> app_menu_action(const AppMenuEntry& entry);
