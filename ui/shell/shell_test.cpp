@@ -197,9 +197,10 @@ TEST(AppMenus, TheEditMenuFollowsTheShortcutProfile) {
     const auto settings_in = [](const std::vector<AppMenuEntry>& entries) {
         return std::ranges::count_if(entries, [](const AppMenuEntry& e) { return e.command == core::ShortcutAction::settings; });
     };
-    EXPECT_EQ(settings_in(app_menu_entries(true)), 1);
-    EXPECT_EQ(app_menu_entries(true).size(), 12u);
-    EXPECT_EQ(settings_in(app_menu_entries(false)), 0);
+    EXPECT_EQ(settings_in(app_menu_entries(true, false)), 1);
+    EXPECT_EQ(app_menu_entries(true, false).size(), 12u);
+    EXPECT_EQ(settings_in(app_menu_entries(false, false)), 0);
+    EXPECT_EQ(app_menu_entries(false, true).size(), 12u) << "the undo of Use as Default, in Settings' place";
 }
 
 TEST(AppActions, UnitActionsBuildFromAnyDataButTheMenuCommandNever) {
