@@ -70,15 +70,20 @@ TEST_F(DefaultFileManagerOnX11, TheFirstWindowAsksAndTheApplicationMenuUndoesUse
     EXPECT_TRUE(eventually([&] { return default_for_folders() == "other-files.desktop"; })) << default_for_folders();
     EXPECT_FALSE(fs::exists(data / "applications" / ours)) << "the program's own entry goes";
 
-    // Undone, the menu no longer offers it.
-    ASSERT_TRUE(eventually([&] {
-        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id.starts_with("dropdown:"); });
-    }));
-    click_node(window, [](const DumpNode& n) { return n.element_id == "app-menu"; });
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "dropdown:app:about"; }));
-    EXPECT_TRUE(std::ranges::none_of(latest_nodes(), [](const DumpNode& n) {
-        return n.element_id == "dropdown:app:restoreFileManager";
-    }));
+    // Undone, the menu no longer offers it: the files change a moment before
+    // the window hears of it, so the menu is opened until it has.
+    EXPECT_TRUE(eventually([&] {
+        if (!xdotool({"key", "Escape"})) return false;
+        if (!eventually([&] {
+                return std::ranges::none_of(latest_nodes(),
+                                            [](const DumpNode& n) { return n.element_id.starts_with("dropdown:"); });
+            }))
+            return false;
+        click_node(window, [](const DumpNode& n) { return n.element_id == "app-menu"; });
+        if (!find_node([](const DumpNode& n) { return n.element_id == "dropdown:app:about"; })) return false;
+        return std::ranges::none_of(latest_nodes(),
+                                    [](const DumpNode& n) { return n.element_id == "dropdown:app:restoreFileManager"; });
+    })) << output();
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TEST_F(FfmpegAnswerTest, TheWindowsReadTheAnswerAndAnArrivingFfmpegReopensTheWai
     });
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:index", cx); });
     h.t.run_until_parked();
-    EXPECT_TRUE(shown("index:ffmpeg:status")) << "the card says why there is no button";
+    EXPECT_TRUE(shown("index:ffmpeg-status")) << "the card says why there is no button";
     EXPECT_FALSE(shown("index:ffmpeg:get"));
     EXPECT_EQ(lookups, 1) << "no reader looked the tools up itself";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });

@@ -145,7 +145,7 @@ TEST_F(DownloadOfferOnX11, ABuildWithoutDownloadSourcesOffersNothingAndItsCardsS
     // 309,855,456 + 554,821,056 + 574,041,195 + 885,098 bytes in whole MiB.
     EXPECT_EQ(models->label,
               "Not installed (about 1372MB). This build has no download source for the semantic search models.");
-    const std::optional<DumpNode> ffmpeg = find_node([](const DumpNode& n) { return n.element_id == "index:ffmpeg:status"; });
+    const std::optional<DumpNode> ffmpeg = find_node([](const DumpNode& n) { return n.element_id == "index:ffmpeg-status"; });
     ASSERT_TRUE(ffmpeg) << output();
     EXPECT_TRUE(ffmpeg->label.starts_with("Audio and video indexing: FFmpeg required (about ")) << ffmpeg->label;
     EXPECT_TRUE(ffmpeg->label.ends_with("This build has no download source for it.")) << ffmpeg->label;
