@@ -53,7 +53,12 @@ std::expected<ThumbnailImage, std::string> render_picture_thumbnail(std::string_
     // The file itself may be as large as a decoded picture may be.
     auto file = read_regular_file(path, picture_decoder_limit, FinalLink::follow);
     if (!file) return std::unexpected(file.error().display_text());
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
+    return render_picture_bytes_thumbnail(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(file->data()), file->size()), size);
+}
+
+std::expected<ThumbnailImage, std::string> render_picture_bytes_thumbnail(std::span<const std::uint8_t> bytes,
+                                                                          std::uint32_t size) {
     const int orientation = recorded_orientation(bytes);
     const PictureLimits limits{.extra_bytes_per_pixel = orientation == 1 ? 0u : 4u};
     auto decoded = decode_picture(bytes, limits);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ namespace vorna::core {
 // decoded under picture_decoder_limit (twice the pixels when it must be
 // turned); the error is the decoder's text. A requested size of 0 counts as 1.
 std::expected<ThumbnailImage, std::string> render_picture_thumbnail(std::string_view path, std::uint32_t size);
+// The same from a picture's bytes.
+std::expected<ThumbnailImage, std::string> render_picture_bytes_thumbnail(std::span<const std::uint8_t> bytes,
+                                                                          std::uint32_t size);
 
 // The pixels turned by an orientation of 1 to 8; width and height are
 // exchanged for 5 to 8.

@@ -32,6 +32,10 @@ struct PromptInput {
     std::uint64_t model_bytes = 0;
     std::optional<SemanticInstallState> semantic_state;
     std::optional<FfmpegInstallState> ffmpeg_state;
+    // This build can fetch what is missing (digests and a source are known);
+    // what it cannot fetch is never offered.
+    bool models_downloadable = true;
+    bool ffmpeg_downloadable = true;
 };
 
 enum class PromptButton : std::uint8_t { install = 0, dont_show_again = 1, close = 2 };

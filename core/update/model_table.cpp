@@ -4,9 +4,9 @@ namespace vorna::core {
 
 namespace {
 
-// Release settings: the digests and sizes of the published files and the
-// revisions they are fetched at. A build without them finds no model in
-// place (no file has the all-zero digest) and offers the download.
+// Release settings: the digests of the published files and the revisions
+// they are fetched at. A build without them finds no model in place (no file
+// has the all-zero digest) and offers no download (model_file_published).
 constexpr std::string_view unset_digest = "0000000000000000000000000000000000000000000000000000000000000000";
 // The addresses below stand in until the release fills in the mirror and the
 // pinned revisions of the model host; ".invalid" never resolves.
@@ -19,13 +19,15 @@ constexpr std::string_view voice_activity_host = "https://model-host.vorna.inval
 
 const ModelTable& compiled_model_table() {
     static const ModelTable table{{
-        ModelFile{std::string(text_model_name), std::string(unset_digest), 0},
-        ModelFile{std::string(media_projector_name), std::string(unset_digest), 0},
-        ModelFile{std::string(speech_model_name), std::string(unset_digest), 0},
-        ModelFile{std::string(voice_activity_model_name), std::string(unset_digest), 0},
+        ModelFile{std::string(text_model_name), std::string(unset_digest), 309855456},
+        ModelFile{std::string(media_projector_name), std::string(unset_digest), 554821056},
+        ModelFile{std::string(speech_model_name), std::string(unset_digest), 574041195},
+        ModelFile{std::string(voice_activity_model_name), std::string(unset_digest), 885098},
     }};
     return table;
 }
+
+bool model_file_published(const ModelFile& file) { return file.sha256.size() == 64 && file.sha256 != unset_digest; }
 
 std::vector<ModelFile> optional_model_files(const ModelTable& table) {
     return {table.rows[1], table.rows[2], table.rows[3]};

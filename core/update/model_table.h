@@ -44,8 +44,12 @@ struct ModelTable {
     bool operator==(const ModelTable&) const = default;
 };
 
-// The release's table.
+// The release's table: the sizes are fixed, the digests are release settings.
 const ModelTable& compiled_model_table();
+
+// The build knows the file's digest: it can be downloaded and checked. A
+// build without release settings publishes none.
+bool model_file_published(const ModelFile& file);
 
 // Rows 2, 3 and 4.
 std::vector<ModelFile> optional_model_files(const ModelTable& table);

@@ -169,6 +169,8 @@ std::expected<SpawnOutcome, PanelError> spawn_program_process(std::uint8_t kind,
 
 std::expected<void, PanelError> launch_panel_process() { return find_and_start_panel(false, {}); }
 
+bool panel_program_installed() { return find_program_executable("vorna").has_value(); }
+
 std::expected<void, PanelError> open_panel_settings() {
     if (!is_instance_running(false)) {
         auto started = find_and_start_panel(true, {"--hidden"});

@@ -47,6 +47,10 @@ std::expected<SpawnOutcome, PanelError> spawn_program_process(std::uint8_t kind,
 
 std::expected<void, PanelError> launch_panel_process();
 
+// The separate panel program lies beside this program's executable: only
+// then can its settings be opened.
+bool panel_program_installed();
+
 // Starts a hidden panel when none runs, then sends "cmd:settings" up to 20
 // times, 150 ms apart. Once a full quit has begun it succeeds doing nothing.
 std::expected<void, PanelError> open_panel_settings();

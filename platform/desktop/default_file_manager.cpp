@@ -224,6 +224,12 @@ bool should_offer_file_manager(const FileManagerPlaces& places) {
 }
 bool should_offer_file_manager() { return should_offer_file_manager(file_manager_places()); }
 
+bool default_file_manager_active(const FileManagerPlaces& places) {
+    if (!file_manager_registration_available(places)) return false;
+    const auto state = core::load_file_manager_state(*places.record);
+    return state && state->record && state->record->stage == core::FileManagerStage::active;
+}
+
 std::expected<void, OsError> mark_file_manager_asked(const FileManagerPlaces& places) {
     if (!places.record) return fixed_failure(file_manager_text::no_data_folder);
     const auto marked = update_record(places, [](core::FileManagerState& s) { s.asked = true; });

@@ -75,6 +75,10 @@ bool file_manager_registration_available();
 bool should_offer_file_manager(const FileManagerPlaces& places);
 bool should_offer_file_manager();
 
+// The record says the program is the default for folders now (stage
+// "active"); false where the registration is not available.
+bool default_file_manager_active(const FileManagerPlaces& places);
+
 // Records that the user was asked, keeping any registration.
 std::expected<void, base::OsError> mark_file_manager_asked(const FileManagerPlaces& places);
 std::expected<void, base::OsError> mark_file_manager_asked();

@@ -52,6 +52,10 @@ const core::FfmpegManifest* active_ffmpeg_manifest(std::string_view platform_key
 std::string ffmpeg_download_base(std::string_view platform_key) {
     const auto& ffmpeg = dev_components().ffmpeg;
     if (ffmpeg && platform_key == ffmpeg->manifest.platform) return ffmpeg->base;
+    return pinned_ffmpeg_download_base(platform_key);
+}
+
+std::string pinned_ffmpeg_download_base(std::string_view platform_key) {
     return std::string(platform_key.starts_with("macos") ? ffmpeg_mac_mirror_base : ffmpeg_release_base);
 }
 

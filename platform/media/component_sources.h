@@ -27,6 +27,10 @@ const core::FfmpegManifest* active_ffmpeg_manifest(std::string_view platform_key
 // build has none.
 std::string ffmpeg_download_base(std::string_view platform_key);
 
+// The build's own download base address of the key, without the override
+// (reads no file); empty when the build has none.
+std::string pinned_ffmpeg_download_base(std::string_view platform_key);
+
 // The model table: the compiled one with the override's rows in place.
 const core::ModelTable& active_model_table();
 // That table's rows with their sources: the override's rows from its models

@@ -8,13 +8,22 @@
 
 namespace vorna::platform {
 
-SemanticModelsState semantic_models_state() { return semantic_models_state(active_model_table()); }
+SemanticModelsState semantic_models_state() { return semantic_models_state(active_model_downloads()); }
 
-SemanticModelsState semantic_models_state(const core::ModelTable& table) {
+SemanticModelsState semantic_models_state(const std::vector<core::ModelDownload>& downloads) {
     const std::optional<std::filesystem::path> data = data_folder();
-    if (!data) return {};
-    const ModelAvailability found = model_availability(*data / "explorer", table, false);
-    return {.code = static_cast<core::SemanticAvailability>(found.code), .bytes = found.bytes};
+    if (!data || downloads.size() != 4) return {};
+    core::ModelTable table;
+    for (std::size_t i = 0; i < table.rows.size(); ++i) table.rows[i] = downloads[i].file;
+    const std::filesystem::path models_root = *data / "explorer";
+    const ModelAvailability found = model_availability(models_root, table, false);
+    const std::filesystem::path folder = models_root / core::model_folder_name;
+    bool downloadable = true;
+    for (const core::ModelDownload& row : downloads) {
+        if (model_file_present(folder, row.file)) continue;
+        if (!core::model_file_published(row.file) || row.sources.empty()) downloadable = false;
+    }
+    return {.code = static_cast<core::SemanticAvailability>(found.code), .bytes = found.bytes, .downloadable = downloadable};
 }
 
 std::optional<std::uint64_t> ffmpeg_download_needed() {
@@ -25,5 +34,7 @@ std::optional<std::uint64_t> ffmpeg_download_needed() {
     if (find_ffmpeg_tools(base) || manifest == nullptr || ffmpeg_install_present(base)) return std::nullopt;
     return manifest->archive_size;
 }
+
+bool ffmpeg_download_configured() { return !ffmpeg_download_base(core::ffmpeg_platform_key()).empty(); }
 
 } // namespace vorna::platform

@@ -2,6 +2,7 @@
 // real FFmpeg install folder in a temporary data folder.
 #include "platform/model_install/component_availability.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -27,12 +28,17 @@ protected:
     fs::path models = data / "explorer" / "content-search";
     fs::path no_tools = temp.make_folder("no-system-tools");
     vorna::testing::ScopedEnv env;
-    // Sizes of its own: the release's table may not have its sizes yet.
+    // Small sizes of its own (the files are sparse either way) and digests
+    // as a release publishes them.
     const core::ModelTable table = [] {
         core::ModelTable sized = core::compiled_model_table();
-        for (std::size_t row = 0; row < sized.rows.size(); ++row) sized.rows[row].size = (row + 1) * 1000;
+        for (std::size_t row = 0; row < sized.rows.size(); ++row) {
+            sized.rows[row].size = (row + 1) * 1000;
+            sized.rows[row].sha256 = std::string(64, static_cast<char>('a' + row));
+        }
         return sized;
     }();
+    const std::vector<core::ModelDownload> rows = core::model_downloads(table);
 
     void SetUp() override {
         env.set("VORNA_DATA_DIR", data.string())
@@ -57,24 +63,43 @@ protected:
 };
 
 TEST_F(ComponentAvailability, TheModelsStateNamesWhatIsMissingAndHowMuchIsLeftToFetch) {
-    EXPECT_EQ(semantic_models_state(table), (SemanticModelsState{A::download_required, size_of({0, 1, 2, 3})}));
+    EXPECT_EQ(semantic_models_state(rows), (SemanticModelsState{A::download_required, size_of({0, 1, 2, 3}), true}));
     place_row(0);
-    EXPECT_EQ(semantic_models_state(table), (SemanticModelsState{A::without_image_audio, size_of({1, 2, 3})}));
+    EXPECT_EQ(semantic_models_state(rows), (SemanticModelsState{A::without_image_audio, size_of({1, 2, 3}), true}));
     place_row(1);
     place_row(3);
-    EXPECT_EQ(semantic_models_state(table), (SemanticModelsState{A::without_transcription, size_of({2})}));
+    EXPECT_EQ(semantic_models_state(rows), (SemanticModelsState{A::without_transcription, size_of({2}), true}));
     place_row(2, -1); // a download cut short counts as missing
-    EXPECT_EQ(semantic_models_state(table), (SemanticModelsState{A::without_transcription, size_of({2})}));
+    EXPECT_EQ(semantic_models_state(rows), (SemanticModelsState{A::without_transcription, size_of({2}), true}));
     place_row(2);
-    EXPECT_EQ(semantic_models_state(table), (SemanticModelsState{A::installed, 0}));
+    EXPECT_EQ(semantic_models_state(rows), (SemanticModelsState{A::installed, 0, true}));
     fs::remove(models / table.rows[0].name);
-    EXPECT_EQ(semantic_models_state(table), (SemanticModelsState{A::download_required, size_of({0})}))
+    EXPECT_EQ(semantic_models_state(rows), (SemanticModelsState{A::download_required, size_of({0}), true}))
         << "only the text model's size when the rest is in place";
 
     env.set("VORNA_DATA_DIR", std::nullopt).set("HOME", std::nullopt).set("XDG_DATA_HOME", std::nullopt);
     ASSERT_FALSE(data_folder());
-    EXPECT_EQ(semantic_models_state(table), (SemanticModelsState{A::no_data_folder, 0}));
+    EXPECT_EQ(semantic_models_state(rows), (SemanticModelsState{A::no_data_folder, 0}));
     EXPECT_FALSE(ffmpeg_download_needed());
+}
+
+// A build without release settings knows the sizes but no digest: what is
+// missing cannot be fetched, so nothing is offered; a file without a source
+// is the same.
+TEST_F(ComponentAvailability, MissingModelsWithoutADigestOrASourceAreNotDownloadable) {
+    const core::ModelTable& compiled = core::compiled_model_table();
+    EXPECT_EQ((std::array<std::uint64_t, 4>{compiled.rows[0].size, compiled.rows[1].size, compiled.rows[2].size,
+                                            compiled.rows[3].size}),
+              (std::array<std::uint64_t, 4>{309'855'456, 554'821'056, 574'041'195, 885'098}));
+    const SemanticModelsState unpublished = semantic_models_state(core::model_downloads(compiled));
+    EXPECT_EQ(unpublished, (SemanticModelsState{A::download_required, 309'855'456ull + 554'821'056 + 574'041'195 + 885'098,
+                                                false}));
+
+    std::vector<core::ModelDownload> sourceless = rows;
+    sourceless[2].sources.clear();
+    EXPECT_FALSE(semantic_models_state(sourceless).downloadable);
+    place_row(2);
+    EXPECT_TRUE(semantic_models_state(sourceless).downloadable) << "the file without a source is in place";
 }
 
 TEST_F(ComponentAvailability, FfmpegIsNeededUnlessTheToolsAreFoundOrThePinnedBuildIsInPlace) {

@@ -188,8 +188,8 @@ TEST_F(ChromeOnX11, TheMenuButtonOpensTheApplicationMenuWhoseAboutAndQuitWork) {
     for (const DumpNode& node : latest_nodes()) {
         if (node.element_id.starts_with("dropdown:app:")) entries.push_back(node.label);
     }
-    EXPECT_EQ(entries, (std::vector<std::string>{"About Vorna", "Check for Updates\u2026", "Settings\u2026",
-                                                 "Quit Vorna Completely"}));
+    // Settings opens the separate panel program's settings, which is not installed here.
+    EXPECT_EQ(entries, (std::vector<std::string>{"About Vorna", "Check for Updates\u2026", "Quit Vorna Completely"}));
     if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
         std::this_thread::sleep_for(300ms);
         if (auto image = vorna::testing::grab_window(server->display(), *window)) {

@@ -126,8 +126,9 @@ TEST_F(TitleBarAndTabsTest, TheMenuButtonOpensTheApplicationMenuAndItsEntriesSen
 
     h.t.click_id(window, "app-menu");
     EXPECT_EQ(open_command_menu(h.read(view), h.t.app()), CommandMenu::app);
-    EXPECT_EQ(menu_ids(), (std::vector<std::string>{"dropdown:app:about", "dropdown:app:checkUpdates",
-                                                    "dropdown:app:settings", "dropdown:app:quit"}));
+    // No Settings: the panel program it opens is not installed beside the tests.
+    EXPECT_EQ(menu_ids(),
+              (std::vector<std::string>{"dropdown:app:about", "dropdown:app:checkUpdates", "dropdown:app:quit"}));
     h.t.click_id(window, "dropdown:app:about");
     h.t.run_until_parked();
     EXPECT_EQ(abouts, 1);

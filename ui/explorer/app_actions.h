@@ -48,5 +48,9 @@ struct Settings : UnitAction<Settings> {
 struct CheckUpdates : UnitAction<CheckUpdates> {
     static constexpr std::string_view action_name = "vorna_explorer_app::CheckUpdates";
 };
+// Puts back the default file manager that was in force before "Use as Default".
+struct RestoreFileManager : UnitAction<RestoreFileManager> {
+    static constexpr std::string_view action_name = "vorna_explorer_app::RestoreFileManager";
+};
 
 } // namespace vorna::ui::actions

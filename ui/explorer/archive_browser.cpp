@@ -8,6 +8,7 @@
 #include "platform/desktop/preview_folders.h"
 #include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/folder_choice.h"
 #include "ui/sheets/archive_sheet.h"
 #include "ui/sheets/sheet_host.h"
 #include "uikit/file_icon.h"
@@ -152,21 +153,13 @@ namespace {
 
 constexpr std::uint64_t preview_size_limit = std::uint64_t{256} << 20;
 
-// Waits for the folder the user picks, then runs `start` with it on the main thread.
+// Waits for the folder the user picks (or types, without a chooser), then
+// runs `start` with it on the main thread.
 template <class Start> void with_chosen_folder(ExplorerView& view, core::TextId prompt, Start start, ArchiveCx& cx) {
-    kelv::OneshotReceiver<kelv::PathsResult> answer =
-        cx.app().platform().prompt_for_paths({.files = false,
-                                              .directories = true,
-                                              .multiple = false,
-                                              .prompt = std::string(core::ui_text(view.language(), prompt))});
-    cx.spawn([weak = cx.weak_entity(), answer = std::move(answer),
-              start = std::move(start)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
-          std::expected<kelv::PathsResult, kelv::Cancelled> chosen = co_await answer;
-          // No picker, cancelled, or nothing picked: nothing happens.
-          if (!chosen || !*chosen || !**chosen || (**chosen)->empty()) co_return;
-          const std::string folder = (**chosen)->front().string();
-          weak.update(app.app(), [&](ExplorerView& view, ArchiveCx& cx) { start(view, folder, cx); });
-      }).detach();
+    choose_folders(std::string(core::ui_text(view.language(), prompt)), false,
+                   [start = std::move(start)](ExplorerView& view, const std::vector<std::string>& folders,
+                                              ArchiveCx& cx) { start(view, folders.front(), cx); },
+                   cx);
 }
 
 } // namespace

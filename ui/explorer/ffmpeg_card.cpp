@@ -45,6 +45,8 @@ kelv::AnyElement render_ffmpeg_card(const std::string& prefix, const FfmpegCardS
                                     kelv::WeakEntity<ExplorerView> view, FfmpegInstalledCallback on_installed) {
     auto row = kelv::div().id(prefix).aria_label("FFmpeg").flex_row().items_center().gap(10);
     row = std::move(row).child(kelv::div()
+                                   .id(prefix + "-status")
+                                   .aria_label(status.text)
                                    .flex_1()
                                    .min_w(0)
                                    .text_size(12)

@@ -18,8 +18,9 @@ namespace vorna::ui {
 // Run on the view once the tools are installed.
 using FfmpegInstalledCallback = std::function<void(ExplorerView&, SheetCx&)>;
 
-// The row "prefix" with its button "prefix:get", "prefix:cancel" or
-// "prefix:retry" ("index:ffmpeg" in the settings sheet, "search:ffmpeg" in a pane).
+// The row "prefix" with its line "prefix-status" and its button "prefix:get",
+// "prefix:cancel" or "prefix:retry" ("index:ffmpeg" in the settings sheet,
+// "search:ffmpeg" in a pane).
 kelv::AnyElement render_ffmpeg_card(const std::string& prefix, const FfmpegCardStatus& status,
                                     core::UiLanguage language, const uikit::Palette& palette,
                                     kelv::WeakEntity<ExplorerView> view, FfmpegInstalledCallback on_installed);

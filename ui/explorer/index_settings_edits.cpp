@@ -10,6 +10,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/folder_choice.h"
 #include "ui/search/search_requests.h"
 #include "ui/sheets/index_settings_sheet.h"
 #include "ui/sheets/sheet_host.h"
@@ -118,23 +119,13 @@ void add_index_exclusion_from_input(ExplorerView& view, ExplorerView::Cx& cx) {
 }
 
 void pick_index_folder(ExplorerView& view, bool exclude, ExplorerView::Cx& cx) {
-    kelv::OneshotReceiver<kelv::PathsResult> answer = cx.app().platform().prompt_for_paths(
-        {.files = false,
-         .directories = true,
-         .multiple = true,
-         .prompt = std::string(
-             core::ui_text(view.language(), exclude ? core::text::index_pick_exclude : core::text::index_pick_index))});
-    cx.spawn([weak = cx.weak_entity(), answer = std::move(answer),
-              exclude](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
-          std::expected<kelv::PathsResult, kelv::Cancelled> chosen = co_await answer;
-          // No picker, cancelled, or nothing picked: nothing happens.
-          if (!chosen || !*chosen || !**chosen || (**chosen)->empty()) co_return;
-          std::vector<std::string> paths;
-          for (const std::filesystem::path& path : *(**chosen))
-              paths.push_back(path.string());
-          weak.update(app.app(),
-                      [&](ExplorerView& view, ExplorerView::Cx& cx) { apply_picked_index_folders(view, paths, exclude, cx); });
-      }).detach();
+    choose_folders(
+        std::string(core::ui_text(view.language(), exclude ? core::text::index_pick_exclude : core::text::index_pick_index)),
+        true,
+        [exclude](ExplorerView& view, const std::vector<std::string>& paths, ExplorerView::Cx& cx) {
+            apply_picked_index_folders(view, paths, exclude, cx);
+        },
+        cx);
 }
 
 void apply_picked_index_folders(ExplorerView& view, const std::vector<std::string>& paths, bool exclude, ExplorerView::Cx& cx) {

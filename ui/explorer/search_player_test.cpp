@@ -69,7 +69,9 @@ TEST_F(FfmpegAnswerTest, TheWindowsReadTheAnswerAndAnArrivingFfmpegReopensTheWai
     search_and_select("clip.mp4");
     ASSERT_TRUE(player());
     EXPECT_FALSE(player()->ffmpeg) << "opened without FFmpeg";
-    EXPECT_TRUE(shown("search:ffmpeg:get")) << "a video offers FFmpeg in the pane while it is missing";
+    // This build has no download address for FFmpeg (the real program's pane
+    // offers it with one): nothing that could only fail is offered.
+    EXPECT_FALSE(shown("search:ffmpeg")) << "a video offers no FFmpeg the build cannot fetch";
     // Drawing, syncing the player and the settings sheet all read the kept answer.
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
         sync_media_player(v, cx);
@@ -77,7 +79,8 @@ TEST_F(FfmpegAnswerTest, TheWindowsReadTheAnswerAndAnArrivingFfmpegReopensTheWai
     });
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:index", cx); });
     h.t.run_until_parked();
-    EXPECT_TRUE(shown("index:ffmpeg:get"));
+    EXPECT_TRUE(shown("index:ffmpeg-status")) << "the card says why there is no button";
+    EXPECT_FALSE(shown("index:ffmpeg:get"));
     EXPECT_EQ(lookups, 1) << "no reader looked the tools up itself";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
 
@@ -97,7 +100,7 @@ TEST_F(FfmpegAnswerTest, TheWindowsReadTheAnswerAndAnArrivingFfmpegReopensTheWai
     settle();
 }
 
-TEST_F(FfmpegAnswerTest, AnAudioHitOffersNothingUntilItFailsForWantOfADecoder) {
+TEST_F(FfmpegAnswerTest, AnAudioHitOffersNothingEvenWhenItFailsForWantOfADecoderWithoutADownloadAddress) {
     temp.write_file("root/clip.wav", "not a wave");
     use_counting_lookup();
     open();
@@ -111,7 +114,7 @@ TEST_F(FfmpegAnswerTest, AnAudioHitOffersNothingUntilItFailsForWantOfADecoder) {
         cx.notify();
     });
     h.t.run_until_parked();
-    EXPECT_TRUE(shown("search:ffmpeg:get"));
+    EXPECT_FALSE(shown("search:ffmpeg")) << "without a download address even a failed decode offers nothing";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_search(v, cx); });
     settle();
 }

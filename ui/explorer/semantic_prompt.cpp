@@ -84,24 +84,30 @@ void maybe_open_semantic_prompt(ExplorerView& view, bool requested, ExplorerView
     const OptionalDownloads* downloads = app.try_global<OptionalDownloads>();
     if (downloads == nullptr || !downloads->states) return;
     const core::PromptInput states = downloads->states();
-    const bool models_missing = states.availability >= SemanticAvailability::without_image_audio;
+    // What this build cannot fetch is never offered: it could only fail.
+    const bool models_missing =
+        states.availability >= SemanticAvailability::without_image_audio && states.models_downloadable;
     const bool models_usable = states.availability >= SemanticAvailability::installed;
+    const bool ffmpeg_offered = states.ffmpeg_needed && states.ffmpeg_downloadable;
+    // "Don't Show Again" holds for the offer however it would open; the
+    // index settings' card still offers the downloads.
+    if (view.index_edits->index_settings.semantic_prompt_off) return;
     if (requested) {
         if (!models_missing) return;
         open_sheet(view,
                    sheet::DownloadOffer{.model_bytes = states.model_bytes,
-                                        .ffmpeg_bytes = states.ffmpeg_needed ? states.ffmpeg_bytes : 0,
+                                        .ffmpeg_bytes = ffmpeg_offered ? states.ffmpeg_bytes : 0,
                                         .requested = true},
                    cx);
         return;
     }
-    if (app.has_global<DownloadOfferShown>() || view.index_edits->index_settings.semantic_prompt_off || startup_offer_held_back()) return;
-    if (!models_missing && !(models_usable && states.ffmpeg_needed)) return;
+    if (app.has_global<DownloadOfferShown>() || startup_offer_held_back()) return;
+    if (!models_missing && !(models_usable && ffmpeg_offered)) return;
     if (downloads_running(states)) return;
     app.set_global(DownloadOfferShown{});
     open_sheet(view,
                sheet::DownloadOffer{.model_bytes = models_missing ? states.model_bytes : 0,
-                                    .ffmpeg_bytes = states.ffmpeg_needed ? states.ffmpeg_bytes : 0},
+                                    .ffmpeg_bytes = ffmpeg_offered ? states.ffmpeg_bytes : 0},
                cx);
 }
 

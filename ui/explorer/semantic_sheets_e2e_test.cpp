@@ -1,7 +1,9 @@
 // The semantic answers and the offer of the optional downloads in the real
 // program on a private X server: "Suggest Tags" on an indexed document shows
 // its tag buttons and one gives the tag; a data folder without the models
-// offers them by itself at start-up, and "Don't Show Again" is kept.
+// offers them by itself at start-up, and "Don't Show Again" is kept, also
+// when content search is chosen; a build that has no digests or download
+// address for a component offers it nowhere and its card says why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +97,62 @@ TEST_F(DownloadOfferOnX11, AFolderWithoutTheModelsIsOfferedThemAtStartUpUntilDon
     for (const std::string& name : served.names)
         EXPECT_FALSE(std::filesystem::exists(temp / "data/explorer/content-search" / name)) << "nothing was fetched";
     screenshot(*id, "download-offer-answered.png");
+}
+
+TEST_F(DownloadOfferOnX11, DontShowAgainAlsoKeepsTheOfferClosedWhenContentSearchIsChosen) {
+    const vorna::testing::ServedModels served;
+    core::IndexSettings off = core::IndexSettings{};
+    off.semantic_prompt_off = true;
+    ASSERT_TRUE(core::IndexSettings::update_locked(temp / "data/explorer/index-settings.json", core::IndexSettings{}, off));
+    Strings environment = served.environment();
+    environment.push_back("VORNA_DEV_NO_STARTUP_OFFER=");
+    RunningChild program = launch({start.string()}, environment);
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+
+    // The offer would open in the same update that shows the new mode.
+    choose_content_search(window);
+    const std::vector<DumpNode> nodes = latest_nodes();
+    EXPECT_TRUE(std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id.starts_with("semantic-prompt:"); }))
+        << output();
+}
+
+// The compiled table: its sizes, no digests; and no FFmpeg address (the
+// test build is configured without one) with no FFmpeg on the machine.
+TEST_F(DownloadOfferOnX11, ABuildWithoutDownloadSourcesOffersNothingAndItsCardsSaySo) {
+    const std::filesystem::path no_tools = temp / "no-system-tools";
+    std::filesystem::create_directories(no_tools);
+    RunningChild program =
+        launch({start.string()}, {"VORNA_DEV_NO_STARTUP_OFFER=", "VORNA_DEV_SYSTEM_TOOLS=" + no_tools.string()});
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+
+    // A start-up offer would cover the window and take these clicks.
+    choose_content_search(window);
+    const std::vector<DumpNode> searching = latest_nodes();
+    EXPECT_TRUE(std::ranges::none_of(searching,
+                                     [](const DumpNode& n) { return n.element_id.starts_with("semantic-prompt:"); }))
+        << output();
+
+    click_node(window, [](const DumpNode& n) { return n.element_id == "search:scope"; });
+    click_node(window, [](const DumpNode& n) { return n.role == "menuitem" && n.label == "Content Index Settings"; });
+    const std::optional<DumpNode> models = find_node([](const DumpNode& n) { return n.element_id == "index:model-status"; });
+    ASSERT_TRUE(models) << output();
+    // 309,855,456 + 554,821,056 + 574,041,195 + 885,098 bytes in whole MiB.
+    EXPECT_EQ(models->label,
+              "Not installed (about 1372MB). This build has no download source for the semantic search models.");
+    const std::optional<DumpNode> ffmpeg = find_node([](const DumpNode& n) { return n.element_id == "index:ffmpeg-status"; });
+    ASSERT_TRUE(ffmpeg) << output();
+    EXPECT_TRUE(ffmpeg->label.starts_with("Audio and video indexing: FFmpeg required (about ")) << ffmpeg->label;
+    EXPECT_TRUE(ffmpeg->label.ends_with("This build has no download source for it.")) << ffmpeg->label;
+    const std::vector<DumpNode> card = latest_nodes();
+    for (const char* button : {"index:model-download", "index:ffmpeg:get"})
+        EXPECT_TRUE(std::ranges::none_of(card, [&](const DumpNode& n) { return n.element_id == button; })) << button;
+    screenshot(*id, "no-download-source.png");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ui/explorer/ffmpeg_card.h"
 #include "ui/explorer/index_settings_edits.h"
 #include "ui/explorer/semantic_prompt.h"
+#include "ui/menus/application_menu.h"
 #include "ui/search/search_requests.h"
 #include "ui/search/search_view.h"
 #include "ui/sheets/file_manager_sheet.h"
@@ -16,6 +17,7 @@
 #include "ui/shell/access_question.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/file_manager_question.h"
+#include "ui/shell/windows.h"
 
 namespace vorna::ui {
 
@@ -87,7 +89,11 @@ void answer_access_question(ExplorerView& view, bool later, ExplorerView::Cx& cx
 void maybe_ask_default_file_manager(ExplorerView& view, ExplorerView::Cx& cx) {
     kelv::App& app = cx.app();
     if (app.has_global<FileManagerQuestionAsked>() || view.sheet || access_question_pending()) return;
-    if (!view.index_edits->index_settings.onboarded && view.index_edits->index_settings.folders.empty()) return;
+    // The first-run guide is the panel program's: without it there is no
+    // guide to wait for, and the first window asks.
+    if (settings_panel_installed() && !view.index_edits->index_settings.onboarded &&
+        view.index_edits->index_settings.folders.empty())
+        return;
     if (std::getenv("VORNA_UI_SCRIPT") != nullptr) return;
     if (!file_manager_question_due(app)) return;
     app.set_global(FileManagerQuestionAsked{});
@@ -105,7 +111,10 @@ void accept_default_file_manager(ExplorerView& view, ExplorerView::Cx& cx) {
           kelv::Task<std::expected<void, base::OsError>> registering = app.app().background_executor().spawn(
               [places = std::move(places)] { return platform::enable_default_file_manager(places); });
           const std::expected<void, base::OsError> done = co_await registering;
-          if (done) co_return;
+          if (done) {
+              note_default_file_manager(true);
+              co_return;
+          }
           std::fprintf(stderr, "기본 파일 관리자로 바꾸지 못함: %s\n", done.error().display_text().c_str());
           const FileManagerFailureText text = file_manager_failure_text(language);
           weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
@@ -116,6 +125,32 @@ void accept_default_file_manager(ExplorerView& view, ExplorerView::Cx& cx) {
 
 void decline_default_file_manager(ExplorerView& view, ExplorerView::Cx& cx) {
     if (view.sheet && view.sheet->is<sheet::Confirm>()) close_sheet(view, cx);
+}
+
+void restore_default_file_manager(kelv::App& app) {
+    const FileManagerQuestionPlaces* places = app.try_global<FileManagerQuestionPlaces>();
+    if (places == nullptr) return;
+    app.foreground_executor()
+        .spawn([&app, places = places->places]() mutable -> kelv::Task<void> {
+            kelv::Task<std::expected<void, base::OsError>> restoring = app.background_executor().spawn(
+                [places = std::move(places)] { return platform::restore_default_file_manager(places); });
+            const std::expected<void, base::OsError> done = co_await restoring;
+            if (done) {
+                note_default_file_manager(false);
+                co_return;
+            }
+            std::fprintf(stderr, "기본 파일 관리자를 되돌리지 못함: %s\n", done.error().display_text().c_str());
+            for (const ViewEntry& entry : live_views(app)) {
+                const auto view = entry.view.upgrade();
+                if (!view) continue;
+                view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                    const FileManagerFailureText text = file_manager_failure_text(v.language());
+                    present_message(v, std::string(text.title), std::string(text.text), cx);
+                });
+                co_return;
+            }
+        })
+        .detach();
 }
 
 } // namespace vorna::ui

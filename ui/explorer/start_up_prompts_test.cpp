@@ -64,24 +64,26 @@ TEST_F(FileManagerQuestionTest, TwoWindowsGiveOneQuestionAndDecliningRecordsIt) 
     EXPECT_FALSE(platform::should_offer_file_manager(desktop.places())) << "closing recorded the question";
 }
 
-TEST_F(FileManagerQuestionTest, NoQuestionBeforeOnboardingInAScriptedRunOrWithoutItsPlaces) {
+// The first-run guide belongs to the separate panel program, not installed
+// beside the tests: nothing to wait for, so a window that was never
+// onboarded asks too.
+TEST_F(FileManagerQuestionTest, WithoutThePanelProgramNoGuideIsWaitedForButAScriptedRunIsNeverAsked) {
     use(desktop.places());
-    auto before_onboarding = h.open(temp.make_folder("a").string());
-    EXPECT_FALSE(asks(h.read(before_onboarding)));
-
-    onboarded();
-    ScopedEnv scripted{"VORNA_UI_SCRIPT", ""};
-    auto in_script = h.open(temp.make_folder("b").string());
-    EXPECT_FALSE(asks(h.read(in_script)));
-    EXPECT_TRUE(platform::should_offer_file_manager(desktop.places())) << "nothing was recorded";
+    {
+        ScopedEnv scripted{"VORNA_UI_SCRIPT", ""};
+        auto in_script = h.open(temp.make_folder("b").string());
+        EXPECT_FALSE(asks(h.read(in_script)));
+        EXPECT_TRUE(platform::should_offer_file_manager(desktop.places())) << "nothing was recorded";
+    }
+    auto never_onboarded = h.open(temp.make_folder("a").string());
+    EXPECT_TRUE(asks(h.read(never_onboarded)));
 }
 
 TEST_F(FileManagerQuestionTest, AnOpenSheetMakesTheQuestionWaitUntilItCloses) {
-    use(desktop.places());
     auto view = h.open(temp.make_folder("a").string());
+    use(desktop.places()); // after the start-up prompts, which would have asked
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
         open_sheet(v, sheet::Message{"t", "d"}, cx);
-        v.index_edits->index_settings.onboarded = true;
         maybe_ask_default_file_manager(v, cx);
     });
     EXPECT_TRUE(h.read(view).sheet->is<sheet::Message>());

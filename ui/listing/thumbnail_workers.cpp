@@ -7,6 +7,7 @@
 #include "core/entry/file_kind.h"
 #include "core/thumbnails/thumbnail_cache.h"
 #include "platform/app_env/data_folder.h"
+#include "platform/media/preview_pictures.h"
 #include "ui/listing/app_icons.h"
 #include "ui/listing/listing_state.h"
 
@@ -58,10 +59,8 @@ ThumbnailWorkers::ThumbnailWorkers(Options options)
                 .path = key.path,
                 .size = key.px,
                 .cache_folder = folder,
-                // Only pictures are asked for; other kinds have no maker here.
-                .renderer = [](std::string_view, core::PreviewKind, std::uint32_t) -> core::ThumbnailResult {
-                    return std::optional<core::ThumbnailImage>{};
-                }};
+                // Video frames and PDF pages; the listings ask only for pictures.
+                .renderer = platform::preview_picture_renderer()};
             core::ThumbnailResult made = core::make_thumbnail(request);
             std::shared_ptr<const kelv::ImageData> image;
             if (made && *made && made->value().width > 0 && made->value().height > 0) image = image_of(std::move(**made));
@@ -187,6 +186,18 @@ std::shared_ptr<const kelv::ImageData> request_thumbnail(const std::string& path
     // cache with failures that push real thumbnails out.
     if (core::preview_kind_for_name(name) != core::PreviewKind::Picture) return nullptr;
     return ThumbnailWorkers::shared().request({path, thumbnail_bucket(size), modified_millis(modified)});
+}
+
+PreviewPicture request_preview_picture(const std::string& path, std::string_view name, std::optional<double> modified,
+                                       float size) {
+    const core::PreviewKind kind = core::preview_kind_for_name(name);
+    if (kind != core::PreviewKind::Picture && kind != core::PreviewKind::Video && kind != core::PreviewKind::Pdf)
+        return {};
+    ThumbnailWorkers& workers = ThumbnailWorkers::shared();
+    const ThumbnailKey key{path, thumbnail_bucket(size), modified_millis(modified)};
+    PreviewPicture picture{.image = workers.request(key)};
+    if (!picture.image) picture.pending = workers.is_pending(key);
+    return picture;
 }
 
 } // namespace vorna::ui

@@ -117,4 +117,14 @@ private:
 std::shared_ptr<const kelv::ImageData> request_thumbnail(const std::string& path, std::string_view name,
                                                          std::optional<double> modified, float size);
 
+// A preview's picture: a picture's thumbnail, a video's frame or a PDF's
+// first page. Pending while it is being made; neither once it cannot be
+// made (or the kind has no maker).
+struct PreviewPicture {
+    std::shared_ptr<const kelv::ImageData> image;
+    bool pending = false;
+};
+PreviewPicture request_preview_picture(const std::string& path, std::string_view name, std::optional<double> modified,
+                                       float size);
+
 } // namespace vorna::ui

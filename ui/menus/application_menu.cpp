@@ -1,9 +1,12 @@
 #include "ui/menus/application_menu.h"
 
 #include <array>
+#include <vector>
 
 #include "core/text/text_ids.h"
+#include "platform/app_env/panel_commands.h"
 #include "ui/explorer/app_actions.h"
+#include "ui/shell/file_manager_question.h"
 
 namespace vorna::ui {
 
@@ -11,11 +14,12 @@ namespace {
 
 using Kind = AppMenuEntry::Kind;
 
-constexpr std::array<AppMenuEntry, 12> entries = {{
+constexpr std::array<AppMenuEntry, 13> entries = {{
     {Kind::item, core::text::about_vorna, core::ShortcutAction::about},
     {Kind::item, core::text::check_for_updates, core::ShortcutAction::checkUpdates},
     {Kind::separator},
     {Kind::item, core::text::settings, core::ShortcutAction::settings},
+    {Kind::restore_file_manager, core::text::stop_default_file_manager},
     {Kind::separator},
     {Kind::services, core::text::services},
     {Kind::separator},
@@ -37,7 +41,27 @@ kelv::ActionBox item_action(core::ShortcutAction command) {
 
 } // namespace
 
-std::span<const AppMenuEntry> app_menu_entries() { return entries; }
+std::vector<AppMenuEntry> app_menu_entries(bool settings_panel_installed, bool file_manager_in_force) {
+    std::vector<AppMenuEntry> offered;
+    for (const AppMenuEntry& entry : entries) {
+        if (entry.kind == Kind::restore_file_manager && !file_manager_in_force) continue;
+        if (entry.command == core::ShortcutAction::settings && !settings_panel_installed) continue;
+        // A separator only between two entries.
+        if (entry.kind == Kind::separator && !offered.empty() && offered.back().kind == Kind::separator) continue;
+        offered.push_back(entry);
+    }
+    return offered;
+}
+
+bool settings_panel_installed() {
+    // Looked up once a run: the menus are built again on every opening.
+    static const bool installed = platform::panel_program_installed();
+    return installed;
+}
+
+std::vector<AppMenuEntry> app_menu_entries() {
+    return app_menu_entries(settings_panel_installed(), default_file_manager_in_force());
+}
 
 std::optional<kelv::ActionBox> app_menu_action(const AppMenuEntry& entry) {
     switch (entry.kind) {
@@ -46,6 +70,7 @@ std::optional<kelv::ActionBox> app_menu_action(const AppMenuEntry& entry) {
     case Kind::hide_others: return kelv::ActionBox(actions::HideOthers{});
     case Kind::show_all: return kelv::ActionBox(actions::ShowAll{});
     case Kind::quit: return kelv::ActionBox(actions::Quit{});
+    case Kind::restore_file_manager: return kelv::ActionBox(actions::RestoreFileManager{});
     case Kind::separator:
     case Kind::services: break;
     }
@@ -55,6 +80,7 @@ std::optional<kelv::ActionBox> app_menu_action(const AppMenuEntry& entry) {
 std::optional<std::string> window_menu_key(const AppMenuEntry& entry) {
     if (entry.kind == Kind::item) return std::string(core::shortcut_action_name(entry.command));
     if (entry.kind == Kind::quit) return "quit";
+    if (entry.kind == Kind::restore_file_manager) return "restoreFileManager";
     return std::nullopt;
 }
 

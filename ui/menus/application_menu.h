@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
+#include <vector>
 
 #include "core/shortcuts/shortcut_model.h"
 #include "core/text/ui_language.h"
@@ -16,20 +16,26 @@
 namespace vorna::ui {
 
 struct AppMenuEntry {
-    enum class Kind : std::uint8_t { item, separator, services, hide, hide_others, show_all, quit };
+    enum class Kind : std::uint8_t { item, separator, services, hide, hide_others, show_all, quit, restore_file_manager };
     Kind kind = Kind::separator;
     core::TextId text = 0;                                     // nothing for a separator
     core::ShortcutAction command = core::ShortcutAction::none; // an item's command
 };
 
-// The entries in menu order.
-std::span<const AppMenuEntry> app_menu_entries();
+// The entries in menu order. Settings opens the separate panel program's
+// settings: it is offered only where that program is installed; the undo of
+// "Use as Default" only while the program is the default file manager.
+std::vector<AppMenuEntry> app_menu_entries(bool settings_panel_installed, bool file_manager_in_force);
+// The entries as things stand now.
+std::vector<AppMenuEntry> app_menu_entries();
+// The panel program was found beside this program at the first look.
+bool settings_panel_installed();
 
 // What choosing the entry sends; none for a separator and the services submenu.
 std::optional<kelv::ActionBox> app_menu_action(const AppMenuEntry& entry);
 
 // The key of an entry in the window's menu: an item's command id ("about",
-// "settings", "checkUpdates"), "quit" for Quit; none for the entries only a
+// "settings", "checkUpdates"), "restoreFileManager", "quit" for Quit; none for the entries only a
 // platform menu has (services, hide, hide others, show all: Linux has no
 // services menu and does not hide applications) and for separators.
 std::optional<std::string> window_menu_key(const AppMenuEntry& entry);

@@ -111,23 +111,28 @@ void MediaPlayer::apply_command(core::PlayerCommand command, double value, Cx& c
     for (const core::PlaybackAction& action : core.apply_command(command, value)) {
         stop_playback();
         if (action.kind != core::PlaybackAction::Kind::Play) continue;
-        // Linked to the token before it, the new playback waits for the last one to let go of the output.
-        StopToken::Ptr token = StopToken::new_linked(std::move(stop_token));
-        stop_token = token;
-        auto cancel = std::make_shared<std::atomic<bool>>(false);
-        PlaybackRequest request{.path = path,
-                                .ffmpeg = ffmpeg,
-                                .cancel = cancel,
-                                .token = token,
-                                .start = action.position,
-                                .is_video = kind == core::MediaKind::Video,
-                                .silent = silent};
-        pending = PendingStart{.cancel = std::move(cancel),
-                               .token = std::move(token),
-                               .generation = action.generation,
-                               .task = spawn_start_task(cx, std::move(request), action.generation, window, start_engine)};
+        begin_start(action.position, action.generation, cx);
     }
     cx.notify();
+}
+
+void MediaPlayer::begin_start(double position, std::uint64_t generation, Cx& cx) {
+    // Linked to the token before it, the new playback waits for the last one to let go of the output.
+    StopToken::Ptr token = StopToken::new_linked(std::move(stop_token));
+    stop_token = token;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    PlaybackRequest request{.path = path,
+                            .ffmpeg = ffmpeg,
+                            .cancel = cancel,
+                            .token = token,
+                            .start = position,
+                            .is_video = kind == core::MediaKind::Video,
+                            .silent = silent};
+    pending = PendingStart{.cancel = std::move(cancel),
+                           .token = std::move(token),
+                           .generation = generation,
+                           .start = position,
+                           .task = spawn_start_task(cx, std::move(request), generation, window, start_engine)};
 }
 
 void MediaPlayer::stop_playback() {
@@ -159,8 +164,19 @@ void MediaPlayer::release() {
 void MediaPlayer::finish_start(std::uint64_t generation, PlaybackStartResult result, Cx& cx) {
     if (!pending || pending->generation != generation) return; // stale: a handle in `result` stops here
     pending->task.detach();
+    const double asked = pending->start;
     pending.reset();
     const bool current = generation == core.generation && core.status.kind == core::PlaybackStatus::Kind::Playing;
+    // Without a sound device a video still plays: its picture on the silent
+    // clock, and the player says the sound is off.
+    if (!result && current && result.error() == core::PlaybackFailure::NoOutput && !silent &&
+        kind == core::MediaKind::Video) {
+        silent = true;
+        sound_off = true;
+        begin_start(asked, generation, cx);
+        cx.notify();
+        return;
+    }
     if (!result) {
         if (current) core.status = core::PlaybackStatus::failed(result.error());
     } else if (current) {

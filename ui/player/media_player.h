@@ -52,6 +52,7 @@ struct MediaPlayer {
         std::shared_ptr<std::atomic<bool>> cancel;
         platform::StopToken::Ptr token;
         std::uint64_t generation = 0;
+        double start = 0; // where it was asked to start
         kelv::Task<void> task;
     };
 
@@ -79,6 +80,8 @@ struct MediaPlayer {
     uikit::Palette palette = uikit::Palette::for_mode(false);
     float stage_height = 180;
     bool silent = false;
+    // No sound device could be opened: a video plays on the silent clock.
+    bool sound_off = false;
     bool polling = false;
     bool released = false;
     std::string hovered_control; // the control whose tooltip shows; empty: none
@@ -93,6 +96,8 @@ struct MediaPlayer {
     bool poll_playback(Cx& cx);
     void accept_poster_frame(std::optional<platform::playback::VideoFrame> frame, Cx& cx);
     void stop_playback();
+    // Starts a playback of this generation at the position.
+    void begin_start(double position, std::uint64_t generation, Cx& cx);
     void cancel_poster();
     void release();
     void apply_palette(const uikit::Palette& next, Cx& cx);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "test_support/child_process.h"
 #include "test_support/xvfb.h"
@@ -112,6 +113,34 @@ TEST_F(MediaPlayerOnX11, TheSelectedVideoHitPlaysWithTheSpaceKeyAndItsPictureMov
     EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-position" && n.label == "0:05 / 0:05"; }))
         << output();
     screenshot(*window, "player-paused.png");
+}
+
+// ALSA reads an empty configuration: no device named "default" exists, as on
+// a machine without sound. The video plays on the silent clock and says so.
+TEST_F(MediaPlayerOnX11, WithoutASoundDeviceAVideoPlaysSilentlyAndSaysTheSoundIsOff) {
+    make_clip(video_source, "media clip.mp4");
+    const std::filesystem::path no_devices = temp / "asound.conf";
+    std::ofstream(no_devices).close();
+    RunningChild program = launch({start.string()}, {"ALSA_CONFIG_PATH=" + no_devices.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", "media"}));
+    click_node(window_id, [](const DumpNode& n) { return n.role == "listitem" && n.label == "media clip.mp4"; });
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-toggle" && n.label == "Play"; }))
+        << output();
+
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    const std::optional<DumpNode> sound_off =
+        find_node([](const DumpNode& n) { return n.element_id == "player-sound-off"; });
+    ASSERT_TRUE(sound_off) << output();
+    EXPECT_EQ(sound_off->label, "Sound is off: no audio output device could be opened.");
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-position" && n.label.starts_with("0:01 / 0:05"); }))
+        << "the clock runs without sound\n" << output();
+    EXPECT_TRUE(std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "player-failure"; }));
+    screenshot(*window, "player-sound-off.png");
 }
 
 class MediaPlayerScenario : public ScriptedExplorer {};

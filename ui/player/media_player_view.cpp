@@ -3,6 +3,8 @@
 // the ids scenarios find and the names screen readers read.
 #include <cmath>
 
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 #include "kelv/element/element_host.h"
 #include "kelv/window/window.h"
 #include "ui/listing/player_keys.h"
@@ -209,6 +211,16 @@ kelv::AnyElement MediaPlayer::render(kelv::Window&, Cx& cx) {
                                          .text_size(11)
                                          .text_color(uikit::hsla(palette.text_faint))
                                          .child(kelv::text(*labels.moment_label)));
+    }
+    if (sound_off) {
+        std::string text(core::ui_text(language, core::text::sound_off_no_device));
+        root = std::move(root).child(kelv::div()
+                                         .id("player-sound-off")
+                                         .role("status")
+                                         .aria_label(text)
+                                         .text_size(11)
+                                         .text_color(uikit::hsla(palette.text_secondary))
+                                         .child(kelv::text(std::move(text))));
     }
     if (labels.failure_text) {
         root = std::move(root).child(kelv::div()

@@ -87,9 +87,8 @@ TEST_F(SearchOnX11, AContentSearchOfTheIndexedFolderAnswersFromTheIndex) {
     std::ofstream(start / "fresh.txt") << "zebra again";
 
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:scope"; });
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "dropdown:scope:content"; });
-    close_download_offer(window_id);
+    // Nothing is offered: the models this window lacks have no download source in this build.
+    choose_content_search(window_id);
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
     ASSERT_TRUE(xdotool({"type", "--delay", "5", "zebra"}));
 
@@ -110,9 +109,8 @@ TEST_F(SearchOnX11, AContentSearchReadDirectlyBeforeTheIndexCameUpRunsAgainOnceT
     ASSERT_TRUE(window) << output();
     const std::string window_id = std::to_string(*window);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:scope"; });
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "dropdown:scope:content"; });
-    close_download_offer(window_id);
+    // Nothing is offered: the models this window lacks have no download source in this build.
+    choose_content_search(window_id);
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
     ASSERT_TRUE(xdotool({"type", "--delay", "5", "zebra"}));
     const std::string read_directly = "This folder is not indexed, so only some files were read directly.";

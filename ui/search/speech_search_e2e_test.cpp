@@ -83,9 +83,8 @@ TEST_F(SpeechSearchOnX11, TheWindowTranscribesTheSoundOfAVideoAndAContentSearchF
         if (word.size() > longest.size()) longest = word;
 
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:scope"; });
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "dropdown:scope:content"; });
-    close_download_offer(window_id);
+    // Nothing is offered: the models this window lacks have no download source in this build.
+    choose_content_search(window_id);
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
     ASSERT_TRUE(xdotool({"type", "--delay", "5", longest}));
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 result"; }))

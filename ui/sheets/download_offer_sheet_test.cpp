@@ -200,7 +200,7 @@ TEST_F(DownloadOfferSheet, InstallPressedAgainKeepsOneFollowerOfTheDownloads) {
     EXPECT_EQ(h.t.dispatcher().pending_timers(), idle);
 }
 
-TEST_F(DownloadOfferSheet, DontShowAgainIsStoredAndOnlyTheStartUpOfferStops) {
+TEST_F(DownloadOfferSheet, DontShowAgainIsStoredAndHoldsForChoosingContentSearchToo) {
     states = {.availability = SemanticAvailability::download_required, .model_bytes = 300 * offer_mib};
     ask(false);
     ASSERT_TRUE(offer());
@@ -215,8 +215,7 @@ TEST_F(DownloadOfferSheet, DontShowAgainIsStoredAndOnlyTheStartUpOfferStops) {
     next.update(again, [](ExplorerView& v, ExplorerView::Cx& cx) { maybe_open_semantic_prompt(v, false, cx); });
     EXPECT_FALSE(next.read(again).sheet) << "the start-up offer is off";
     next.update(again, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:content", cx); });
-    ASSERT_TRUE(next.read(again).sheet) << "choosing content search still offers";
-    EXPECT_TRUE(next.read(again).sheet->get<sheet::DownloadOffer>().requested);
+    EXPECT_FALSE(next.read(again).sheet) << "nor does choosing content search";
 }
 
 TEST_F(DownloadOfferSheet, TheStartUpOfferOpensOnceARunNeverWhileRunningNorInScriptedRuns) {

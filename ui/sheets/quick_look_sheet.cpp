@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text/date_format.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
 #include "core/text/text_ids.h"
@@ -113,11 +114,43 @@ kelv::AnyElement text_body(const core::ItemPreview::Text& shown, core::UiLanguag
     return scroll_body(std::move(column), p);
 }
 
-kelv::AnyElement media_body(const QuickLook& record, core::UiLanguage language, const uikit::Palette& p) {
-    std::shared_ptr<const kelv::ImageData> picture =
-        request_thumbnail(record.path, record.title, record.modified, picture_size);
+// What a kind without a picture shows: its icon with the name, size and date.
+kelv::AnyElement kind_card(const QuickLook& record, core::UiLanguage language, std::int64_t utc_offset,
+                           const uikit::Palette& p) {
+    std::vector<std::string> facts{record.title};
+    if (record.size) facts.push_back(core::format_byte_size(language, *record.size));
+    if (record.modified)
+        facts.push_back(core::format_date_long(language, static_cast<std::int64_t>(*record.modified), utc_offset));
+    auto column = kelv::div().flex_col().items_center().gap(4);
+    for (std::size_t n = 0; n < facts.size(); ++n) {
+        column = std::move(column).child(kelv::div()
+                                             .id({"quick-look-fact", n})
+                                             .aria_label(facts[n])
+                                             .text_size(n == 0 ? 13.f : 12.f)
+                                             .text_color(hsla(n == 0 ? p.text : p.text_secondary))
+                                             .child(kelv::text(facts[n])));
+    }
+    return kelv::div()
+        .id("quick-look-kind")
+        .w_full()
+        .h(body_height)
+        .flex_none()
+        .flex_col()
+        .items_center()
+        .justify_center()
+        .gap(10)
+        .child(entry_icon_element(core::Entry::make(record.path, record.is_file), p, 96))
+        .child(std::move(column));
+}
+
+kelv::AnyElement media_body(const QuickLook& record, core::UiLanguage language, std::int64_t utc_offset,
+                            const uikit::Palette& p) {
+    PreviewPicture made = request_preview_picture(record.path, record.title, record.modified, picture_size);
+    std::shared_ptr<const kelv::ImageData> picture = std::move(made.image);
     if (!picture || picture->width == 0 || picture->height == 0) {
-        return scroll_body(notice(ui(language, text::quick_look_preparing), p), p);
+        // Only while a worker makes it: a picture that cannot be made never comes.
+        if (made.pending) return scroll_body(notice(ui(language, text::quick_look_preparing), p), p);
+        return kind_card(record, language, utc_offset, p);
     }
     // Never larger than 560 × 316, never enlarged.
     const float scale = std::min({1.f, picture_size / static_cast<float>(picture->width),
@@ -125,7 +158,7 @@ kelv::AnyElement media_body(const QuickLook& record, core::UiLanguage language, 
     const float width = static_cast<float>(picture->width) * scale;
     const float height = static_cast<float>(picture->height) * scale;
     return scroll_body(kelv::div().size_full().flex_row().items_center().justify_center().child(
-                           kelv::img(std::move(picture)).id("quick-look-picture").w(width).h(height)),
+                           kelv::img(std::move(picture)).id("quick-look-picture").aria_label(record.title).w(width).h(height)),
                        p);
 }
 
@@ -142,7 +175,8 @@ kelv::AnyElement file_body(const QuickLook& record, core::UiLanguage language, c
         .child(notice(ui(language, text::quick_look_no_preview), p));
 }
 
-kelv::AnyElement body_of(const QuickLook& record, core::UiLanguage language, const uikit::Palette& p) {
+kelv::AnyElement body_of(const QuickLook& record, core::UiLanguage language, std::int64_t utc_offset,
+                         const uikit::Palette& p) {
     if (!record.content) return notice(ui(language, text::quick_look_preparing), p);
     return std::visit(
         [&](const auto& shown) -> kelv::AnyElement {
@@ -154,7 +188,7 @@ kelv::AnyElement body_of(const QuickLook& record, core::UiLanguage language, con
             } else if constexpr (std::is_same_v<S, core::ItemPreview::Text>) {
                 return text_body(shown, language, p);
             } else if constexpr (std::is_same_v<S, core::ItemPreview::Kind>) {
-                return media_body(record, language, p);
+                return media_body(record, language, utc_offset, p);
             } else if constexpr (std::is_same_v<S, core::ItemPreview::Unknown>) {
                 return file_body(record, language, p);
             } else {
@@ -216,7 +250,7 @@ std::optional<kelv::AnyElement> QuickLook::card(ExplorerView& view, kelv::Window
          .height = 28},
         p));
     return uikit::dialog_card({.title = title, .message = std::move(message), .icon = "eye", .width = 600}, kelv::div(),
-                              body_of(*this, language, p), {}, std::move(buttons), p);
+                              body_of(*this, language, view.utc_offset_seconds, p), {}, std::move(buttons), p);
 }
 
 } // namespace vorna::ui::sheet

@@ -28,6 +28,13 @@ bool gpu_note_shown(core::SemanticAvailability models, GpuAvailability gpu) {
 }
 
 core::StatusLine status_of(const core::PromptInput& states) {
+    // Missing files this build cannot fetch: said plainly, with no button
+    // that could only fail.
+    const bool running = states.semantic_state && states.semantic_state->in_progress();
+    if (!states.models_downloadable && !running && states.availability >= core::SemanticAvailability::without_image_audio)
+        return {core::LocalizedMessage(core::text::models_no_download_source)
+                    .with_number("size", core::mib_floor(states.model_bytes)),
+                false, core::tone_plain};
     return core::semantic_install_message(states.availability, states.model_bytes, states.semantic_state);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/shell/app_setup.h"
 
+#include "ui/menus/application_menu.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,8 @@
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/launch_requests.h"
+#include "ui/explorer/start_up_prompts.h"
+#include "ui/menus/application_menu.h"
 #include "ui/sheets/sheet_host.h"
 #include "ui/shell/about_window.h"
 #include "ui/shell/access_question.h"
@@ -95,6 +99,7 @@ void register_app_actions(kelv::App& app) {
     app.register_action<actions::About>();
     app.register_action<actions::Settings>();
     app.register_action<actions::CheckUpdates>();
+    app.register_action<actions::RestoreFileManager>();
     app.register_action<actions::Hide>();
 }
 
@@ -177,6 +182,7 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
                                .language = context->language});
     }
     app.set_global(FileManagerQuestionPlaces{platform::file_manager_places()});
+    note_default_file_manager(platform::default_file_manager_active(app.global<FileManagerQuestionPlaces>().places));
     // The access question's overlay answers through the process's record;
     // the window drawing it carries on with its start-up.
     app.set_global(AccessQuestion{
@@ -184,7 +190,12 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
         .answer = [](bool later, kelv::WindowId window, kelv::App& app) { answer_access_question_in(app, window, later); },
     });
     app.on_action<actions::About>([](const actions::About&, kelv::App& app) { open_about_window(app); });
-    app.on_action<actions::Settings>([](const actions::Settings&, kelv::App& app) { open_settings(app); });
+    // Without the panel program the request could only fail (its shortcut does nothing then).
+    app.on_action<actions::RestoreFileManager>(
+        [](const actions::RestoreFileManager&, kelv::App& app) { restore_default_file_manager(app); });
+    app.on_action<actions::Settings>([](const actions::Settings&, kelv::App& app) {
+        if (settings_panel_installed()) open_settings(app);
+    });
     app.on_action<actions::CheckUpdates>([](const actions::CheckUpdates&, kelv::App& app) {
         open_update_window(app, false, core::check_trigger_user);
     });

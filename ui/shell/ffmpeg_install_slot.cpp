@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/thread_name.h"
+#include "core/text/text_ids.h"
 #include "core/update/component_messages.h"
 #include "core/update/ffmpeg_manifest.h"
 #include "kelv/app/app.h"
@@ -139,8 +140,18 @@ FfmpegInstallStart begin_ffmpeg_install(const std::filesystem::path& install_bas
 
 std::optional<FfmpegCardStatus> ffmpeg_status_message(std::uint8_t mode, bool available, core::UiLanguage language) {
     const std::optional<core::FfmpegInstallState> state = ffmpeg_install_status();
-    auto line = core::ffmpeg_install_message(mode, available, state, known_ffmpeg_manifest());
+    const core::FfmpegManifest* manifest = known_ffmpeg_manifest();
+    auto line = core::ffmpeg_install_message(mode, available, state, manifest);
     if (!line) return std::nullopt;
+    // Without a download address the build has nothing to get: a pane does
+    // not offer it, the settings card says why there is no button.
+    if (line->second == ffmpeg_action_get && !known_ffmpeg_download_configured()) {
+        if (mode != ffmpeg_card_settings || manifest == nullptr) return std::nullopt;
+        return FfmpegCardStatus{.text = core::LocalizedMessage(core::text::ffmpeg_no_download_source)
+                                            .with_number("mb", core::mib_ceil(manifest->archive_size))
+                                            .render(language),
+                                .action = ffmpeg_action_none};
+    }
     return FfmpegCardStatus{.text = line->first.render(language), .action = line->second};
 }
 
@@ -148,6 +159,12 @@ const core::FfmpegManifest* known_ffmpeg_manifest() {
     const std::string_view key = core::ffmpeg_platform_key();
     if (dev_components_read.load(std::memory_order_acquire)) return platform::active_ffmpeg_manifest(key);
     return core::ffmpeg_manifest(key);
+}
+
+bool known_ffmpeg_download_configured() {
+    const std::string_view key = core::ffmpeg_platform_key();
+    if (dev_components_read.load(std::memory_order_acquire)) return !platform::ffmpeg_download_base(key).empty();
+    return !platform::pinned_ffmpeg_download_base(key).empty();
 }
 
 kelv::Entity<FfmpegAvailability> ffmpeg_availability(kelv::App& app) { return availability_host(app).answer; }

@@ -1,6 +1,7 @@
 #include "ui/shell/file_manager_question.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <iterator>
 
@@ -43,11 +44,16 @@ constexpr FileManagerQuestionText question_texts[] = {
     {"Standard-Dateimanager", "Ordner mit Vorna Explorer öffnen?", "Als Standard verwenden", "Später"},
 };
 
+std::atomic<bool> in_force{false};
+
 std::size_t language_slot(core::UiLanguage language) {
     return std::min<std::size_t>(static_cast<std::size_t>(language), std::size(failure_texts) - 1);
 }
 
 } // namespace
+
+bool default_file_manager_in_force() { return in_force.load(); }
+void note_default_file_manager(bool now) { in_force.store(now); }
 
 bool file_manager_question_due(kelv::App& app) {
     const FileManagerQuestionPlaces* places = app.try_global<FileManagerQuestionPlaces>();

@@ -20,6 +20,12 @@ struct FileManagerQuestionPlaces {
 // Application global: the question was asked in this run.
 struct FileManagerQuestionAsked {};
 
+// Whether the program is the desktop's default for folders, as read at
+// start and changed since by this run; the application menu offers the
+// undo while it is.
+bool default_file_manager_in_force();
+void note_default_file_manager(bool in_force);
+
 // Whether the question is due for this run's places.
 bool file_manager_question_due(kelv::App& app);
 // The failure of a registration as the user reads it, in six languages.

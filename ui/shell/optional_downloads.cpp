@@ -19,6 +19,7 @@ namespace {
 struct OnDisk {
     platform::SemanticModelsState models;
     std::optional<std::uint64_t> ffmpeg_bytes;
+    bool ffmpeg_downloadable = false;
 };
 
 // The kept answer, and what the installs said when it was read: a change
@@ -33,7 +34,18 @@ struct Kept {
 };
 
 OnDisk read_disk() {
-    return {.models = platform::semantic_models_state(), .ffmpeg_bytes = platform::ffmpeg_download_needed()};
+    return {.models = platform::semantic_models_state(),
+            .ffmpeg_bytes = platform::ffmpeg_download_needed(),
+            .ffmpeg_downloadable = platform::ffmpeg_download_configured()};
+}
+
+void take_disk(const OnDisk& disk, core::PromptInput& input) {
+    input.availability = disk.models.code;
+    input.model_bytes = disk.models.bytes;
+    input.models_downloadable = disk.models.downloadable;
+    input.ffmpeg_needed = disk.ffmpeg_bytes.has_value();
+    input.ffmpeg_bytes = disk.ffmpeg_bytes.value_or(0);
+    input.ffmpeg_downloadable = disk.ffmpeg_downloadable;
 }
 
 // Reads the disk on the background executor (once at a time; a request
@@ -82,12 +94,7 @@ void set_up_optional_downloads(kelv::App& app, std::optional<std::filesystem::pa
         bool stale = false;
         {
             std::lock_guard lock(kept->mutex);
-            if (kept->disk) {
-                input.availability = kept->disk->models.code;
-                input.model_bytes = kept->disk->models.bytes;
-                input.ffmpeg_needed = kept->disk->ffmpeg_bytes.has_value();
-                input.ffmpeg_bytes = kept->disk->ffmpeg_bytes.value_or(0);
-            }
+            if (kept->disk) take_disk(*kept->disk, input);
             // Progress alone changes nothing on disk that counts: only the
             // end of an install does.
             const std::pair<std::uint64_t, bool> semantic_now{semantic.finished_installs, semantic.running()};
@@ -105,11 +112,7 @@ void set_up_optional_downloads(kelv::App& app, std::optional<std::filesystem::pa
     kept->disk = read_disk();
     const auto current = [states, kept] {
         core::PromptInput input = states();
-        const OnDisk disk = read_disk();
-        input.availability = disk.models.code;
-        input.model_bytes = disk.models.bytes;
-        input.ffmpeg_needed = disk.ffmpeg_bytes.has_value();
-        input.ffmpeg_bytes = disk.ffmpeg_bytes.value_or(0);
+        take_disk(read_disk(), input);
         return input;
     };
     // What is missing as last read: the buttons that start this were drawn from it.
@@ -121,9 +124,9 @@ void set_up_optional_downloads(kelv::App& app, std::optional<std::filesystem::pa
             disk = kept->disk;
         }
         if (!disk) return;
-        if (disk->models.code >= core::SemanticAvailability::without_image_audio)
+        if (disk->models.code >= core::SemanticAvailability::without_image_audio && disk->models.downloadable)
             (void)start_semantic_install_and_follow(app, data_folder, fs);
-        if (disk->ffmpeg_bytes) {
+        if (disk->ffmpeg_bytes && disk->ffmpeg_downloadable) {
             register_ffmpeg_quit_hook(app);
             (void)begin_ffmpeg_install(*data_folder / "explorer", *disk->ffmpeg_bytes);
         }

@@ -14,6 +14,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/download_offer_sheet.h"
 #include "ui/shell/about_window.h"
+#include "ui/menus/application_menu.h"
 #include "ui/shell/app_menu.h"
 #include "ui/shell/app_setup.h"
 #include "ui/shell/background_tasks.h"
@@ -187,11 +188,19 @@ TEST(AppMenus, TheEditMenuFollowsTheShortcutProfile) {
 
     const kelv::Menu app_menu = build_app_menus(core::UiLanguage::English, P::windows).front();
     EXPECT_EQ(app_menu.name, "Vorna");
-    ASSERT_EQ(app_menu.items.size(), 12u);
+    // No panel program beside the test executable: no Settings and no separator of its own.
+    ASSERT_EQ(app_menu.items.size(), 10u);
     EXPECT_EQ(std::count_if(
                   app_menu.items.begin(), app_menu.items.end(),
                   [](const kelv::MenuItem& i) { return std::holds_alternative<kelv::MenuItem::Separator>(i.item); }),
-              4);
+              3);
+    const auto settings_in = [](const std::vector<AppMenuEntry>& entries) {
+        return std::ranges::count_if(entries, [](const AppMenuEntry& e) { return e.command == core::ShortcutAction::settings; });
+    };
+    EXPECT_EQ(settings_in(app_menu_entries(true, false)), 1);
+    EXPECT_EQ(app_menu_entries(true, false).size(), 12u);
+    EXPECT_EQ(settings_in(app_menu_entries(false, false)), 0);
+    EXPECT_EQ(app_menu_entries(false, true).size(), 12u) << "the undo of Use as Default, in Settings' place";
 }
 
 TEST(AppActions, UnitActionsBuildFromAnyDataButTheMenuCommandNever) {

@@ -1,0 +1,66 @@
+#include "ui/sheets/type_folder_sheet.h"
+
+#include "core/naming/white_space.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
+#include "ui/sheets/sheet_parts.h"
+
+namespace vorna::ui::sheet {
+
+namespace {
+
+std::string text_of(core::UiLanguage language, core::TextId id) { return std::string(core::ui_text(language, id)); }
+
+} // namespace
+
+std::optional<kelv::AnyElement> TypeFolder::card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const {
+    const core::UiLanguage language = view.language();
+    const std::optional<kelv::TextInputHandle>& input = view.sheets->sheet_inputs[0];
+    const bool focused = input && input->focus_handle().is_focused(window);
+    return one_field_card(view,
+                          {.title = prompt,
+                           .message = text_of(language, core::text::folder_chooser_unavailable),
+                           .icon = "folder",
+                           .width = 460},
+                          sheet_field(input, focused, text_of(language, core::text::info_path), view.palette, 32),
+                          text_of(language, core::text::choose), cx);
+}
+
+std::vector<SheetFieldSpec> TypeFolder::fields(const ExplorerView& view) const {
+    return {{"", text_of(view.language(), core::text::info_path)}};
+}
+
+void TypeFolder::confirm(ExplorerView& view, SheetCx& cx) const {
+    const std::string typed(core::trim_white_space(input_text(view.sheets->sheet_inputs[0])));
+    if (typed.empty()) return;
+    // A dead mount must not stop the window: the check runs in the background.
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, typed, chosen = chosen,
+              self = this](kelv::AsyncApp& app) -> kelv::Task<void> {
+          kelv::Task<std::optional<std::string>> checking = app.background().spawn([fs, typed]() -> std::optional<std::string> {
+              if (!typed.starts_with('/')) return std::nullopt;
+              const core::FsResult<std::string> resolved = fs->canonicalize(typed);
+              if (!resolved) return std::nullopt;
+              const core::FsResult<core::FsItemKind> kind = fs->item_kind(*resolved);
+              if (!kind || *kind != core::FsItemKind::Folder) return std::nullopt;
+              return *resolved;
+          });
+          const std::optional<std::string> folder = co_await checking;
+          weak.update(app.app(), [&](ExplorerView& view, SheetCx& cx) {
+              // Answered for this sheet only (compared, never read): another may be open by now.
+              if (!view.sheet || view.sheet->get_if<TypeFolder>() != self) return;
+              if (!folder) {
+                  view.sheets->sheet_error = text_of(view.language(), core::text::no_folder_at_path);
+                  cx.notify();
+                  return;
+              }
+              close_sheet(view, cx);
+              if (chosen) chosen(view, {*folder}, cx);
+              cx.notify();
+          });
+      }).detach();
+}
+
+} // namespace vorna::ui::sheet
