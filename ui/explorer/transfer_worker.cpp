@@ -101,6 +101,7 @@ void queue_transfer(ExplorerView& view, core::FileOperation operation, ExplorerV
     batch->kind = operation.kind;
     batch->origin = cx.weak_entity();
     batch->language = view.language();
+    batch->tags = view.services.tags;
     batch->remaining = ids.size();
     if (ids.empty() && batch->cut_entry) {
         view.hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_claimed_entry(*batch->cut_entry); });
