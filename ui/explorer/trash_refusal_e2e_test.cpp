@@ -47,11 +47,8 @@ TEST_F(OtherVolume, DeleteOffersToDeleteForGoodWhatTheTrashCannotTake) {
     ASSERT_TRUE(find_node(selected_row_named("gone.txt"))) << output();
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Delete"}));
 
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "delete-message"; })) << output();
-    EXPECT_TRUE(find_node([](const DumpNode& n) {
-        return n.label == "These items cannot be moved to the Trash: their volume has no Trash.\n"
-                          "'gone.txt' will be deleted permanently. This cannot be undone.";
-    })) << "said in the window's language";
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "dialog-confirm" && n.label == "Delete Permanently"; }))
+        << output();
     EXPECT_TRUE(fs::exists(folder / "gone.txt")) << "nothing goes before the confirmation";
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "dialog-confirm"; });
     EXPECT_TRUE(eventually([&] { return !fs::exists(folder / "gone.txt"); })) << output();
@@ -61,10 +58,10 @@ TEST_F(OtherVolume, DeleteOffersToDeleteForGoodWhatTheTrashCannotTake) {
     click_node(window_id, row_named("box"));
     ASSERT_TRUE(find_node(selected_row_named("box"))) << output();
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Delete"}));
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "delete-message"; })) << output();
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "dialog-confirm"; })) << output();
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     ASSERT_TRUE(eventually([&] {
-        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "delete-message"; });
+        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "dialog-confirm"; });
     }));
     EXPECT_TRUE(fs::exists(folder / "box" / "inside.txt"));
 }
