@@ -233,10 +233,15 @@ void on_listing(ExplorerView& view, core::ScreenCommand result, ExplorerView::Cx
 
 void start_undo_task(ExplorerView& view, ExplorerView::Cx& cx) {
     auto work = std::make_shared<FileWorkGuard>();
-    cx.spawn([weak = cx.weak_entity(), hub = view.hub, work,
+    cx.spawn([weak = cx.weak_entity(), hub = view.hub, work, tags = view.services.tags,
               language = view.language()](kelv::AsyncApp& app) -> kelv::Task<void> {
-          kelv::Task<core::UndoResult> result_job = app.background().spawn([hub, work] {
+          kelv::Task<core::UndoResult> result_job = app.background().spawn([hub, work, tags] {
               core::UndoResult undone = hub->transfers->undo();
+              if (const auto* outcome = std::get_if<core::UndoOutcome>(&undone)) {
+                  core::LabelCarry carry;
+                  for (const auto& [from, to] : outcome->moved) carry.moves.push_back({from, to});
+                  core::carry_labels(carry, tags.get(), &folder_color_store());
+              }
               work->release();
               return undone;
           });

@@ -148,6 +148,15 @@ TEST_F(TagsOnX11, TagsAndFolderColoursFollowARenameACopyAndAMove) {
                core::FolderColor::green;
     })) << read_text(colours_file);
     EXPECT_EQ(core::load_folder_colors(colours_file).color_of((start / "box").string()), std::nullopt);
+
+    // Undo puts the folder back, and its labels go back with it.
+    ASSERT_TRUE(key("ctrl+z"));
+    ASSERT_TRUE(eventually([&] { return tags_on_disk(start / "box" / "deep") == Strings{"inside"}; }))
+        << read_text(tags_file) << output();
+    EXPECT_TRUE(fs::is_directory(start / "box") && !fs::exists(start / "inner" / "box"));
+    EXPECT_TRUE(eventually([&] {
+        return core::load_folder_colors(colours_file).color_of((start / "box").string()) == core::FolderColor::green;
+    })) << read_text(colours_file);
 }
 
 } // namespace
