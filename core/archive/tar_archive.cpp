@@ -144,6 +144,12 @@ private:
     std::uint64_t taken_ = 0;
 };
 
+// A folder name of only "." pieces and separators ("./", ".", "./.").
+bool names_the_top(std::string_view path) {
+    return !path.empty() && path.find_first_not_of("./") == std::string_view::npos &&
+           path.find("..") == std::string_view::npos;
+}
+
 MemberInfo member_info_of(const TarHeader& header) {
     return MemberInfo{.modified = header.modified,
                       .path = base::utf8_lossy(header.path),
@@ -344,7 +350,8 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
 
     if (cancel && cancel->load()) return std::unexpected(ArchiveError::of(ArchiveError::Kind::Cancelled));
     std::array<std::uint8_t, tar_piece> drain{};
-    for (std::uint64_t index = 0;; ++index) {
+    // Members are numbered as the visitor meets them: the top folder is none.
+    for (std::uint64_t index = 0;;) {
         if (stop && stop()) return {};
         state.phase_count = 0;
         state.phase_limit = limits.tar_header_bytes;
@@ -353,7 +360,12 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
         if (!*header) return {};
         state.phase_limit = std::numeric_limits<std::uint64_t>::max();
         const MemberInfo member = member_info_of(**header);
-        if (auto visited = visitor(index, member, tar.data(), state); !visited) return visited;
+        // "./", which `tar -c .` writes first, is the archive's own top:
+        // there is nothing to list or make for it, and nothing unsafe.
+        if (!(member.is_dir && names_the_top(member.path))) {
+            if (auto visited = visitor(index, member, tar.data(), state); !visited) return visited;
+            ++index;
+        }
         while (true) {
             auto n = tar.data().read(drain);
             if (!n) {

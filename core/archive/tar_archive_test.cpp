@@ -212,6 +212,16 @@ TEST_F(TarWalk, KindsSizesAndTheEndOfTheArchive) {
     EXPECT_TRUE(walk("empty.tar", archive_format::tar, "").members.empty());
 }
 
+// The top folder as `tar -c .` names it is no member; a ".." folder still is
+// one (and unsafe, for the extraction to skip).
+TEST_F(TarWalk, TheArchivesOwnTopIsNoMember) {
+    const std::string bytes = tar_member("./", "", '5') + tar_member(".", "", '5') + tar_member("./a.txt", "a") +
+                              tar_member("../", "", '5') + end_blocks;
+    const Walk seen = walk("dot.tar", archive_format::tar, bytes);
+    ASSERT_FALSE(seen.error);
+    EXPECT_EQ(paths(seen), (std::vector<std::string>{"./a.txt", "../"}));
+}
+
 TEST_F(TarWalk, DamagedHeadersAreUnreadable) {
     std::string bad_checksum = tar_member("a", "1");
     bad_checksum[0] = 'b';

@@ -1,5 +1,7 @@
 #include "core/archive/zip_writer.h"
 
+#include "base/utf8.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -176,11 +178,19 @@ std::expected<void, ZipError> ZipWriter::begin_member(Member member) {
     return {};
 }
 
+namespace {
+
+// A name that is not UTF-8 is written as its bytes, without the UTF-8 flag,
+// as other zip tools write such names.
+std::uint16_t name_flags(std::string_view name) { return base::is_valid_utf8(name) ? flag_utf8 : 0; }
+
+} // namespace
+
 std::expected<void, ZipError> ZipWriter::add_folder(std::string_view name, DosDateTime time, std::uint32_t mode) {
     return begin_member({.name = std::string(name),
                          .time = time,
                          .external = (mode << 16) | dos_folder_attribute,
-                         .flags = flag_utf8,
+                         .flags = name_flags(name),
                          .method = method_stored});
 }
 
@@ -190,7 +200,7 @@ std::expected<void, ZipError> ZipWriter::start_file(std::string_view name, DosDa
     auto begun = begin_member({.name = std::string(name),
                                .time = time,
                                .external = mode << 16,
-                               .flags = flag_utf8 | flag_data_descriptor,
+                               .flags = static_cast<std::uint16_t>(name_flags(name) | flag_data_descriptor),
                                .method = method_deflate,
                                .large = large});
     if (!begun) return begun;

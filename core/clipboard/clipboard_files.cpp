@@ -2,7 +2,6 @@
 
 #include "core/naming/white_space.h"
 #include "core/path/percent_encoding.h"
-#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -23,8 +22,10 @@ bool starts_like_drive(std::string_view text) {
 }
 
 // Splits at line feeds, dropping one carriage return at the end of each line;
-// a line feed at the very end does not start an empty last line.
+// a line feed at the very end does not start an empty last line. NUL bytes at
+// the end (some programs end their lists with one, as C strings) are dropped.
 std::vector<std::string_view> split_lines(std::string_view text) {
+    while (text.ends_with('\0')) text.remove_suffix(1);
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -86,7 +87,8 @@ std::optional<std::string> path_from_file_uri(std::string_view uri) {
         path += static_cast<char>(high * 16 + low);
         i += 2;
     }
-    if (!base::is_valid_utf8(path)) return std::nullopt;
+    // A name is bytes: only a NUL, which no path can hold, makes the URI unusable.
+    if (path.find('\0') != std::string::npos) return std::nullopt;
     if (drive_form && (path.size() == 3 || path[3] == '/' || path[3] == '\\')) path.erase(0, 1);
     if (path.size() >= 2 && path.ends_with('/')) path.pop_back();
     return path;

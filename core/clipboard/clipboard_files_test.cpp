@@ -53,18 +53,26 @@ TEST(ClipboardFilesTest, DecodesFileUris) {
         {"file:///a%zz", std::nullopt},
         {"file:///a+b", "/a+b"},
         {"file:///caf%c3%a9", "/café"},
-        {"file:///bad%FF", std::nullopt},
-        {"file:///over%C0%AF", std::nullopt},
+        {"file:///bad%FF", "/bad\xFF"},
+        {"file:///over%C0%AF", "/over\xC0\xAF"},
+        {"file:///nul%00", std::nullopt},
+        {std::string_view("file:///nul\0", 12), std::nullopt},
     };
     for (const auto& [uri, path] : cases) EXPECT_EQ(path_from_file_uri(uri), path) << uri;
 
-    for (std::string_view path : {"/tmp/a b", "/é/100%/#x?y+z", "/", "/a\nb", "/a:b/file", "/a:/file", "/Z:", "C:\\x",
+    for (std::string_view path : {"/tmp/a b", "/é/100%/#x?y+z", "/", "/raw\xE9\xFF", "/a\nb", "/a:b/file", "/a:/file", "/Z:", "C:\\x",
                                   "C:/Users", "C:"})
         EXPECT_EQ(path_from_file_uri(file_uri_from_path(path)), std::string(path));
 }
 
 TEST(ClipboardFilesTest, ParsesCopiedFilesTexts) {
     EXPECT_EQ(parse_copied_files("copy\r\nfile:///a\r\nfile:///b\r\n"), (ClipboardList{{"/a", "/b"}, false}));
+    // As other file managers end them: a NUL, a line feed, or both.
+    for (std::string_view ending : {std::string_view("\0", 1), std::string_view("\n"), std::string_view("\n\0", 2),
+                                    std::string_view("\r\n\0", 3)}) {
+        EXPECT_EQ(parse_copied_files("cut\nfile:///a\nfile:///b" + std::string(ending)), (ClipboardList{{"/a", "/b"}, true}));
+        EXPECT_EQ(parse_uri_list("file:///a\r\nfile:///b" + std::string(ending)), (Paths{"/a", "/b"}));
+    }
     EXPECT_EQ(parse_copied_files(" cut \nfile:///a\n\nhttp://x/y\nfile:///b"), (ClipboardList{{"/a", "/b"}, true}));
     for (std::string_view text : {"", "copy", "cut\n", "move\nfile:///a", "copy\nhttp://x/a", "Copy\nfile:///a"})
         EXPECT_EQ(parse_copied_files(text), std::nullopt) << text;

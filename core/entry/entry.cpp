@@ -1,5 +1,6 @@
 #include "core/entry/entry.h"
 
+#include "base/utf8.h"
 #include "core/path/path.h"
 
 namespace vorna::core {
@@ -9,6 +10,8 @@ Entry Entry::make(std::string_view path, bool is_file) {
     entry.path = std::string(path);
     entry.hidden = entry.name().starts_with('.');
     entry.is_file = is_file;
+    // Named by its bytes; a name that is not UTF-8 shows U+FFFD where a byte does not read.
+    if (!base::is_valid_utf8(entry.name())) entry.set_display_name(base::utf8_lossy(entry.name()));
     return entry;
 }
 

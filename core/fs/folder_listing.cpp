@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/utf8.h"
 #include "core/naming/fold.h"
 #include "core/path/path.h"
 #include "core/text/kind_names.h"
@@ -90,6 +91,9 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
         entry.created = item.created;
         entry.last_used = item.last_used;
         entry.set_name(std::move(item.name));
+        // The entry is named by its bytes, which every operation uses; a name
+        // that is not UTF-8 is shown with U+FFFD where a byte does not read.
+        if (!base::is_valid_utf8(entry.name())) entry.set_display_name(base::utf8_lossy(entry.name()));
     }
     return entries;
 }

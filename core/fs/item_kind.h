@@ -49,7 +49,7 @@ using ChildMetadata = EntryMetadata;
 struct FsEntry {
     std::optional<std::uint64_t> size; // regular files only
     std::optional<double> modified;
-    std::string name; // invalid UTF-8 replaced by U+FFFD
+    std::string name; // the name's bytes, UTF-8 or not: only what shows it converts
     bool hidden = false;
     FsItemKind kind = FsItemKind::Other;
     // None where the file system keeps no such time.

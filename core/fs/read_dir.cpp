@@ -154,7 +154,7 @@ void fill_details(FsEntry& entry, FsItemKind kind, const struct statx& st) {
 
 void fill_entry(FsEntry& entry, const char* name, FsItemKind kind, const struct statx& st) {
     fill_details(entry, kind, st);
-    entry.name = base::utf8_lossy(name);
+    entry.name = name;
 }
 
 FsEntry& entry_of(FsEntry& record) { return record; }
@@ -220,7 +220,7 @@ FsResult<std::vector<Record>> read_dir_records(std::string_view folder, const st
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (vanished[i]) continue;
         if (kept != i) entries[kept] = std::move(entries[i]);
-        entry_of(entries[kept++]).name = base::utf8_lossy(names.data() + named[i].at);
+        entry_of(entries[kept++]).name = names.data() + named[i].at;
     }
     entries.resize(kept);
     return entries;

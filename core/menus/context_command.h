@@ -58,6 +58,8 @@ struct ContextCommand {
         CloseTabsToRight = 42,
         ConnectToServer = 43,
         ToggleColumn = 44, // first: the ListColumn
+        RestoreFromTrash = 45,  // items chosen in the Trash go back to where they were
+        DeleteFromTrash = 46,   // items chosen in the Trash are deleted for good, after the confirmation
     };
 
     Code code = Open;

@@ -190,7 +190,15 @@ std::vector<ContextMenuItem> item_menu_items(UiLanguage language, const ItemMenu
             .item(text::paste_items, ContextCommand::PasteIntoFolder, context.can_paste && !context.no_folder)
             .favorite_toggle(context.is_favorite);
     }
-    menu.separator().item(text::move_to_trash, ContextCommand::MoveToTrash, changeable).separator();
+    if (context.in_trash) {
+        menu.separator()
+            .item(text::restore, ContextCommand::RestoreFromTrash)
+            .item(text::delete_permanently, ContextCommand::DeleteFromTrash)
+            .destructive()
+            .separator();
+    } else {
+        menu.separator().item(text::move_to_trash, ContextCommand::MoveToTrash, changeable).separator();
+    }
     menu.item(text::add_tags, ContextCommand::AddTags, rootless);
     if (one_file) {
         menu.item(text::find_similar_files, ContextCommand::FindSimilarFiles)

@@ -29,6 +29,7 @@ struct ItemMenuContext {
     bool is_archive = false;   // the one target is a regular file in a readable archive format
     bool archive_busy = false; // an archive job of the window is running
     bool no_folder = false;    // the pane shows Recent items, Shared, Trash or a tag
+    bool in_trash = false;     // the pane shows the Trash: its items are restored or deleted, not trashed
 };
 
 // Facts about the folder whose empty area was clicked.

@@ -262,6 +262,20 @@ TEST(ItemMenu, ViewThatIsNotAFolder) {
               (Entries{"Customize Folder… (off)", "Open in Terminal (off)", "Show in Folder"}));
 }
 
+// The Trash's items are put back or deleted for good; none is sent to the Trash again.
+TEST(ItemMenu, TheTrashOffersRestoreAndDeletePermanently) {
+    Entries expected = disabled(with_cut(one_plain_file), {"Rename", "Compress This File", "Duplicate", "Make Alias",
+                                                           "Cut Files"});
+    const auto at = std::ranges::find(expected, "Move to Trash");
+    *at = "Restore";
+    expected.insert(at + 1, "Delete Permanently !");
+    expected.push_back("Show in Folder");
+    const auto items = item_menu_items(en, {.count = 1, .offer_cut = true, .no_folder = true, .in_trash = true});
+    EXPECT_EQ(describe(items), expected);
+    EXPECT_EQ(items[3].command, ContextCommand::RestoreFromTrash);
+    EXPECT_EQ(items[4].command, ContextCommand::DeleteFromTrash);
+}
+
 TEST(ItemMenu, ArchiveEntries) {
     const auto idle = describe(item_menu_items(en, {.count = 1, .is_archive = true}));
     EXPECT_EQ(idle[1], "Browse Archive Contents");

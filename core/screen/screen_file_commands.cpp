@@ -2,6 +2,7 @@
 // window's clipboard, paste, delete, undo and dropped items. The reducer only
 // describes the change; the window queues it and reports back with
 // OperationFinished.
+#include "base/utf8.h"
 #include "core/naming/portable_name.h"
 #include "core/path/path.h"
 #include "core/screen/screen.h"
@@ -13,7 +14,8 @@ ScreenEffects Screen::handle(ScreenCommand::BeginRename) {
     TabView& tab_view = active_view_mut();
     const std::optional<std::string> path = tab_view.view.cursor_path();
     if (!path || !tab_view.view.is_selected(*path)) return {};
-    tab_view.rename = RenameState{*path, std::string(path_file_name(*path))};
+    // The field edits text: a name that is not UTF-8 starts as its shown form.
+    tab_view.rename = RenameState{*path, base::utf8_lossy(path_file_name(*path))};
     return {};
 }
 

@@ -160,7 +160,7 @@ TEST_F(FolderSearchTest, ItemsRefusedByNameAreCountedAndFoldersEnteredWithoutThe
     temp.write_file("root/other.txt", "x");
     temp.write_file("root/sub/keep-deep.txt", "12345");
     temp.write_file("root/sub/deeper/keep-deepest.txt", "1");
-    // A name that is not UTF-8 is repaired, and its details still read.
+    // A name that is not UTF-8 keeps its bytes, is shown repaired, and its details read.
     temp.write_file("root/sub/bad\xff keep.txt", "12");
 
     KeepNamedSink named;
@@ -170,7 +170,7 @@ TEST_F(FolderSearchTest, ItemsRefusedByNameAreCountedAndFoldersEnteredWithoutThe
     EXPECT_EQ(named.asked, 7u);
     std::map<std::string, std::optional<std::uint64_t>> sizes;
     for (const Entry& item : named.items) {
-        sizes[std::string(item.name())] = item.size;
+        sizes[std::string(item.title())] = item.size;
         EXPECT_TRUE(item.modified) << item.name();
         EXPECT_NE(item.kind_label, 0) << item.name();
     }
@@ -179,6 +179,7 @@ TEST_F(FolderSearchTest, ItemsRefusedByNameAreCountedAndFoldersEnteredWithoutThe
                                                                            {"bad\uFFFD keep.txt", 2},
                                                                            {"keep-deepest.txt", 1}}));
     // Breadth-first still: the top folder's hit comes first, the deepest last.
+    EXPECT_EQ(std::ranges::count_if(named.items, [](const Entry& e) { return e.name() == "bad\xff keep.txt"; }), 1);
     ASSERT_EQ(named.items.size(), 4u);
     EXPECT_EQ(named.items.front().name(), "keep-top.txt");
     EXPECT_EQ(named.items.back().name(), "keep-deepest.txt");

@@ -91,6 +91,33 @@ void FolderColors::remove_label(std::string_view folder, bool mark_cleared) {
     if (mark_cleared) cleared.insert(std::move(key));
 }
 
+bool FolderColors::carry_labels(std::span<const PathMove> moves, std::span<const PathMove> copies) {
+    bool carried = false;
+    const auto carry = [&](const PathMove& step, bool move) {
+        const std::string old_key = path_key(step.old_path);
+        const std::string new_key = path_key(step.new_path);
+        if (old_key == new_key) return;
+        std::vector<std::pair<std::string, FolderColor>> found;
+        // Keys separate their pieces with a backslash.
+        std::string_view base = old_key;
+        while (base.ends_with('\\')) base.remove_suffix(1);
+        for (const auto& [key, color] : colors) {
+            if (key == old_key || (key.size() > base.size() && key.starts_with(base) && key[base.size()] == '\\'))
+                found.emplace_back(key, color);
+        }
+        for (const auto& [key, color] : found) {
+            if (move) colors.erase(key);
+            std::string carried_key = key == old_key ? new_key : std::string(new_key) + key.substr(base.size());
+            cleared.erase(carried_key);
+            colors.insert_or_assign(std::move(carried_key), color);
+            carried = true;
+        }
+    };
+    for (const PathMove& move : moves) carry(move, true);
+    for (const PathMove& copy : copies) carry(copy, false);
+    return carried;
+}
+
 std::expected<std::map<std::string, FolderColor>, json::JsonError> json_read_color_map(const json::JsonValue& value) {
     return json::read_json<std::map<std::string, FolderColor>>(value);
 }
@@ -132,6 +159,20 @@ std::expected<void, StoreError> SharedFolderColors::set_color(std::string_view f
                                                               std::optional<FolderColor> color) {
     std::unique_lock write(lock_);
     colors_.set_color(folder, color);
+    {
+        std::lock_guard cache(cache_lock_);
+        cache_.clear();
+    }
+    if (!store_) return {};
+    auto saved = write_folder_colors(*store_, colors_);
+    if (!saved) print_store_failure(folder_colors_save_failed_text, saved.error());
+    return saved;
+}
+
+std::expected<void, StoreError> SharedFolderColors::carry_labels(std::span<const PathMove> moves,
+                                                                 std::span<const PathMove> copies) {
+    std::unique_lock write(lock_);
+    if (!colors_.carry_labels(moves, copies)) return {};
     {
         std::lock_guard cache(cache_lock_);
         cache_.clear();

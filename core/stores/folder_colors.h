@@ -11,11 +11,13 @@
 #include <unordered_map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/json/json_record.h"
 #include "core/store/store_error.h"
+#include "core/stores/path_move.h"
 
 namespace vorna::core {
 
@@ -56,6 +58,11 @@ struct FolderColors {
     void set_label(std::string_view folder, FolderColor color);
     // Drops the folder's label; with mark_cleared, no other rule may give it one.
     void remove_label(std::string_view folder, bool mark_cleared);
+    // After items were moved or renamed (moves) and copied (copies): the
+    // labels of each old path and the folders below it go to the same places
+    // below the new path; a moved folder's old place keeps none. True when a
+    // label was carried.
+    bool carry_labels(std::span<const PathMove> moves, std::span<const PathMove> copies);
 
     bool operator==(const FolderColors&) const = default;
 };
@@ -83,6 +90,9 @@ public:
     // Changes the label and saves the store; a failed save keeps the change
     // and prints "폴더 색을 저장하지 못함: " with the error.
     std::expected<void, StoreError> set_color(std::string_view folder, std::optional<FolderColor> color);
+    // Carries the labels as FolderColors::carry_labels does and saves the
+    // store when one was carried.
+    std::expected<void, StoreError> carry_labels(std::span<const PathMove> moves, std::span<const PathMove> copies);
     FolderColors snapshot() const;
 
     static constexpr std::size_t max_cached_folders = 20'000;

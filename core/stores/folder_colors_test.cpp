@@ -34,6 +34,24 @@ TEST(FolderColors, LabelsAreKeptByPathKeyAndClearedOnRequest) {
     EXPECT_TRUE(colors.cleared.empty());
 }
 
+TEST(FolderColors, LabelsFollowMovedFoldersAndTheirInsidesAndCopiesGetTheirOwn) {
+    FolderColors colors;
+    colors.set_label("/w/box", FolderColor::red);
+    colors.set_label("/w/box/inner", FolderColor::blue);
+    colors.set_label("/w/boxes", FolderColor::green);
+    colors.remove_label("/w/kept", true);
+    const std::vector<PathMove> moves{{"/w/box", "/w/kept"}};
+    const std::vector<PathMove> copies{{"/w/kept/inner", "/z/copy"}};
+    EXPECT_TRUE(colors.carry_labels(moves, copies));
+    EXPECT_EQ(colors.color_of("/w/kept"), FolderColor::red) << "the cleared mark of the new place goes";
+    EXPECT_EQ(colors.color_of("/w/kept/inner"), FolderColor::blue);
+    EXPECT_EQ(colors.color_of("/z/copy"), FolderColor::blue);
+    EXPECT_EQ(colors.color_of("/w/box"), std::nullopt);
+    EXPECT_EQ(colors.color_of("/w/box/inner"), std::nullopt);
+    EXPECT_EQ(colors.color_of("/w/boxes"), FolderColor::green) << "a name that only begins the same stays";
+    EXPECT_FALSE(colors.carry_labels(std::vector<PathMove>{{"/none", "/other"}}, {}));
+}
+
 // A folder of lower-case letters only, so that lower-casing a key below it
 // names a place that can exist.
 class LowerCaseFolder : public ::testing::Test {

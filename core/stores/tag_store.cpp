@@ -108,8 +108,41 @@ std::optional<std::vector<std::string>> TagStore::find_tagged(std::string_view r
     return found;
 }
 
-void carry_tags_to_new_paths(TagStore& store, std::span<const PathMove> moves) {
-    for (const auto& move : moves) (void)store.move_path(move.old_path, move.new_path);
+std::expected<void, StoreError> TagStore::carry_tags(std::span<const PathMove> moves,
+                                                     std::span<const PathMove> copies) {
+    const auto tagged_below = [&](const std::string& path) {
+        return std::ranges::any_of(shared_->index.files,
+                                   [&](const auto& entry) { return path_key_within(entry.second.path, path); });
+    };
+    {
+        // Most transfers carry no tagged item: those write nothing.
+        std::lock_guard lock(shared_->mutex);
+        const bool any = std::ranges::any_of(moves, [&](const PathMove& m) { return tagged_below(m.old_path); }) ||
+                         std::ranges::any_of(copies, [&](const PathMove& c) { return tagged_below(c.old_path); });
+        if (!any) return {};
+    }
+    return change([&](TagIndex& index) {
+        for (const PathMove& move : moves) index.move_entries(move.old_path, move.new_path);
+        for (const PathMove& copy : copies) index.copy_entries(copy.old_path, copy.new_path);
+    });
 }
+
+std::expected<void, StoreError> TagSource::carry_tags(std::span<const PathMove> moves,
+                                                      std::span<const PathMove> copies) {
+    std::expected<void, StoreError> result;
+    const auto give = [&](const PathMove& step, bool clear_old) {
+        auto tags = tags_of(step.old_path);
+        if (!tags || tags->empty()) return;
+        if (auto set = set_tags(step.new_path, *tags); !set) result = std::move(set);
+        if (clear_old) {
+            if (auto cleared = set_tags(step.old_path, {}); !cleared) result = std::move(cleared);
+        }
+    };
+    for (const PathMove& move : moves) give(move, true);
+    for (const PathMove& copy : copies) give(copy, false);
+    return result;
+}
+
+void carry_tags_to_new_paths(TagSource& tags, std::span<const PathMove> moves) { (void)tags.carry_tags(moves, {}); }
 
 } // namespace vorna::core

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/store/store_error.h"
+#include "core/stores/path_move.h"
 #include "core/stores/tags.h"
 
 namespace vorna::core {
@@ -35,6 +36,11 @@ public:
     virtual std::optional<std::vector<std::string>> find_tagged(std::string_view root,
                                                                 std::span<const std::string> names,
                                                                 std::size_t limit) const = 0;
+    // After items were moved or renamed (moves) and copied (copies, old path
+    // the source): each new path gets the tags of its old one, a moved item's
+    // old path keeps none. This form carries each item's own tags only.
+    virtual std::expected<void, StoreError> carry_tags(std::span<const PathMove> moves,
+                                                       std::span<const PathMove> copies);
 };
 
 class TagStore final : public TagSource {
@@ -58,6 +64,9 @@ public:
                                                         std::size_t limit) const override;
     std::expected<void, StoreError> remove_path(std::string_view path);
     std::expected<void, StoreError> move_path(std::string_view old_path, std::string_view new_path);
+    // Carries the tags of everything below each old path too, in one write.
+    std::expected<void, StoreError> carry_tags(std::span<const PathMove> moves,
+                                               std::span<const PathMove> copies) override;
     // A copy of the whole index.
     TagIndex snapshot() const;
 
@@ -71,11 +80,7 @@ private:
 };
 
 // Moves the tags of each old path to its new path after items were moved or
-// renamed, in list order; failures are dropped.
-struct PathMove {
-    std::string old_path;
-    std::string new_path;
-};
-void carry_tags_to_new_paths(TagStore& store, std::span<const PathMove> moves);
+// renamed, in list order; a failed write is dropped.
+void carry_tags_to_new_paths(TagSource& tags, std::span<const PathMove> moves);
 
 } // namespace vorna::core

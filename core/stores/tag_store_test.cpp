@@ -45,6 +45,14 @@ TEST_F(TagStoreTest, SetKeepsAnEmptyEntryAndMovesCarryTags) {
     std::vector<PathMove> moves{{"/a/b", "/z"}, {"/nothing", "/else"}};
     carry_tags_to_new_paths(store, moves);
     EXPECT_EQ(store.tags_of("/z/c.txt"), Strings{"t"});
+    EXPECT_EQ(store.tags_of("/a/b/c.txt"), Strings{});
+
+    // A copied folder's copy carries the tags of what it holds; the source keeps its own.
+    const std::vector<PathMove> copies{{"/z", "/y/z"}};
+    ASSERT_TRUE(store.carry_tags({}, copies));
+    EXPECT_EQ(store.tags_of("/y/z/c.txt"), Strings{"t"});
+    EXPECT_EQ(store.tags_of("/z/c.txt"), Strings{"t"});
+    EXPECT_EQ(TagStore::open(path).snapshot(), load_json_file<TagIndex>(path).value().value()) << "written first";
     ASSERT_TRUE(store.remove_path("/z/c.txt"));
     EXPECT_FALSE(store.snapshot().tags_of("/z/c.txt"));
 }

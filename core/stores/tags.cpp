@@ -31,6 +31,22 @@ void TagIndex::replace_tags(std::string_view path, std::span<const std::string> 
 
 void TagIndex::remove_entry(std::string_view path) { files.erase(path_key(path)); }
 
+namespace {
+
+// The stored path of an entry below old_base, rebased onto new_base.
+std::string rebased_path(std::string_view stored, std::string_view old_base, const std::string& new_base) {
+    std::string_view rest;
+    if (old_base.empty()) {
+        rest = stored;
+    } else if (old_base.size() <= stored.size() &&
+               (old_base.size() == stored.size() || !base::is_continuation_byte(stored[old_base.size()]))) {
+        rest = stored.substr(old_base.size());
+    }
+    return new_base + std::string(rest);
+}
+
+} // namespace
+
 void TagIndex::move_entries(std::string_view old_path, std::string_view new_path) {
     std::vector<std::string> moving;
     for (const auto& [key, entry] : files) {
@@ -41,16 +57,21 @@ void TagIndex::move_entries(std::string_view old_path, std::string_view new_path
     for (const auto& key : moving) {
         auto node = files.extract(key);
         auto& entry = node.mapped();
-        std::string_view stored = entry.path;
-        std::string_view rest;
-        if (old_base.empty()) {
-            rest = stored;
-        } else if (old_base.size() <= stored.size() &&
-                   (old_base.size() == stored.size() || !base::is_continuation_byte(stored[old_base.size()]))) {
-            rest = stored.substr(old_base.size());
-        }
-        auto moved_path = new_base + std::string(rest);
+        auto moved_path = rebased_path(entry.path, old_base, new_base);
         files.insert_or_assign(path_key(moved_path), Tagged{moved_path, std::move(entry.tags)});
+    }
+}
+
+void TagIndex::copy_entries(std::string_view source, std::string_view copy_path) {
+    std::vector<Tagged> copies;
+    const auto old_base = without_trailing_separators(source);
+    const std::string new_base(without_trailing_separators(copy_path));
+    for (const auto& [key, entry] : files) {
+        if (path_key_within(entry.path, source)) copies.push_back({rebased_path(entry.path, old_base, new_base), entry.tags});
+    }
+    for (Tagged& copy : copies) {
+        std::string key = path_key(copy.path);
+        files.insert_or_assign(std::move(key), std::move(copy));
     }
 }
 

@@ -35,6 +35,9 @@ struct TagIndex {
     void remove_entry(std::string_view path);
     // Carries the tags of old_path and of everything below it to new_path.
     void move_entries(std::string_view old_path, std::string_view new_path);
+    // Gives copy_path, and each item below it, the tags of the item at the
+    // same place below source; the source keeps its own.
+    void copy_entries(std::string_view source, std::string_view copy_path);
     std::optional<std::vector<std::string>> tags_of(std::string_view path) const;
 
     bool operator==(const TagIndex&) const = default;

@@ -41,7 +41,13 @@ FsResult<RecoveryGuard> RecoveryGuard::begin(const LocalFileSystem& fs, std::sha
     record.moving = moving;
     record.source_item = std::move(source_item);
 
-    if (!journal) {
+    // A record is JSON text: an item whose path is not UTF-8 is copied as its
+    // bytes without one, as with no journal. Its original is never touched
+    // before the copy is in place, so a run killed meanwhile loses nothing;
+    // it may leave its hidden work folder behind.
+    const bool recordable = base::is_valid_utf8(record.source) && base::is_valid_utf8(folder_abs) &&
+                            base::is_valid_utf8(record.target_name);
+    if (!journal || !recordable) {
         auto work = fs.create_work_dir(folder_abs);
         if (!work) return std::unexpected(work.error());
         name_work_folder(record, *work, folder_abs);

@@ -171,6 +171,19 @@ TEST_F(ArchiveExtraction, NameTooLongLeavesOnlyThatMemberOut) {
     EXPECT_EQ(result->unsafe_skipped, 0u);
 }
 
+// An archive of a folder's contents made as `tar -C dir -czf x.tgz .` makes:
+// its "./" member is the top, neither extracted nor counted as unsafe.
+TEST_F(ArchiveExtraction, ATarOfDotHasNothingUnsafe) {
+    temp.write_file("tree/a.txt", "a");
+    temp.write_file("tree/d/b.txt", "b");
+    archive_test::run_in_tree(temp, {"tar", "-czf", "../dot.tgz", "."});
+    auto result = extract((temp / "dot.tgz").string());
+    ASSERT_TRUE(result) << result.error().message(UiLanguage::English);
+    EXPECT_EQ(extracted_tree(result->path),
+              (std::map<std::string, std::string>{{"a.txt", "a"}, {"d", "/"}, {"d/b.txt", "b"}}));
+    EXPECT_EQ(result->unsafe_skipped, 0u);
+}
+
 // The same attack through tar: a link member, then a file member under it.
 TEST_F(ArchiveExtraction, TarLinkThenFileThroughItStaysInside) {
     temp.make_folder("outside");

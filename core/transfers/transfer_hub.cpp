@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/transfers/transfer_runner.h"
+#include "core/transfers/tree_manifest.h"
 
 namespace vorna::core {
 
@@ -129,6 +130,12 @@ UndoResult TransferHub::undo() {
 void TransferHub::record_copies(std::vector<CopyRecord> copies) {
     std::lock_guard lock(state_mutex_);
     queue_.record_copies(std::move(copies));
+}
+
+void TransferHub::record_created(std::string_view path) {
+    auto manifest = list_tree(*fs_, path);
+    if (!manifest) return;
+    record_copies({CopyRecord{std::string(path), std::move(*manifest)}});
 }
 
 std::deque<TransferReport> TransferHub::history() const {

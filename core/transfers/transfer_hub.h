@@ -74,6 +74,10 @@ public:
 
     UndoResult undo();
     void record_copies(std::vector<CopyRecord> copies);
+    // An item the user made (New Folder, a new document) is undone as a
+    // copy is: sent to the Trash while it is still as it was made. Its tree
+    // is read now; an item that cannot be read is not recorded.
+    void record_created(std::string_view path);
     std::deque<TransferReport> history() const;
 
 private:

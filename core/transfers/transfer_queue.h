@@ -42,6 +42,8 @@ struct TransferOutcome {
     std::vector<std::pair<std::string, TransferIssue>> notices;
     std::vector<std::string> originals_kept;
     std::vector<std::pair<std::string, std::string>> moved;
+    std::vector<std::pair<std::string, std::string>> copied; // (source, copy) of copies left beside their source
+    std::vector<std::string> no_trash; // items the Trash could not take: their volume has none (also failures)
     std::uint64_t job_id = 0;
     std::uint8_t job_class = 0;
 };

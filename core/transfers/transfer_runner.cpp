@@ -4,6 +4,7 @@
 
 #include "core/naming/numbered_name.h"
 #include "core/path/path.h"
+#include "core/text/text_ids.h"
 #include "base/utf8.h"
 #include "core/transfer/recovery_guard.h"
 #include "core/transfer/work_folder.h"
@@ -98,6 +99,7 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     const auto keep_copy = [&] {
         report.copies.push_back(CopyRecord{target, copy_manifest});
         outcome.created.push_back(target);
+        outcome.copied.emplace_back(std::string(item), target);
     };
     if (auto applied = fs.apply_access(target); !applied) {
         keep_copy();
@@ -172,6 +174,13 @@ void run_trash(const FileOperation& operation, const PlatformTrash& trash, Trans
         if (previous_key && *previous_key == key) continue;
         previous_key = std::move(key);
         auto ticket = trash.trash(item);
+        if (!ticket && ticket.error().error.kind == ErrorKind::CrossesDevices &&
+            std::holds_alternative<std::monostate>(ticket.error().payload)) {
+            // No Trash serves the item's volume: the window offers to delete it instead.
+            outcome.no_trash.push_back(item);
+            fail(outcome, item, issue(LocalizedMessage(text::no_trash_on_volume)));
+            continue;
+        }
         if (!ticket) {
             fail(outcome, item, issue_from_io_error(ticket.error().error));
             continue;

@@ -111,6 +111,8 @@ UndoResult undo_last_transfer(TransferQueue& queue, const LocalFileSystem& fs, c
             return std::move(undone->issue);
         }
         outcome.done += report.renames.size();
+        for (auto step = report.renames.rbegin(); step != report.renames.rend(); ++step)
+            outcome.moved.emplace_back(step->target, step->source);
         report.renames.clear();
     }
 
@@ -195,6 +197,7 @@ UndoResult undo_last_transfer(TransferQueue& queue, const LocalFileSystem& fs, c
             continue;
         }
         ++outcome.done;
+        outcome.moved.emplace_back(move.copy_path, move.original.original_path);
         undo_moved_pair(trash, fs, move.original.original_path, move.copy_path, move.copy_manifest,
                         report.pending_copies, report.held_aside, pairs, outcome.warnings, queue.journal);
     }

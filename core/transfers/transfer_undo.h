@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct UndoOutcome {
     std::vector<std::string> warnings;
     std::uint64_t done = 0;
     std::uint64_t left = 0; // records still in the report; 0 when it was used up
+    // (from, to): items put back at their earlier paths, in the order it was
+    // done, for the labels that follow items.
+    std::vector<std::pair<std::string, std::string>> moved;
     std::uint8_t job_class = 0;
 };
 

@@ -58,6 +58,19 @@ open_planned_item(int dir, const char* path, PlanKind kind, std::uint64_t device
     return std::pair{std::move(fd), st};
 }
 
+// The item's own name as its bytes (what normal_file_name shows, before any
+// lossy conversion), so that the member is named as the file is.
+std::optional<std::string> item_name_bytes(std::string_view path) {
+    if (!normal_file_name(path)) return std::nullopt;
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    while (path.size() >= 2 && path.ends_with("/.")) {
+        path.remove_suffix(2);
+        while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    }
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 // The first name of the form "stem (n).ext" that no earlier top-level item took.
 std::string free_top_level_name(const std::string& name, const std::set<std::string>& taken) {
     if (!taken.contains(name)) return name;
@@ -76,7 +89,7 @@ std::expected<std::vector<ZipPlanItem>, ArchiveError> plan_items(const CoreOs& o
         if (::lstat(item.c_str(), &st) != 0) return compress_io_fail(FsError::last_os());
         const auto kind = plan_kind_of_mode(st.st_mode);
         if (!kind) continue;
-        const auto file_name = normal_file_name(item);
+        const auto file_name = item_name_bytes(item);
         if (!file_name) return compress_fail(Kind::NotFound);
         std::string name = free_top_level_name(*file_name, taken);
         taken.insert(name);
@@ -170,7 +183,9 @@ std::expected<void, ArchiveError> add_tree_to_zip(const CoreOs& os, const std::s
     const std::string folder_path = source.ends_with('/') ? source : source + "/";
     for (const Child& child : children) {
         const std::uint64_t child_size = child.kind == PlanKind::File ? static_cast<std::uint64_t>(child.st.st_size) : 0;
-        auto added = add_tree_to_zip(os, name + "/" + base::utf8_lossy(child.name), folder_path + child.name, child.kind,
+        // The member keeps the name's bytes: two names that differ only in bytes
+        // that are not UTF-8 stay two members.
+        auto added = add_tree_to_zip(os, name + "/" + child.name, folder_path + child.name, child.kind,
                                      child.st.st_dev, child.st.st_ino, child_size, cancel, plan);
         if (!added) return added;
     }

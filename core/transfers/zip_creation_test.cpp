@@ -127,6 +127,24 @@ TEST_F(ZipCreation, MemberOrderNamesTimesAndModes) {
     EXPECT_EQ(zip->members[0].external_attributes >> 16 & 0170000, 040000u);
 }
 
+// Names that are not UTF-8 go in as their bytes, without the UTF-8 flag, so
+// two names that differ only there stay two members and the archive reads.
+TEST_F(ZipCreation, NamesThatAreNotUtf8KeepTheirBytes) {
+    temp.write_file("d/a\xE9.txt", "e9");
+    temp.write_file("d/a\xE8.txt", "e8");
+    temp.write_file("\xFF.bin", "ff");
+    auto made = compress({(temp / "d").string(), (temp / "\xFF.bin").string()}, "raw");
+    ASSERT_TRUE(made) << made.error().message(UiLanguage::English);
+    auto zip = open_zip_archive(*made);
+    ASSERT_TRUE(zip);
+    std::vector<std::pair<std::string, bool>> members;
+    for (const ZipMember& m : zip->members) members.emplace_back(m.raw_name, (m.flags & (1u << 11)) != 0);
+    EXPECT_EQ(members, (std::vector<std::pair<std::string, bool>>{
+                           {"d/", true}, {"d/a\xE8.txt", false}, {"d/a\xE9.txt", false}, {"\xFF.bin", false}}));
+    const auto tested = run_child({"unzip", "-tqq", *made});
+    EXPECT_EQ(tested.exit_code, 0) << tested.out << tested.err;
+}
+
 TEST_F(ZipCreation, ArchiveNames) {
     temp.write_file("report.txt", "r");
     temp.write_file("other.txt", "o");

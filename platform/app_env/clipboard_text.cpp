@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/os_error.h"
+#include "platform/app_env/clipboard_holder.h"
 #include "platform/app_env/data_folder.h"
 
 namespace vorna::platform {
@@ -59,7 +60,8 @@ std::expected<void, std::string> copy_text_to_clipboard(std::string_view text) {
         auto spawned = ChildProcess::start(ChildStart{.argv = command,
                                                       .with_input = true,
                                                       .output = ChildStart::Stream::null,
-                                                      .error = ChildStart::Stream::null});
+                                                      .error = ChildStart::Stream::null,
+                                                      .own_process_group = true});
         if (spawned) {
             started = &command;
             child.emplace(std::move(*spawned));
@@ -94,6 +96,7 @@ std::expected<void, std::string> copy_text_to_clipboard(std::string_view text) {
         return std::unexpected(name + " failed with exit status " + std::to_string(WEXITSTATUS(*status)));
     }
     if (!written) return std::unexpected("cannot write the text to " + name + ": " + written.error().display_text());
+    hold_clipboard_by(child->pid());
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include "core/fs/siphash.h"
 #include "core/fs/write_all.h"
 #include "core/naming/white_space.h"
+#include "platform/app_env/clipboard_holder.h"
 #include "platform/app_env/clipboard_text.h"
 #include "platform/desktop/program_start.h"
 
@@ -126,9 +127,11 @@ std::expected<void, OsError> ToolFileClipboard::write_files(const core::Clipboar
                                                 std::string(copied_files_type), "-i"};
     start.output = ChildStart::Stream::null;
     start.error = ChildStart::Stream::null;
+    start.own_process_group = true;
     const auto deadline = std::chrono::steady_clock::now() + clipboard_write_time_limit;
     auto child = ChildProcess::start(start);
     if (!child) return std::unexpected(child.error());
+    const pid_t group = child->pid();
     if (!child->input()) return std::unexpected(write_error("입력을 열지 못함"));
 
     // The writer owns the input: closing it when done is the tool's end of input.
@@ -148,6 +151,7 @@ std::expected<void, OsError> ToolFileClipboard::write_files(const core::Clipboar
         return std::unexpected(write_error("입력을 다 보내지 못함"));
     const auto result = outcome.get();
     if (!result) return std::unexpected(write_error("입력을 다 보내지 못함: " + result.error().display_text()));
+    hold_clipboard_by(group);
     return {};
 }
 

@@ -100,7 +100,8 @@ std::expected<ChildProcess, OsError> ChildProcess::start(const ChildStart& start
         posix_spawn_file_actions_addchdir_np(&actions, start.working_folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-    const base::SpawnAttributes attributes;
+    base::SpawnAttributes attributes;
+    if (start.own_process_group) attributes.set_own_process_group();
 
     std::vector<std::string> argv = start.argv;
     std::vector<std::string> environment = child_environment(start.environment);

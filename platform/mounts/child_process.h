@@ -34,6 +34,9 @@ struct ChildStart {
     bool inherit_input = false;  // ours instead of nothing (with_input wins)
     std::string stream_file;
     std::string working_folder;  // empty: ours
+    // The child leads a process group of its own, which what it forks
+    // stays in: the group can be ended after the child itself has gone.
+    bool own_process_group = false;
 };
 
 class ChildProcess {

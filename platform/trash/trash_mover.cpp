@@ -44,7 +44,6 @@ std::optional<std::string> verified_place(int files, const std::string& candidat
     auto folder = trash_core_os().path_of_fd(files);
     if (!folder) return std::nullopt;
     std::string place = core::join_path(*folder, candidate);
-    if (!base::is_valid_utf8(place)) return std::nullopt;
     struct stat st {};
     if (::lstat(place.c_str(), &st) != 0) return std::nullopt;
     if (core::FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} != moved) {
@@ -70,11 +69,8 @@ FsResult<std::string> trash_canonical_path(std::string_view path) {
     }
     char resolved[PATH_MAX];
     if (::realpath(parent.c_str(), resolved) == nullptr) return core::last_os_fail();
-    std::string canonical = core::join_path(resolved, name);
-    if (!base::is_valid_utf8(canonical)) {
-        return core::message_fail(core::ErrorKind::InvalidData, trash_text::name_not_utf8);
-    }
-    return canonical;
+    // A name is bytes: the Trash's record holds them percent-encoded.
+    return core::join_path(resolved, name);
 }
 
 TrashMover::TrashMover() : home_trash_(home_trash_dir()) {}
@@ -144,7 +140,7 @@ core::TrashResult<core::TrashTicket> TrashMover::trash_as(std::string_view item_
                 FsError::with_message(core::ErrorKind::Other, core::transfer_text::trashed_without_record),
                 core::TrashedWithoutRecord{shown, ""}});
         }
-        return core::TrashTicket{base::utf8_lossy(*origin), std::move(*place)};
+        return core::TrashTicket{*origin, std::move(*place)};
     }
     return plain(FsError::with_message(core::ErrorKind::Other, trash_text::too_many_same_names));
 }

@@ -107,6 +107,26 @@ TEST_F(ArchivesOnX11, OpenedArchivesExtractBesideThemselvesAndAnEncryptedOneIsBr
     EXPECT_FALSE(fs::exists(start / "secret")) << "browsing extracts nothing";
 }
 
+// `tar -C dir -czf x.tgz .` names the folder's top "./": extracting it says
+// nothing of unsafe paths.
+TEST_F(ArchivesOnX11, ATarOfAFoldersDotExtractsWithoutAWarning) {
+    pack(temp / "tree", {"tar", "-czf", (start / "dot.tgz").string(), "."});
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(double_click_row(window, "dot.tgz")) << output();
+    ASSERT_TRUE(eventually([&] { return fs::exists(start / "dot" / "docs" / "readme.txt"); })) << output();
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.role == "row" && n.label == "dot" && n.has_state("selected"); }))
+        << output() << listed();
+    EXPECT_TRUE(gone(element("dialog-scrim"))) << listed();
+    EXPECT_TRUE(std::ranges::none_of(latest_nodes(), [](const DumpNode& n) {
+        return n.label.find("unsafe") != std::string::npos;
+    })) << listed();
+    EXPECT_EQ(read_text(start / "dot" / "top.txt"), "top");
+}
+
 TEST_F(ArchivesOnX11, TwoFilesCompressedUnderATypedNameAndAMemberPreviewedFromAPrivateFolder) {
     std::ofstream(start / "x.txt") << "ex";
     std::ofstream(start / "y.txt") << "why";

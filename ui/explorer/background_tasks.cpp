@@ -10,6 +10,7 @@
 #include "core/path/path.h"
 #include "core/screen/listing_landing.h"
 #include "core/screen/load_listing.h"
+#include "core/stores/labels_after_transfer.h"
 #include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
@@ -19,12 +20,14 @@
 #include "core/transfers/transfer_prechecks.h"
 #include "core/transfers/transfer_runner.h"
 #include "platform/core_os/item_status.h"
+#include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/background_tasks.h"
 #include "ui/explorer/effects.h"
 #include "ui/explorer/messages.h"
 #include "ui/explorer/transfer_worker.h"
 #include "ui/sheets/conflict_sheet.h"
+#include "ui/sheets/delete_sheet.h"
 #include "ui/sheets/sheet_host.h"
 #include "ui/shelf/file_shelf.h"
 
@@ -233,10 +236,15 @@ void on_listing(ExplorerView& view, core::ScreenCommand result, ExplorerView::Cx
 
 void start_undo_task(ExplorerView& view, ExplorerView::Cx& cx) {
     auto work = std::make_shared<FileWorkGuard>();
-    cx.spawn([weak = cx.weak_entity(), hub = view.hub, work,
+    cx.spawn([weak = cx.weak_entity(), hub = view.hub, work, tags = view.services.tags,
               language = view.language()](kelv::AsyncApp& app) -> kelv::Task<void> {
-          kelv::Task<core::UndoResult> result_job = app.background().spawn([hub, work] {
+          kelv::Task<core::UndoResult> result_job = app.background().spawn([hub, work, tags] {
               core::UndoResult undone = hub->transfers->undo();
+              if (const auto* outcome = std::get_if<core::UndoOutcome>(&undone)) {
+                  core::LabelCarry carry;
+                  for (const auto& [from, to] : outcome->moved) carry.moves.push_back({from, to});
+                  core::carry_labels(carry, tags.get(), &folder_color_store());
+              }
               work->release();
               return undone;
           });
@@ -255,10 +263,11 @@ void start_file_operation_task(ExplorerView& view, core::FileOperation operation
     std::vector<std::string> folders = core::refresh_folders_for(operation);
     const core::OperationKind kind = operation.kind;
     cx.spawn([weak = cx.weak_entity(), hub = view.hub, work, kind, language = view.language(),
-              folders = std::move(folders),
+              folders = std::move(folders), tags = view.services.tags,
               operation = std::move(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
-          kelv::Task<core::TransferOutcome> outcome_job = app.background().spawn([hub, work, operation] {
+          kelv::Task<core::TransferOutcome> outcome_job = app.background().spawn([hub, work, tags, operation] {
               core::TransferOutcome done = hub->transfers->run_job(core::TransferJob{.operation = operation});
+              core::carry_labels(core::label_carry_of(done), tags.get(), &folder_color_store());
               work->release();
               return done;
           });
@@ -320,7 +329,11 @@ kelv::Task<void> run_transfer_worker(std::shared_ptr<SharedHub> hub, kelv::Async
         }
         kelv::Task<JobStep> step_job = app.background().spawn([hub, work, batch, job = started->job] {
             JobStep step{.outcome = destination_changed(batch.get(), job), .completed = {}, .covered = {}};
-            if (step.outcome.failures.empty()) step.outcome = hub->transfers->run_started(job);
+            if (step.outcome.failures.empty()) {
+                step.outcome = hub->transfers->run_started(job);
+                core::carry_labels(core::label_carry_of(step.outcome), batch ? batch->tags.get() : nullptr,
+                                   &folder_color_store());
+            }
             if (job.operation.kind == core::OperationKind::Move) {
                 step.completed = core::transferred_items(job.operation, step.outcome);
                 if (batch) step.covered = covered_paths(*batch, job, step.completed);
@@ -411,8 +424,20 @@ void start_conflict_check(ExplorerView& view, core::FileOperation operation, Exp
 void apply_operation_outcome(ExplorerView& view, const std::optional<core::TransferOutcome>& outcome,
                              core::OperationKind kind, std::vector<std::string> folders, ExplorerView::Cx& cx) {
     if (!outcome) return;
-    if (auto message = failure_report(*outcome, kind, view.language()))
-        present_message(view, message->title, message->detail, cx);
+    if (outcome->no_trash.empty()) {
+        if (auto message = failure_report(*outcome, kind, view.language()))
+            present_message(view, message->title, message->detail, cx);
+    } else {
+        // What the Trash could not take for want of one on its volume is
+        // offered for deletion in place, behind the usual confirmation.
+        core::TransferOutcome others = *outcome;
+        std::erase_if(others.failures, [&](const auto& failure) {
+            return std::ranges::find(outcome->no_trash, failure.first) != outcome->no_trash.end();
+        });
+        if (auto message = failure_report(others, kind, view.language()))
+            present_message(view, message->title, message->detail, cx);
+        open_sheet(view, Sheet{sheet::DeletePermanently{outcome->no_trash, true}}, cx);
+    }
     const bool trash = kind == core::OperationKind::Trash || kind == core::OperationKind::CheckedTrash;
     std::vector<std::string> removed;
     for (const auto& [from, to] : outcome->moved)

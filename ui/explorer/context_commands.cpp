@@ -23,6 +23,7 @@
 #include "ui/explorer/archive_browser.h"
 #include "ui/explorer/context_commands_semantic.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/trash_actions.h"
 #include "ui/explorer/effects.h"
 #include "ui/explorer/keyboard.h"
 #include "ui/explorer/remote_connect.h"
@@ -86,6 +87,13 @@ void run_context_command(ExplorerView& view, core::ContextCommand command, const
         }
         break;
     case Code::MoveToTrash:
+        view.dispatch({core::ScreenCommand::DeleteSelection{}}, cx);
+        break;
+    case Code::RestoreFromTrash:
+        restore_from_trash(view, view.screen.active_tab_snapshot(), cx);
+        break;
+    case Code::DeleteFromTrash:
+        // In the Trash, deleting the selection asks for the confirmation first.
         view.dispatch({core::ScreenCommand::DeleteSelection{}}, cx);
         break;
     case Code::AddTags:
@@ -387,6 +395,7 @@ void finish_new_item(ExplorerView& view, std::expected<std::string, std::string>
                      created.error(), cx);
         return;
     }
+    view.hub->transfers->record_created(*created);
     const std::optional<std::string> parent = core::path_parent(*created);
     view.dispatch({core::ScreenCommand::OperationFinished{
                       {*created}, parent ? std::vector{*parent} : std::vector<std::string>{}, {}}},

@@ -11,12 +11,15 @@
 #include <thread>
 
 #include "base/thread_name.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 #include "core/transfers/transfer_prechecks.h"
 #include "kelv/executor/channel.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
 #include "ui/explorer/dispatch.h"
 #include "ui/sheets/conflict_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -119,6 +122,10 @@ void finish_paste(ExplorerView& view, core::ScreenCommand command, std::optional
         error = &read->error();
     } else if (!(*read)->files.has_value()) {
         error = &(*read)->files.error();
+        // The clipboard offers files but their list does not read: the user
+        // pasted something, so the window says why nothing comes.
+        present_message(view, std::string(core::ui_text(view.language(), core::text::could_not_paste)),
+                        std::string(core::ui_text(view.language(), core::text::clipboard_files_unreadable)), cx);
     }
 
     if (error != nullptr) {

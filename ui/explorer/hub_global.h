@@ -20,6 +20,7 @@
 #include <map>
 #include <string_view>
 
+#include "core/stores/tag_store.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfers/transfer_hub.h"
 #include "kelv/app/entity.h"
@@ -76,6 +77,7 @@ struct TransferBatch {
     core::OperationKind kind = core::OperationKind::Copy;
     kelv::WeakEntity<ExplorerView> origin;
     core::UiLanguage language = core::UiLanguage::English; // the origin's, for a failure shown elsewhere
+    std::shared_ptr<core::TagSource> tags;                 // the origin's, which follow moved and copied items
     std::atomic<std::uint64_t> remaining{0};               // rows not yet ended
     // A scripted run's destination as it was checked when queued: a row runs
     // only while its destination is still that folder inside the run's root.

@@ -102,6 +102,7 @@ void queue_transfer(ExplorerView& view, core::FileOperation operation, ExplorerV
     batch->kind = operation.kind;
     batch->origin = cx.weak_entity();
     batch->language = view.language();
+    batch->tags = view.services.tags;
     batch->remaining = ids.size();
     batch->checked_destination = std::move(checked_destination);
     if (ids.empty() && batch->cut_entry) {

@@ -11,6 +11,7 @@
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "platform/trash/permanent_delete.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/messages.h"
 #include "ui/sheets/sheet_host.h"
@@ -72,6 +73,20 @@ void delete_permanently_task(ExplorerView& view, std::vector<std::string> paths,
         view, core::text::could_not_delete_items,
         [trash = view.services.trash_source, items = std::move(items), language = view.language()] {
             return core::delete_from_trash(language, *trash, items).failures;
+        },
+        cx);
+}
+
+void delete_in_place_task(ExplorerView& view, std::vector<std::string> paths, ExplorerView::Cx& cx) {
+    start_trash_task(
+        view, core::text::could_not_delete_items,
+        [paths = std::move(paths)] {
+            std::vector<TrashFailure> failures;
+            for (const std::string& path : paths) {
+                if (auto deleted = platform::delete_item_permanently(path); !deleted)
+                    failures.push_back({std::string(core::path_file_name(path)), deleted.error().display_text()});
+            }
+            return failures;
         },
         cx);
 }

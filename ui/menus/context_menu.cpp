@@ -74,7 +74,9 @@ std::string_view context_command_icon(const core::ContextCommand& command) {
     case Code::AddToFavorites:
     case Code::RemoveFromFavorites: return "star";
     case Code::MoveToTrash:
+    case Code::DeleteFromTrash:
     case Code::DeleteSavedWorkspace: return "trash-2";
+    case Code::RestoreFromTrash: return "arrow-left";
     case Code::AddTags:
     case Code::SuggestTags: return "tag";
     case Code::FindSimilarFiles: return "search";

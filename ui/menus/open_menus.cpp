@@ -93,7 +93,9 @@ void open_context_menu(ExplorerView& view, ContextMenuTarget target, kelv::Point
                    .is_favorite = single_folder && core::contains_path_key(view.favorite_paths, *single_folder),
                    .is_archive = is_selected_archive(selection),
                    .archive_busy = !view.archive->archive_jobs.empty(),
-                   .no_folder = !folder});
+                   .no_folder = !folder,
+                   .in_trash = std::holds_alternative<core::Location::Trash>(
+                       view.screen.workspace.active_tab().current().place)});
         break;
     }
     case ContextMenuTarget::Background: items = core::folder_menu_items(lang, folder_context); break;

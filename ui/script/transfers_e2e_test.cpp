@@ -50,7 +50,8 @@ TEST_F(ScriptedExplorer, FilesGoThroughTheQueueARecoveryFinishesAStagedCopyAndTh
         EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-")) << entry.path();
 }
 
-// The files stay on the clipboard for other programs after the run.
+// The files are on the clipboard for other programs while the run lasts; the
+// tool that holds them ends with the program.
 TEST_F(ScriptedExplorer, FilesPutOnTheSystemClipboardAsCutOrCopiedAreReadBack) {
     const PreparedScenario prepared = prepare_scenario(scenario_file("ui/script/scenarios/system_clipboard.json"));
     RunningChild program = start_scenario(prepared);
@@ -65,10 +66,11 @@ TEST_F(ScriptedExplorer, FilesPutOnTheSystemClipboardAsCutOrCopiedAreReadBack) {
     EXPECT_EQ(detail_of(steps, 4), "clipboard_files [\"" + b + "\", \"" + a + "\"] cut=true");
     EXPECT_EQ(detail_of(steps, 6), "clipboard_files [\"" + a + "\"] cut=false");
 
-    const vorna::testing::ChildResult read =
-        run_child({"xclip", "-o", "-selection", "clipboard", "-t", "x-special/gnome-copied-files"},
-                  {.extra_environment = {"DISPLAY=" + server->display()}});
-    EXPECT_EQ(read.out, "copy\nfile://" + a) << read.err;
+    EXPECT_TRUE(eventually([&] {
+        return run_child({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"},
+                         {.extra_environment = {"DISPLAY=" + server->display()}})
+                   .exit_code != 0;
+    })) << "nothing holds the clipboard after the run";
 }
 
 TEST_F(ScriptedExplorer, AMoveFromOutsideTheRootFailsTheRunAndMovesNothing) {

@@ -18,7 +18,8 @@ namespace vorna::ui::sheet {
 namespace {
 
 // The held paths for Delete Permanently; none for Empty Trash.
-kelv::AnyElement delete_card(ExplorerView& view, const std::vector<std::string>* paths, SheetCx& cx) {
+kelv::AnyElement delete_card(ExplorerView& view, const std::vector<std::string>* paths, bool outside_trash,
+                             SheetCx& cx) {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
     const auto label = [&](core::TextId id) { return std::string(core::ui_text(language, id)); };
@@ -33,6 +34,7 @@ kelv::AnyElement delete_card(ExplorerView& view, const std::vector<std::string>*
         message = core::fill_text(language, core::text::delete_selected_permanently,
                                    {{"n", std::to_string(paths->size())}});
     }
+    if (outside_trash) message = label(core::text::no_trash_on_volume) + "\n" + message;
     auto body = kelv::div().id("delete-message").px(20).pb(16).text_size(13).text_color(uikit::hsla(palette.text)).child(
         kelv::text(std::move(message)));
     std::vector<kelv::AnyElement> buttons;
@@ -45,17 +47,19 @@ kelv::AnyElement delete_card(ExplorerView& view, const std::vector<std::string>*
 } // namespace
 
 std::optional<kelv::AnyElement> DeletePermanently::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
-    return delete_card(view, &paths, cx);
+    return delete_card(view, &paths, outside_trash, cx);
 }
 
 void DeletePermanently::confirm(ExplorerView& view, SheetCx& cx) const {
     std::vector<std::string> items = paths;
+    const bool in_place = outside_trash;
     close_sheet(view, cx);
-    delete_permanently_task(view, std::move(items), cx);
+    if (in_place) delete_in_place_task(view, std::move(items), cx);
+    else delete_permanently_task(view, std::move(items), cx);
 }
 
 std::optional<kelv::AnyElement> EmptyTrash::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
-    return delete_card(view, nullptr, cx);
+    return delete_card(view, nullptr, false, cx);
 }
 
 void EmptyTrash::confirm(ExplorerView& view, SheetCx& cx) const {

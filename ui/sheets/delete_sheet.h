@@ -1,5 +1,5 @@
-// Delete Permanently (items chosen in the Trash) and Empty Trash share one
-// card. The card deletes nothing: confirming closes it first and the
+// Delete Permanently (items chosen in the Trash, or items the Trash could
+// not take because their volume has none) and Empty Trash share one card. The card deletes nothing: confirming closes it first and the
 // deletion runs in the background; what failed is reported afterwards.
 // Enter never confirms a deletion: only the button does.
 #pragma once
@@ -13,6 +13,7 @@ namespace vorna::ui::sheet {
 
 struct DeletePermanently {
     std::vector<std::string> paths;
+    bool outside_trash = false; // the items lie where they were, on a volume with no Trash
 
     static constexpr std::string_view name = "delete-permanently";
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;

@@ -48,6 +48,7 @@ void NewFolder::confirm(ExplorerView& view, SheetCx& cx) const {
         cx.notify();
         return;
     }
+    view.hub->transfers->record_created(*made);
     close_sheet(view, cx);
     view.dispatch({core::ScreenCommand::OperationFinished{{*made}, {*folder}, {}}}, cx);
 }

@@ -1,5 +1,6 @@
 #include "ui/sheets/rename_sheet.h"
 
+#include "base/utf8.h"
 #include "core/batch_rename/batch_rename.h"
 #include "core/entry/file_kind.h"
 #include "core/path/path.h"
@@ -233,7 +234,7 @@ std::optional<kelv::AnyElement> Rename::card(ExplorerView& view, kelv::Window& w
 
 std::vector<SheetFieldSpec> Rename::fields(const ExplorerView& view) const {
     const auto label = [&](core::TextId id) { return std::string(core::ui_text(view.language(), id)); };
-    if (paths.size() == 1) return {{std::string(core::path_file_name(paths.front())), label(core::text::new_name)}};
+    if (paths.size() == 1) return {{base::utf8_lossy(core::path_file_name(paths.front())), label(core::text::new_name)}};
     return {{"", label(core::text::text_to_find)},
             {"", label(core::text::replacement_text)},
             {"", label(core::text::name_prefix)}};

@@ -91,6 +91,28 @@ TEST_F(SheetsOnX11, NewFolderRenameAndAConflictAnsweredWithEnter) {
     EXPECT_EQ(read_text(start / "inner" / "a.txt"), "inner");
 }
 
+// Undo takes back the newest file operation, a New Folder as well: the
+// folder, still empty, goes to the Trash.
+TEST_F(SheetsOnX11, CtrlZAfterNewFolderTakesTheFolderBack) {
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(*window)}));
+    ASSERT_TRUE(dump_has([](const DumpNode& n) { return n.label == "note.txt"; })) << output();
+    ASSERT_TRUE(key("ctrl+shift+n"));
+    ASSERT_TRUE(dump_has([](const DumpNode& n) { return n.element_id == "dialog-scrim"; })) << output();
+    ASSERT_TRUE(type("Made"));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(dump_has([](const DumpNode& n) { return n.label == "Made" && n.has_state("selected"); })) << output();
+    ASSERT_TRUE(fs::is_directory(start / "Made"));
+    ASSERT_TRUE(key("ctrl+z"));
+    EXPECT_TRUE(eventually([&] { return !fs::exists(start / "Made"); })) << output();
+    EXPECT_TRUE(eventually([&] {
+        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.label == "Made"; });
+    })) << "the listing no longer shows it";
+    EXPECT_TRUE(fs::exists(start / "note.txt"));
+}
+
 TEST_F(SheetsOnX11, RenameWarnsOfAChangedExtensionAndNamesATakenName) {
     std::ofstream(start / "archive.tar.gz") << "a";
     std::ofstream(start / "taken.txt") << "t";

@@ -1,11 +1,15 @@
 // The Tags sheet of the real program on a private X server: two files
 // selected with the pointer, the sheet opened from their context menu, one
-// tag typed and one picked from the used names; both files carry both.
+// tag typed and one picked from the used names; both files carry both. And
+// tags and folder colours follow their items through a rename, a copy and a
+// move made with the keyboard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
+#include "core/store/json_store.h"
+#include "core/stores/folder_colors.h"
 #include "core/stores/tag_store.h"
 #include "test_support/xvfb.h"
 #include "testing/explorer_on_x11.h"
@@ -67,6 +71,92 @@ TEST_F(TagsOnX11, ATypedAndAPickedTagGoToBothSelectedFiles) {
         EXPECT_EQ(tags, (Strings{"Sea", "trip"})) << name << "\n" << tags_json;
     }
     screenshot(*window, "tags-two-files-done.png");
+}
+
+TEST_F(TagsOnX11, TagsAndFolderColoursFollowARenameACopyAndAMove) {
+    namespace fs = std::filesystem;
+    std::ofstream(start / "a.txt") << "a";
+    fs::create_directories(start / "box" / "deep");
+    const fs::path tags_file = temp / "data/explorer/tags.json";
+    const fs::path colours_file = temp / "data/explorer/folder-colors.json";
+    {
+        core::TagStore store = core::TagStore::open(tags_file);
+        ASSERT_TRUE(store.set_tags((start / "a.txt").string(), Strings{"Red", "trip"}));
+        ASSERT_TRUE(store.set_tags((start / "box" / "deep").string(), Strings{"inside"}));
+        core::FolderColors colours;
+        colours.set_label((start / "box").string(), core::FolderColor::green);
+        ASSERT_TRUE(core::write_folder_colors(colours_file, colours));
+    }
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(*window)}));
+    const auto key = [&](const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); };
+    const auto type = [&](const std::string& text) { return xdotool({"type", "--delay", "40", text}); };
+    const auto no_sheet = [&] {
+        return eventually([&] {
+            return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "dialog-scrim"; });
+        });
+    };
+    const auto tags_on_disk = [&](const fs::path& item) {
+        auto index = core::load_json_file<core::TagIndex>(tags_file);
+        if (!index || !*index) return Strings{};
+        return (**index).tags_of(item.string()).value_or(Strings{});
+    };
+
+    click_node(std::to_string(*window), row_named("a.txt"));
+    ASSERT_TRUE(find_node(selected_row_named("a.txt"))) << output();
+    ASSERT_TRUE(key("F2"));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "dialog-scrim"; })) << output();
+    ASSERT_TRUE(type("b")); // the field holds the name with its stem selected
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(eventually([&] { return tags_on_disk(start / "b.txt") == Strings{"Red", "trip"}; }))
+        << read_text(tags_file) << output();
+    EXPECT_EQ(tags_on_disk(start / "a.txt"), Strings{}) << "the old name keeps nothing";
+
+    // Copied into "box": the copy gets the same tags, the original keeps its own.
+    ASSERT_TRUE(no_sheet());
+    ASSERT_TRUE(find_node(selected_row_named("b.txt"))) << output();
+    ASSERT_TRUE(key("ctrl+c"));
+    ASSERT_TRUE(type("bo"));
+    ASSERT_TRUE(find_node(selected_row_named("box"))) << output();
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(find_node(row_named("deep"))) << output();
+    ASSERT_TRUE(key("ctrl+v"));
+    ASSERT_TRUE(eventually([&] { return tags_on_disk(start / "box" / "b.txt") == Strings{"Red", "trip"}; }))
+        << read_text(tags_file) << output();
+    EXPECT_EQ(tags_on_disk(start / "b.txt"), (Strings{"Red", "trip"}));
+
+    // The coloured folder, cut and pasted into "inner": its colour and the
+    // tags of what it holds go with it.
+    ASSERT_TRUE(key("alt+Up"));
+    ASSERT_TRUE(find_node(row_named("inner"))) << output();
+    ASSERT_TRUE(type("bo"));
+    ASSERT_TRUE(find_node(selected_row_named("box"))) << output();
+    ASSERT_TRUE(key("ctrl+x"));
+    ASSERT_TRUE(type("in"));
+    ASSERT_TRUE(find_node(selected_row_named("inner"))) << output();
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(eventually([&] { return std::ranges::none_of(latest_nodes(), row_named("note.txt")); })) << output();
+    ASSERT_TRUE(key("ctrl+v"));
+    ASSERT_TRUE(eventually([&] { return tags_on_disk(start / "inner" / "box" / "deep") == Strings{"inside"}; }))
+        << read_text(tags_file) << output();
+    EXPECT_TRUE(fs::is_directory(start / "inner" / "box"));
+    EXPECT_EQ(tags_on_disk(start / "inner" / "box" / "b.txt"), (Strings{"Red", "trip"}));
+    ASSERT_TRUE(eventually([&] {
+        return core::load_folder_colors(colours_file).color_of((start / "inner" / "box").string()) ==
+               core::FolderColor::green;
+    })) << read_text(colours_file);
+    EXPECT_EQ(core::load_folder_colors(colours_file).color_of((start / "box").string()), std::nullopt);
+
+    // Undo puts the folder back, and its labels go back with it.
+    ASSERT_TRUE(key("ctrl+z"));
+    ASSERT_TRUE(eventually([&] { return tags_on_disk(start / "box" / "deep") == Strings{"inside"}; }))
+        << read_text(tags_file) << output();
+    EXPECT_TRUE(fs::is_directory(start / "box") && !fs::exists(start / "inner" / "box"));
+    EXPECT_TRUE(eventually([&] {
+        return core::load_folder_colors(colours_file).color_of((start / "box").string()) == core::FolderColor::green;
+    })) << read_text(colours_file);
 }
 
 } // namespace

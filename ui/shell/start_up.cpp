@@ -13,6 +13,7 @@
 #include "core/naming/natural_order.h"
 #include "kelv/text/text_system.h"
 #include "linux/platform/platform.h"
+#include "platform/app_env/clipboard_holder.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/instance_log.h"
 #include "platform/app_env/private_folders.h"
@@ -258,6 +259,7 @@ int run_explorer(int argc, const char* const* argv) {
     platform::stop_all_downloads();
     platform::remove_share_folders();
     platform::remove_ffmpeg_run_copies();
+    platform::end_clipboard_holder();
 
     listener.reset();
     if (!socket_path.empty()) ::unlink(socket_path.c_str());
