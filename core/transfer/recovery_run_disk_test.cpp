@@ -57,8 +57,9 @@ public:
     bool exists(std::string_view p) const override { return inner_.exists(p); }
     FsResult<std::string> fingerprint(std::string_view p) const override { return inner_.fingerprint(p); }
     FsResult<void> rename(std::string_view a, std::string_view b) const override { return inner_.rename(a, b); }
-    FsResult<void> copy_tree(std::string_view a, std::string_view b, CopyFlush flush) const override {
-        return inner_.copy_tree(a, b, flush);
+    FsResult<void> copy_tree(std::string_view a, std::string_view b, CopyFlush flush,
+                             const CopySteer* steer = nullptr) const override {
+        return inner_.copy_tree(a, b, flush, steer);
     }
     FsResult<std::vector<FsEntry>> read_dir(std::string_view p) const override { return inner_.read_dir(p); }
     FsResult<std::optional<std::vector<FsEntry>>> read_dir_outside_roots(const std::vector<std::string>& r,
