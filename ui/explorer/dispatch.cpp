@@ -143,7 +143,11 @@ void finish_paste(ExplorerView& view, core::ScreenCommand command, std::optional
         if (!files->cut) {
             view.hub->with_ledger([](CutPasteLedger& ledger) { ledger.forget_consumed_and_own_stamp(); });
         } else {
-            consumed = view.hub->with_ledger([](CutPasteLedger& ledger) { return ledger.consumed; });
+            consumed = view.hub->with_ledger([&](CutPasteLedger& ledger) {
+                std::vector<std::string> left_out = ledger.consumed;
+                std::ranges::copy(ledger.taken_paths((*read)->stamp), std::back_inserter(left_out));
+                return left_out;
+            });
         }
         std::vector<std::string> fresh;
         for (const std::string& path : files->paths) {

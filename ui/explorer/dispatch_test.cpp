@@ -540,6 +540,41 @@ TEST_F(ExplorerDispatchTest, FramesArePresentedWhileTheDiskStallsACopyOrAPaste) 
     }
 }
 
+// A second paste of a cut made while the first paste still looks for taken
+// names leaves out what the first took: the items are moved once, by the
+// first paste, and nothing stays claimed or held.
+TEST_F(ExplorerDispatchTest, ASecondPasteWhileTheFirstStillChecksLeavesTheCutToTheFirst) {
+    vorna::testing::RealCoreOs os;
+    auto disk = std::make_shared<vorna::testing::HookedFileSystem>(os);
+    auto stall = std::make_shared<StalledLook>();
+    ExplorerHarness h(temp / "data");
+    h.services.fs = disk;
+    h.services.file_clipboard = clipboard;
+    auto view = h.open(target.string());
+    clipboard->set(core::ClipboardList{{at("a.txt")}, true});
+    stall->path = (target / "a.txt").string();
+    disk->before_look = [stall](std::string_view at) { stall->look(at); };
+
+    h.t.key(h.last_window, "ctrl-v");
+    while (!stall->has_entered()) {
+        while (h.t.dispatcher().tick()) {
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    h.t.key(h.last_window, "ctrl-v");
+    ASSERT_TRUE(settle(h, [&] { return h.read(view).effects->pastes_waiting == 0; }));
+    stall->release();
+    ASSERT_TRUE(settle(h, [&] {
+        return !std::filesystem::exists(source / "a.txt") && running_file_operations() == 0 &&
+               !h.read(view).hub->worker_running;
+    }));
+    h.t.run_until_parked();
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{"a.txt"})) << "moved once, never copied";
+    EXPECT_EQ(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.consumed; }),
+              std::vector<std::string>{at("a.txt")});
+    EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
+}
+
 // ---- drops -------------------------------------------------------------------------
 
 TEST_F(ExplorerDispatchTest, DropsPlanNumberedNamesLeaveOutWhatCannotMoveAndCopyFromOtherPrograms) {
