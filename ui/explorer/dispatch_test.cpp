@@ -547,7 +547,7 @@ TEST_F(ExplorerDispatchTest, ASecondPasteWhileTheFirstStillChecksLeavesTheCutToT
     vorna::testing::RealCoreOs os;
     auto disk = std::make_shared<vorna::testing::HookedFileSystem>(os);
     auto stall = std::make_shared<StalledLook>();
-    ExplorerHarness h(temp / "data");
+    ExplorerHarness h(temp / "data", {.background_threads = 2});
     h.services.fs = disk;
     h.services.file_clipboard = clipboard;
     auto view = h.open(target.string());
@@ -555,14 +555,23 @@ TEST_F(ExplorerDispatchTest, ASecondPasteWhileTheFirstStillChecksLeavesTheCutToT
     stall->path = (target / "a.txt").string();
     disk->before_look = [stall](std::string_view at) { stall->look(at); };
 
-    h.t.key(h.last_window, "ctrl-v");
+    const auto paste = [&] {
+        view.update(h.t.app(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.dispatch({core::ScreenCommand::Paste{}}, cx); });
+    };
+    paste();
     while (!stall->has_entered()) {
+        ASSERT_FALSE(stall->on_window_thread);
         while (h.t.dispatcher().tick()) {
         }
         std::this_thread::sleep_for(1ms);
     }
-    h.t.key(h.last_window, "ctrl-v");
-    ASSERT_TRUE(settle(h, [&] { return h.read(view).effects->pastes_waiting == 0; }));
+    // The second paste runs its course while the first one's look is stalled.
+    paste();
+    while (h.read(view).effects->pastes_waiting != 0) {
+        while (h.t.dispatcher().tick()) {
+        }
+        std::this_thread::sleep_for(1ms);
+    }
     stall->release();
     ASSERT_TRUE(settle(h, [&] {
         return !std::filesystem::exists(source / "a.txt") && running_file_operations() == 0 &&
@@ -570,6 +579,9 @@ TEST_F(ExplorerDispatchTest, ASecondPasteWhileTheFirstStillChecksLeavesTheCutToT
     }));
     h.t.run_until_parked();
     EXPECT_EQ(names_in(target), (std::vector<std::string>{"a.txt"})) << "moved once, never copied";
+    const core::RowsSnapshot rows = h.read(view).hub->transfers->snapshot();
+    ASSERT_EQ(rows.rows.size(), 1u) << "the second paste queues nothing";
+    EXPECT_EQ(rows.rows[0].state, core::RowState::Done);
     EXPECT_EQ(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.consumed; }),
               std::vector<std::string>{at("a.txt")});
     EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
