@@ -587,6 +587,37 @@ TEST_F(ExplorerDispatchTest, ASecondPasteWhileTheFirstStillChecksLeavesTheCutToT
     EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
 }
 
+// A file operation ends in every window that shows a folder it changed: the
+// other window showing the destination lists the copy, while a window
+// showing another folder is not listed again (what changed there outside
+// the program stays unseen until it reloads).
+TEST_F(ExplorerDispatchTest, AFinishedOperationIsListedInEveryWindowShowingTheFolder) {
+    ExplorerHarness h(temp / "data");
+    auto first = h.open(target.string());
+    auto second = h.open(target.string());
+    auto elsewhere = h.open(source.string());
+    const std::vector<std::string> before = h.row_names(elsewhere);
+    temp.write_file("source/outside.txt", "made by another program");
+    h.update(first, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        apply_effect(v, {core::FileOperation{.kind = core::OperationKind::Copy, .items = {at("a.txt")},
+                                             .destination = target.string()}},
+                     cx);
+    });
+    ASSERT_TRUE(settle(h, [&] { return std::filesystem::exists(target / "a.txt") && running_file_operations() == 0; }));
+    ASSERT_TRUE(settle(h, [&] { return h.row_names(second) == std::vector<std::string>{"a.txt"}; }))
+        << "the second window lists the copy";
+    EXPECT_EQ(h.row_names(first), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(h.row_names(elsewhere), before) << "a folder the operation did not change is not listed again";
+
+    // A new folder made in the second window shows in the first.
+    h.update(second, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        std::filesystem::create_directory(target / "made");
+        v.dispatch({core::ScreenCommand::OperationFinished{{(target / "made").string()}, {target.string()}, {}}}, cx);
+    });
+    ASSERT_TRUE(settle(h, [&] { return h.row_names(first).size() == 2; }));
+    EXPECT_EQ(h.row_names(first), (std::vector<std::string>{"made", "a.txt"})) << "folders first";
+}
+
 // ---- drops -------------------------------------------------------------------------
 
 TEST_F(ExplorerDispatchTest, DropsPlanNumberedNamesLeaveOutWhatCannotMoveAndCopyFromOtherPrograms) {
