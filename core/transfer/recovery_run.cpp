@@ -195,11 +195,15 @@ SetAside put_back_set_aside_original(const LocalFileSystem& fs, const Record& re
 // or failed it, or died half-way) holds only what that copy wrote, while the
 // original is still in its place: the work folder goes with its content, as
 // the run itself would have removed it. It is never taken while the original
-// cannot be found, and only while it is still our own private folder.
+// cannot be found or has changed, and only while it is still our own private
+// folder holding nothing but the copy.
 bool remove_unfinished_copy(const LocalFileSystem& fs, const Record& record) {
     if (record.payload && !record.abandoned) return false;
     if (set_aside_folder(record) && fs.exists(*set_aside_folder(record))) return false;
-    if (!fs.exists(record.source)) return false;
+    // The original as it was when the copy began: the staged part holds
+    // nothing it does not. One changed since, or a record that cannot tell,
+    // keeps the older copy held.
+    if (!record.source_item || !fs.exists(record.source) || !source_unchanged(record, fs, record.source)) return false;
     const auto work = open_recorded_work_folder(fs.core_os(), record);
     if (!work) return false;
     // Only the staged item and the copy's own staging folders: anything else
