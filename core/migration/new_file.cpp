@@ -115,4 +115,21 @@ std::expected<NewFileOutcome, StoreError> write_new_file(const std::filesystem::
     return outcome;
 }
 
+bool file_holds_exactly(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st{};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size();
+    std::string read(same ? bytes.size() : 0, '\0');
+    std::size_t done = 0;
+    while (same && done < bytes.size()) {
+        const ssize_t got = ::read(fd, read.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) same = false;
+        else done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return same && read == bytes;
+}
+
 } // namespace vorna::core

@@ -27,4 +27,7 @@ enum class NewFileOutcome : std::uint8_t { created, already_there };
 std::expected<NewFileOutcome, StoreError> write_new_file(const std::filesystem::path& path, std::string_view bytes,
                                                          const std::function<void()>& before_link = {});
 
+// A plain file (not followed through a link) at the path holds exactly these bytes.
+bool file_holds_exactly(const std::filesystem::path& path, std::string_view bytes);
+
 } // namespace vorna::core
