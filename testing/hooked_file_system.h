@@ -47,10 +47,11 @@ public:
         if (after_same_tree) after_same_tree(a, b);
         return same;
     }
-    core::FsResult<void> copy_tree(std::string_view from, std::string_view to, core::CopyFlush flush) const override {
+    core::FsResult<void> copy_tree(std::string_view from, std::string_view to, core::CopyFlush flush,
+                                   const core::CopySteer* steer = nullptr) const override {
         step();
         if (before_copy) before_copy(from, to);
-        return disk_.copy_tree(from, to, flush);
+        return disk_.copy_tree(from, to, flush, steer);
     }
     core::FsResult<void> apply_access(std::string_view path) const override {
         step();

@@ -78,10 +78,11 @@ class KernelCopy {
 };
 
 // All bytes of `in` onto `out`; `size` is the source's size as examined.
-FsResult<void> copy_bytes(int out, int in, off_t size, CopyFlush flush) {
+// A steered copy may be paused or stopped after each chunk.
+FsResult<void> copy_bytes(int out, int in, off_t size, CopyFlush flush, const CopySteer::Step& step, bool steered) {
     KernelCopy copy(size > 0);
     const bool early_writeback = flush == CopyFlush::by_caller;
-    const std::size_t call = early_writeback ? writeback_step : largest_call;
+    const std::size_t call = early_writeback || steered ? writeback_step : largest_call;
     off_t written = 0;
     off_t started = 0; // write-back started up to here
     for (;;) {
@@ -92,6 +93,7 @@ FsResult<void> copy_bytes(int out, int in, off_t size, CopyFlush flush) {
         }
         if (moved == 0) break;
         written += moved;
+        if (!step.go_on()) return fs_fail(copy_stopped());
         if (early_writeback && static_cast<std::size_t>(written - started) >= writeback_step) {
             start_writeback(out, started, written - started);
             started = written;
@@ -108,7 +110,8 @@ FsResult<void> copy_bytes(int out, int in, off_t size, CopyFlush flush) {
 // fresh frees scan past them one by one. Each worker thread has its own.
 class Stager {
   public:
-    Stager(const CoreOs& os, const std::string& parent, CopyFlush flush) : os_(os), parent_(parent), flush_(flush) {}
+    Stager(const CoreOs& os, const std::string& parent, CopyFlush flush, const CopySteer* steer)
+        : os_(os), parent_(parent), flush_(flush), steer_(steer) {}
     Stager(const Stager&) = delete;
     Stager& operator=(const Stager&) = delete;
     // The staging folder holds nothing once every file has left it.
@@ -119,6 +122,8 @@ class Stager {
     // The file `name` of the folder `from_dir` becomes `to_name` in `to_dir`
     // (names may be whole paths with the current folder).
     FsResult<void> copy_file(int from_dir, const std::string& name, int to_dir, const std::string& to_name) {
+        if (!go_on(steer_)) return fs_fail(copy_stopped());
+        const CopySteer::Step step(steer_);
         base::UniqueFd in(::openat(from_dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!in.valid()) return errno == ELOOP ? unsupported_kind() : last_os_fail();
         struct stat st {};
@@ -131,7 +136,7 @@ class Stager {
             folder_.reset(::open(path_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!folder_.valid()) return last_os_fail();
         }
-        FsResult<void> result = write_staged(in.get(), st);
+        FsResult<void> result = write_staged(in.get(), st, step);
         if (result) result = renameat_no_replace(os_, folder_.get(), staged_name, to_dir, to_name);
         if (!result) ::unlinkat(folder_.get(), staged_name, 0);
         return result;
@@ -143,17 +148,18 @@ class Stager {
     // it is written), so a target that refuses a later chmod opens it no
     // wider than the source; a source that reports no mode of its own gives
     // the user's default mode, which the copy keeps.
-    FsResult<void> write_staged(int in, const struct stat& source) {
+    FsResult<void> write_staged(int in, const struct stat& source, const CopySteer::Step& step) {
         const mode_t mode = reports_no_mode(in, source) ? 0666 : (source.st_mode & 0777) | 0200;
         base::UniqueFd out(::openat(folder_.get(), staged_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
         if (!out.valid()) return last_os_fail();
-        if (auto copied = copy_bytes(out.get(), in, source.st_size, flush_); !copied) return copied;
+        if (auto copied = copy_bytes(out.get(), in, source.st_size, flush_, step, steer_ != nullptr); !copied) return copied;
         return copy_kept_attributes(in, source, out.get());
     }
 
     const CoreOs& os_;
     const std::string& parent_;
     const CopyFlush flush_;
+    const CopySteer* steer_;
     std::optional<std::string> path_;
     base::UniqueFd folder_;
 };
@@ -198,7 +204,7 @@ FsResult<void> plan_folder(const std::string& source, const std::string& target,
 }
 
 FsResult<void> copy_folder(const CoreOs& os, const std::string& staging_parent, const std::string& source,
-                           const std::string& target, CopyFlush flush) {
+                           const std::string& target, CopyFlush flush, const CopySteer* steer) {
     CopyPlan plan;
     if (auto planned = plan_folder(source, target, plan); !planned) return planned;
 
@@ -206,7 +212,7 @@ FsResult<void> copy_folder(const CoreOs& os, const std::string& staging_parent, 
     std::deque<Stager> stagers;
     std::vector<FolderPairCursor> cursors(workers);
     for (unsigned i = 0; i < workers; ++i)
-        stagers.emplace_back(os, staging_parent, flush);
+        stagers.emplace_back(os, staging_parent, flush, steer);
     auto copied =
         check_items_in_parallel(plan.files.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
             const PairedFile& file = plan.files[index];
@@ -245,8 +251,12 @@ FsResult<void> copy_folder_attributes(std::string_view source, const struct stat
     return copy_kept_attributes(from.get(), source_stat, to.get());
 }
 
+FsError copy_stopped() { return FsError{.kind = ErrorKind::Interrupted, .code = ECANCELED, .message = {}}; }
+
+bool is_copy_stopped(const FsError& error) { return error.kind == ErrorKind::Interrupted && error.code == ECANCELED; }
+
 FsResult<void> copy_tree(const CoreOs& os, std::string_view source_text, std::string_view target_text,
-                         CopyFlush flush) {
+                         CopyFlush flush, const CopySteer* steer) {
     auto source = c_path(source_text);
     if (!source) return std::unexpected(source.error());
     auto target = c_path(target_text);
@@ -257,11 +267,11 @@ FsResult<void> copy_tree(const CoreOs& os, std::string_view source_text, std::st
     struct stat st {};
     if (::lstat(source->c_str(), &st) != 0) return last_os_fail();
     if (S_ISREG(st.st_mode)) {
-        Stager stager(os, parent, flush);
+        Stager stager(os, parent, flush, steer);
         return stager.copy_file(AT_FDCWD, *source, AT_FDCWD, *target);
     }
     if (!S_ISDIR(st.st_mode)) return unsupported_kind();
-    return copy_folder(os, parent, *source, *target, flush);
+    return copy_folder(os, parent, *source, *target, flush, steer);
 }
 
 } // namespace vorna::core

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/fs/copy_steer.h"
 #include "core/fs/core_os.h"
 
 namespace vorna::core {
@@ -18,8 +19,14 @@ namespace vorna::core {
 // otherwise the kernel writes the copy back in its own time, as for any file.
 enum class CopyFlush : std::uint8_t { later_by_kernel, by_caller };
 
-// Links, devices, FIFOs and sockets fail with kind Unsupported.
-FsResult<void> copy_tree(const CoreOs& os, std::string_view source, std::string_view target, CopyFlush flush);
+// Links, devices, FIFOs and sockets fail with kind Unsupported. A copy the
+// steer stops fails with `copy_stopped`; what it had written stays at the target.
+FsResult<void> copy_tree(const CoreOs& os, std::string_view source, std::string_view target, CopyFlush flush,
+                         const CopySteer* steer = nullptr);
+
+// The error of a copy its steer stopped.
+FsError copy_stopped();
+bool is_copy_stopped(const FsError& error);
 
 // The source folder's user attributes, permission bits and times (as
 // `source_stat` read them before the folder was listed) onto the target, as

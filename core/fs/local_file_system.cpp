@@ -52,8 +52,9 @@ FsResult<void> DiskFileSystem::rename(std::string_view from, std::string_view to
     return rename_no_replace(*os_, from, to);
 }
 
-FsResult<void> DiskFileSystem::copy_tree(std::string_view from, std::string_view to, CopyFlush flush) const {
-    return core::copy_tree(*os_, from, to, flush);
+FsResult<void> DiskFileSystem::copy_tree(std::string_view from, std::string_view to, CopyFlush flush,
+                                         const CopySteer* steer) const {
+    return core::copy_tree(*os_, from, to, flush, steer);
 }
 
 FsResult<std::vector<FsEntry>> DiskFileSystem::read_dir(std::string_view folder) const {

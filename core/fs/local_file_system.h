@@ -34,7 +34,9 @@ public:
     /* 3*/ virtual FsResult<std::string> fingerprint(std::string_view path) const = 0;
     // Never replaces an existing target; a change of letter case is allowed.
     /* 4*/ virtual FsResult<void> rename(std::string_view from, std::string_view to) const = 0;
-    /* 5*/ virtual FsResult<void> copy_tree(std::string_view from, std::string_view to, CopyFlush flush) const = 0;
+    // A steer may pause or stop it between two steps (core/fs/copy_steer.h).
+    /* 5*/ virtual FsResult<void> copy_tree(std::string_view from, std::string_view to, CopyFlush flush,
+                                           const CopySteer* steer = nullptr) const = 0;
     /* 6*/ virtual FsResult<std::vector<FsEntry>> read_dir(std::string_view folder) const = 0;
     // None when the folder cannot be reached outside the roots.
     /* 7*/ virtual FsResult<std::optional<std::vector<FsEntry>>>
@@ -148,7 +150,8 @@ public:
     bool exists(std::string_view path) const override;
     FsResult<std::string> fingerprint(std::string_view path) const override;
     FsResult<void> rename(std::string_view from, std::string_view to) const override;
-    FsResult<void> copy_tree(std::string_view from, std::string_view to, CopyFlush flush) const override;
+    FsResult<void> copy_tree(std::string_view from, std::string_view to, CopyFlush flush,
+                             const CopySteer* steer = nullptr) const override;
     FsResult<std::vector<FsEntry>> read_dir(std::string_view folder) const override;
     FsResult<std::optional<std::vector<FsEntry>>> read_dir_outside_roots(const std::vector<std::string>& roots,
                                                                          std::string_view folder) const override;

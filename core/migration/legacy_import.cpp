@@ -42,17 +42,19 @@ bool any_held(const LegacyData& data, std::span<const S> sections) {
     return std::ranges::any_of(sections, [&](S section) { return section_count(data, section).held; });
 }
 
-void write_settings(const std::filesystem::path& data_folder, const LegacyData& data, std::vector<ReportItem>& items) {
+void write_settings(const std::filesystem::path& data_folder, const LegacyData& data, bool unfinished,
+                    std::vector<ReportItem>& items) {
     static constexpr std::array<S, 4> sections{S::shortcut, S::contentShortcut, S::browserShortcut, S::categories};
     std::optional<Status> file_state;
     if (any_held(data, sections)) {
         if (any_failed(data, sections)) file_state = st::Failed{shared_file_unread(settings_file_name)};
-        else file_state = save_import_target(data_folder, settings_file_name, settings_content(data), 1);
+        else file_state = save_import_target(data_folder, settings_file_name, settings_content(data), 1, unfinished);
     }
     report_shared_file(data, sections, file_state, items);
 }
 
-void write_stores(const std::filesystem::path& data_folder, const LegacyData& data, std::vector<ReportItem>& items) {
+void write_stores(const std::filesystem::path& data_folder, const LegacyData& data, bool unfinished,
+                  std::vector<ReportItem>& items) {
     std::vector<std::optional<ImportContent>> contents;
     for (const StoreTarget& target : store_targets()) {
         const bool unread_index = target.section == S::index && data.failure(S::index) != nullptr;
@@ -71,7 +73,7 @@ void write_stores(const std::filesystem::path& data_folder, const LegacyData& da
         }
         const SectionSize size = section_count(data, target.section);
         items.push_back({target.section, save_import_target(data_folder, target.target, *contents[i],
-                                                            size.held ? size.count : 0)});
+                                                            size.held ? size.count : 0, unfinished)});
     }
 }
 
@@ -142,8 +144,13 @@ Report import_legacy_data(const std::filesystem::path& data_folder, const Legacy
     report.source = legacy_report_source(data.source);
     report.location = data.location;
     report.time = now;
-    write_settings(data_folder, data, report.items);
-    write_stores(data_folder, data, report.items);
+    // No report at all: an earlier run that wrote files was killed before it
+    // could report, and what it wrote is this import's own.
+    std::error_code error;
+    const bool unfinished = !std::filesystem::exists(data_folder / complete_report_path, error) &&
+                            !std::filesystem::exists(data_folder / attempt_report_path, error);
+    write_settings(data_folder, data, unfinished, report.items);
+    write_stores(data_folder, data, unfinished, report.items);
     const LegacySnapshot snapshot = legacy_snapshot_of(data);
     const SnapshotWrite written = write_snapshot(data_folder, data, snapshot);
     adopt_sections(data_folder, data, snapshot, written, report.items);

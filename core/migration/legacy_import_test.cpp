@@ -1,5 +1,7 @@
 #include "core/migration/legacy_import.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "core/migration/import_lines.h"
@@ -183,6 +185,23 @@ TEST_F(LegacyImport, ASecondRunCompletesWhatTheFirstCouldNotRead) {
     EXPECT_EQ(second.source, ImportSource::windows);
     EXPECT_TRUE(there(complete_report_path));
     EXPECT_FALSE(there(attempt_report_path));
+}
+
+// A run killed after it wrote its files and before any report: the next run
+// finds them holding what it would write and reports them imported; a file
+// that differs stays the user's and is kept.
+TEST_F(LegacyImport, ARunAfterOneKilledBeforeItsReportCallsItsFilesImported) {
+    LegacyData d;
+    d.source = LegacySource::windows;
+    d.quick_links = std::vector<QuickLink>{{"1", "Docs", "/docs", "", "folder"}};
+    d.favorites = std::vector<std::string>{"/f"};
+    ASSERT_TRUE(import_legacy_data(data(), d, 1).complete);
+    std::filesystem::remove(data() / complete_report_path); // as if killed before the report
+    std::ofstream(data() / "explorer/favorites.json") << "[]";
+
+    const Report again = import_legacy_data(data(), d, 2);
+    EXPECT_EQ(lines_of(again), "QuickLinks=imported 1, Favorites=kept");
+    EXPECT_EQ(file("explorer/favorites.json"), "[]");
 }
 
 TEST_F(LegacyImport, WritesEveryStoreInItsOwnForm) {

@@ -1,6 +1,8 @@
 #include "core/migration/new_file.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -57,6 +59,26 @@ std::expected<void, StoreError> write_whole(int fd, std::string_view bytes) {
     return {};
 }
 
+// Removes ".{name}.{pid}.{n}.import.tmp" files whose process has ended: a
+// run killed while it wrote leaves them, and no one else ever would.
+void remove_dead_temporaries(const std::filesystem::path& parent, const std::string& name) {
+    const std::string lead = "." + name + ".";
+    const std::string tail = ".import.tmp";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(parent.empty() ? "." : parent, error)) {
+        const std::string file = entry.path().filename().native();
+        if (!file.starts_with(lead) || !file.ends_with(tail) || file.size() <= lead.size() + tail.size()) continue;
+        const std::string middle = file.substr(lead.size(), file.size() - lead.size() - tail.size());
+        const std::size_t dot = middle.find('.');
+        if (dot == 0 || dot == std::string::npos) continue;
+        const std::string pid_text = middle.substr(0, dot);
+        if (pid_text.size() > 9 || !std::ranges::all_of(pid_text, [](char c) { return c >= '0' && c <= '9'; })) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlink(entry.path().c_str());
+    }
+}
+
 } // namespace
 
 std::expected<NewFileOutcome, StoreError> write_new_file(const std::filesystem::path& path, std::string_view bytes,
@@ -66,6 +88,7 @@ std::expected<NewFileOutcome, StoreError> write_new_file(const std::filesystem::
     if (path.parent_path().empty())
         return std::unexpected(StoreError::with_message(ErrorKind::Other, no_store_folder_text));
     struct stat there{};
+    if (has_final_name(path)) remove_dead_temporaries(path.parent_path(), name_for_temporary(path));
     if (::lstat(path.c_str(), &there) == 0) return NewFileOutcome::already_there;
     if (!has_final_name(path)) return std::unexpected(StoreError::with_message(ErrorKind::Other, no_store_folder_text));
     const std::filesystem::path parent = path.parent_path();
@@ -94,6 +117,23 @@ std::expected<NewFileOutcome, StoreError> write_new_file(const std::filesystem::
     }
     ::unlink(temporary.c_str());
     return outcome;
+}
+
+bool file_holds_exactly(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st{};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size();
+    std::string read(same ? bytes.size() : 0, '\0');
+    std::size_t done = 0;
+    while (same && done < bytes.size()) {
+        const ssize_t got = ::read(fd, read.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) same = false;
+        else done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return same && read == bytes;
 }
 
 } // namespace vorna::core

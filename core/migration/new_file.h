@@ -22,9 +22,13 @@ enum class NewFileOutcome : std::uint8_t { created, already_there };
 // that nothing already at that name is written through), flushed to the
 // disk, and that file is hard-linked to the target: a file that appeared
 // there meanwhile stays and counts as already there. The temporary file is
-// removed whatever happened. before_link runs just before the link; tests
-// put a file at the target there.
+// removed whatever happened, and so are the temporary files of this name
+// that processes no longer running left behind (a run that was killed).
+// before_link runs just before the link; tests put a file at the target there.
 std::expected<NewFileOutcome, StoreError> write_new_file(const std::filesystem::path& path, std::string_view bytes,
                                                          const std::function<void()>& before_link = {});
+
+// A plain file (not followed through a link) at the path holds exactly these bytes.
+bool file_holds_exactly(const std::filesystem::path& path, std::string_view bytes);
 
 } // namespace vorna::core

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "test_support/temp_folder.h"
@@ -37,6 +38,28 @@ TEST_F(NewFile, CreatesWithParentsAndNeverReplaces) {
     EXPECT_FALSE(std::filesystem::exists(temp / "nowhere"));
     EXPECT_TRUE(leftovers(temp.path(), {"a", "empty", "dangling"}).empty());
     EXPECT_TRUE(leftovers(temp / "a/b", {"c.json"}).empty());
+}
+
+// A run killed while it wrote leaves its temporary file: the next write of
+// that name removes what dead runs left, and only that.
+TEST_F(NewFile, TemporariesOfAKilledRunAreRemoved) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = ".c.json." + std::to_string(child) + ".0.import.tmp";
+    const std::string alive = ".c.json." + std::to_string(::getppid()) + ".0.import.tmp";
+    temp.write_file(dead, "");
+    temp.write_file(alive, "");
+    temp.write_file(".other.json.1.0.import.tmp", "");
+
+    EXPECT_EQ(write_new_file(temp / "c.json", "{}"), NewFileOutcome::created);
+    std::vector<std::string> left = leftovers(temp.path(), {"c.json"});
+    std::ranges::sort(left);
+    std::vector<std::string> kept = {alive, ".other.json.1.0.import.tmp"};
+    std::ranges::sort(kept);
+    EXPECT_EQ(left, kept) << "only the dead run's temporary of this name goes";
+    EXPECT_EQ(testing::read_file(temp / "c.json"), "{}");
 }
 
 TEST_F(NewFile, ErrorsAreValues) {

@@ -59,11 +59,14 @@ SavedPane folder_pane(std::string_view path) {
 } // namespace
 
 Status save_import_target(const std::filesystem::path& data_folder, std::string_view target,
-                          const ImportContent& content, std::uint64_t count) {
+                          const ImportContent& content, std::uint64_t count, bool after_unfinished_run) {
     if (!content) return st::Failed{content.error()};
     auto written = write_new_file(data_folder / target, *content);
     if (!written) return st::Failed{written.error().display_text()};
-    if (*written == NewFileOutcome::already_there) return st::Kept{std::string(target)};
+    if (*written == NewFileOutcome::already_there &&
+        !(after_unfinished_run && file_holds_exactly(data_folder / target, *content))) {
+        return st::Kept{std::string(target)};
+    }
     return st::Imported{count, std::string(target)};
 }
 

@@ -46,9 +46,11 @@ struct SectionFile {
 
 // Writes the content with write_new_file at the path below the data folder:
 // imported {count, target} when created, kept {target} when something was
-// there, failed with the error's text otherwise (a content error too).
+// there, failed with the error's text otherwise (a content error too). After
+// an unfinished earlier run, a target holding exactly this content is that
+// run's own writing and counts as imported.
 Status save_import_target(const std::filesystem::path& data_folder, std::string_view target,
-                          const ImportContent& content, std::uint64_t count);
+                          const ImportContent& content, std::uint64_t count, bool after_unfinished_run = false);
 
 // How the adoption saves its record; tests make a save fail.
 using AdoptedSaver = std::function<std::expected<void, StoreError>(const std::filesystem::path&, const Adopted&)>;

@@ -266,12 +266,16 @@ bool contains_path_key(std::span<const std::string> list, std::string_view path)
 }
 
 std::size_t add_unique_paths(std::vector<std::string>& list, std::span<const std::string> paths) {
+    // One key per path, listed or added: a long list merges in linear time.
+    std::unordered_set<std::string> keys;
+    keys.reserve(list.size() + paths.size());
+    for (const std::string& item : list) keys.insert(path_key(item));
     std::size_t added = 0;
     for (const std::string& path : paths) {
         if (path.empty()) continue;
         const std::optional<std::size_t> root = path_root_len(path);
         if (root && *root == path.size()) continue;
-        if (contains_path_key(list, path)) continue;
+        if (!keys.insert(path_key(path)).second) continue;
         list.push_back(path);
         ++added;
     }

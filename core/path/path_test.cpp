@@ -167,6 +167,25 @@ TEST(PathModel, PathListsByKey) {
     EXPECT_EQ(add_unique_paths(list, Strings{"/a", "/b", "/b", "/", "C:\\", ""}), 1u);
     EXPECT_EQ(list, (Strings{"/a", "/b"}));
 
+    // A shelf of tens of thousands merges with as many more in one pass (a
+    // pairwise look would not end within the test's time): first spellings
+    // stay, in the order they came, drive-letter paths compared without case.
+    std::vector<std::string> shelf;
+    Strings incoming;
+    constexpr int many = 60'000;
+    for (int i = 0; i < many; ++i) {
+        shelf.push_back("/shelf/" + std::to_string(i));
+        incoming.push_back("/shelf/" + std::to_string(many - 1 - i / 2)); // half of them twice
+        incoming.push_back("/new/" + std::to_string(i % (many / 2)));
+    }
+    shelf.push_back("C:\\Data");
+    incoming.push_back("c:\\data\\");
+    EXPECT_EQ(add_unique_paths(shelf, incoming), static_cast<std::size_t>(many / 2));
+    ASSERT_EQ(shelf.size(), static_cast<std::size_t>(many + 1 + many / 2));
+    EXPECT_EQ(shelf[many], "C:\\Data");
+    EXPECT_EQ(shelf[many + 1], "/new/0");
+    EXPECT_EQ(shelf.back(), "/new/" + std::to_string(many / 2 - 1));
+
     std::vector<std::string> windows{"C:\\Users\\Foo", "/x", "D:/Data/", "/y"};
     EXPECT_TRUE(contains_path_key(windows, "c:/users/foo/"));
     EXPECT_FALSE(contains_path_key(windows, "/X"));

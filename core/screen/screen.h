@@ -103,6 +103,8 @@ struct Screen {
     std::optional<ScreenEffect> load_listing_effect(std::uint64_t tab_id);
     ScreenEffects navigate(Location location);
     ScreenEffects reload_active_tab();
+    // A listing for each tab whose folder is one of these, but `except`.
+    ScreenEffects reload_tabs_showing(const std::vector<std::string>& folders, std::optional<std::uint64_t> except);
     ScreenEffects after_history_move(std::optional<Location> moved);
     // Loads the focused tab unless it already holds its place; then saves the workspace.
     ScreenEffects refresh_focused_tab();
@@ -175,6 +177,7 @@ struct Screen {
     ScreenEffects handle(ScreenCommand::Undo command);
     ScreenEffects handle(ScreenCommand::TransferItems command);
     ScreenEffects handle(ScreenCommand::OperationFinished command);
+    ScreenEffects handle(ScreenCommand::FoldersChanged command);
 };
 
 // The selection moves of the keyboard; they act on the focused view.

@@ -60,5 +60,6 @@ template ScreenCommand::ScreenCommand(ScreenCommand::DeleteSelection);
 template ScreenCommand::ScreenCommand(ScreenCommand::Undo);
 template ScreenCommand::ScreenCommand(ScreenCommand::TransferItems);
 template ScreenCommand::ScreenCommand(ScreenCommand::OperationFinished);
+template ScreenCommand::ScreenCommand(ScreenCommand::FoldersChanged);
 
 } // namespace vorna::core

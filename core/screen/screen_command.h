@@ -200,6 +200,11 @@ struct ScreenCommand {
         std::vector<std::string> folders; // folders whose contents changed
         std::vector<std::string> removed; // paths that no longer exist
     };
+    // A file operation of another window changed these folders: every tab
+    // showing one of them lists it again, as a reload does.
+    struct FoldersChanged {
+        std::vector<std::string> folders;
+    };
 
     // A new command is also named in screen_command.cpp, where its constructor
     // is compiled (a missing line fails the link).
@@ -208,7 +213,8 @@ struct ScreenCommand {
                  SetKindFilter, ToggleHidden, ToggleExpanded, NewTab, DuplicateTab, CloseTab, CloseOtherTabs,
                  CloseTabsToRight, ActivateTab, CycleTab, SetLayout, FocusNextPane, FocusPane, OpenSavedWorkspace,
                  ToggleSharedView, ToggleColumn, SetColumnWidth, MoveColumn, BeginRename, SetRenameText, CommitRename,
-                 CancelRename, Copy, Cut, SetClipboard, Paste, DeleteSelection, Undo, TransferItems, OperationFinished>;
+                 CancelRename, Copy, Cut, SetClipboard, Paste, DeleteSelection, Undo, TransferItems, OperationFinished,
+                 FoldersChanged>;
 
     // Built from any one command. Copying, moving or destroying the variant
     // copies, moves or destroys every alternative's type (entries, workspaces,

@@ -126,11 +126,22 @@ ScreenEffects Screen::handle(ScreenCommand::OperationFinished command) {
     const std::uint64_t focused = focused_tab_id();
     active_view_mut().select_when_listed(std::move(command.select));
     ScreenEffects effects = reload_active_tab();
+    ScreenEffects others = reload_tabs_showing(command.folders, focused);
+    std::ranges::move(others, std::back_inserter(effects));
+    return effects;
+}
+
+ScreenEffects Screen::handle(ScreenCommand::FoldersChanged command) {
+    return reload_tabs_showing(command.folders, std::nullopt);
+}
+
+ScreenEffects Screen::reload_tabs_showing(const std::vector<std::string>& folders, std::optional<std::uint64_t> except) {
     std::vector<std::string> changed;
-    changed.reserve(command.folders.size());
-    for (const std::string& folder : command.folders) changed.push_back(path_key(folder));
+    changed.reserve(folders.size());
+    for (const std::string& folder : folders) changed.push_back(path_key(folder));
+    ScreenEffects effects;
     for (const auto& [id, location] : workspace.tab_locations()) {
-        if (id == focused) continue;
+        if (except && id == *except) continue;
         const auto* folder = std::get_if<Location::Folder>(&location.place);
         if (folder == nullptr || std::find(changed.begin(), changed.end(), path_key(folder->path)) == changed.end()) {
             continue;

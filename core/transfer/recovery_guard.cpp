@@ -5,6 +5,7 @@
 #include "core/fs/work_folder.h"
 #include "base/utf8.h"
 #include "core/transfer/durable_write.h"
+#include "core/transfer/work_folder.h"
 
 namespace vorna::core {
 
@@ -133,6 +134,13 @@ void RecoveryGuard::mark_access() {
 void RecoveryGuard::abandon() {
     record_.abandoned = true;
     (void)store();
+}
+
+void RecoveryGuard::discard() {
+    abandon();
+    if (!remove_work_folder_tree(fs_->core_os(), record_.folder, record_.stage_name, record_.stage_id)) return;
+    active_ = false;
+    if (journal_) (void)journal_->remove(record_.id);
 }
 
 } // namespace vorna::core

@@ -4,6 +4,7 @@
 //   stage                                      call              record shows
 //   record written, work folder made           begin             no payload, then the folder's identity
 //   a step before publishing failed            abandon           abandoned
+//   ... and the work folder could be removed   discard           (record removed)
 //   staged copy complete and verified          record_payload    payload = fingerprint
 //   staged copy renamed into its place         set_published     (unchanged)
 //   destination access rules applied           mark_access       access
@@ -64,6 +65,11 @@ public:
     // state, and the transfer must not fail for the journal alone.
     void mark_access();
     void abandon();
+    // A transfer that failed or was stopped before publishing: abandoned,
+    // then its work folder goes with whatever it holds, and with it the
+    // record. A folder that cannot be removed (a volume gone away) keeps the
+    // abandoned record for the recovery.
+    void discard();
 
     // Flushed by record_payload where a journal keeps the record, so its
     // write-back may start while it is copied; else left to the kernel.

@@ -14,14 +14,17 @@
 #include "core/fs/c_path.h"
 #include "core/fs/dir_handle.h"
 #include "core/fs/rename.h"
+#include "core/fs/work_folder.h"
 #include "core/json/json_reader.h"
 #include "core/path/path.h"
 #include "core/text/counted_text.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/transfer/durable_write.h"
 #include "core/transfer/source_item.h"
+#include "core/transfer/work_folder.h"
 
 namespace vorna::core {
 
@@ -189,6 +192,42 @@ SetAside put_back_set_aside_original(const LocalFileSystem& fs, const Record& re
     return held ? SetAside::PutBack : SetAside::None;
 }
 
+// A copy that cannot be finished and was never published (its run stopped
+// or failed it, or died half-way) holds only what that copy wrote, while the
+// original is still in its place: the work folder goes with its content, as
+// the run itself would have removed it. It is never taken while the original
+// cannot be found or has changed, and only while it is still our own private
+// folder holding nothing but the copy.
+bool remove_unfinished_copy(const LocalFileSystem& fs, const Record& record) {
+    if (record.payload && !record.abandoned) return false;
+    if (set_aside_folder(record) && fs.exists(*set_aside_folder(record))) return false;
+    // The original as it was when the copy began: the staged part holds
+    // nothing it does not. One changed since, or a record that cannot tell,
+    // keeps the older copy held.
+    if (!record.source_item || !fs.exists(record.source) || !source_unchanged(record, fs, record.source)) return false;
+    const auto work = open_recorded_work_folder(fs.core_os(), record);
+    if (!work) return false;
+    // Only the staged item and the copy's own staging folders: anything else
+    // put there is not ours to remove.
+    auto entries = fs.core_os().list_fd(work->work.get());
+    if (!entries) return false;
+    for (const std::string& entry : *entries) {
+        if (entry != record.target_name && !is_work_folder_name(entry)) return false;
+    }
+    if (!remove_work_folder_tree(fs.core_os(), record.folder, record.stage_name, record.stage_id)) return false;
+    // The record goes next: the folder's removal must be durable first.
+    sync_dir(record.folder);
+    return true;
+}
+
+// A transfer left for the user: its folder's path for the count, and the
+// names a person reads.
+void hold(RecoveryReport& report, std::string_view folder, const Record& record) {
+    report.held.push_back(base::utf8_lossy(folder));
+    const std::string item = record.target_name.empty() ? std::string(path_file_name(record.source)) : record.target_name;
+    report.held_items.emplace_back(name_display_form(item), name_display_form(path_file_name(record.folder)));
+}
+
 void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
                           RecoveryReport& report);
 
@@ -197,7 +236,7 @@ void recover_record(const LocalFileSystem& fs, const JournalStore& store, const 
     const SetAside aside = put_back_set_aside_original(fs, record);
     if (aside == SetAside::Held) {
         // The record stays, so that every start shows where the original is.
-        report.held.push_back(base::utf8_lossy(*set_aside_folder(record)));
+        hold(report, *set_aside_folder(record), record);
         return;
     }
     const std::size_t left = report.originals_left.size();
@@ -225,7 +264,7 @@ void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, 
         // Nothing left to finish, as long as the folder itself is still there
         // to prove that the work folder is really gone.
         if (fs.item_kind(record.folder)) (void)store.remove(record.id);
-        else report.held.push_back(base::utf8_lossy(work));
+        else hold(report, work, record);
         return;
     }
     if (kind && *kind == FsItemKind::Folder) {
@@ -237,8 +276,12 @@ void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, 
             finish_recovered_record(fs, store, *forward, report, false);
             return;
         }
+        if (remove_unfinished_copy(fs, record)) {
+            (void)store.remove(record.id);
+            return;
+        }
     }
-    report.held.push_back(base::utf8_lossy(work));
+    hold(report, work, record);
 }
 
 bool is_hex_stem(std::string_view stem) { return !stem.empty() && !transfer_recovery::has_non_hex_digit(stem); }
@@ -348,6 +391,21 @@ void append_line(std::string& text, UiLanguage language, TextId id, std::size_t 
     const std::string n = std::to_string(count);
     text += '\n';
     text += fill_text(language, id, {{"n", n}, {"names", names}});
+}
+
+std::string joined_names(const std::vector<std::string>& paths, std::size_t limit, bool whole_paths);
+
+// The first three held transfers as "report.pdf (Documents)": the item and
+// the folder it was going to; a report put together without names shows the
+// folders' names.
+std::string held_item_names(const RecoveryReport& report) {
+    if (report.held_items.size() != report.held.size()) return joined_names(report.held, 3, false);
+    std::string names;
+    for (std::size_t i = 0; i < report.held_items.size() && i < 3; ++i) {
+        if (i > 0) names += ", ";
+        names += report.held_items[i].first + " (" + report.held_items[i].second + ")";
+    }
+    return names;
 }
 
 std::string joined_names(const std::vector<std::string>& paths, std::size_t limit, bool whole_paths) {
@@ -466,8 +524,11 @@ std::optional<std::string> recovery_report_text(const RecoveryReport& report, Ui
     };
     for (const auto& [id, list] : lists) {
         if (list->empty()) continue;
-        const bool held = id == text::recovery_held;
-        append_line(text, language, id, list->size(), joined_names(*list, held ? 3 : 4, held));
+        if (id == text::recovery_held) {
+            append_line(text, language, id, list->size(), held_item_names(report));
+            continue;
+        }
+        append_line(text, language, id, list->size(), joined_names(*list, 4, false));
     }
     if (report.untrusted != 0) append_line(text, language, text::recovery_untrusted, report.untrusted, {});
     return text;

@@ -57,8 +57,9 @@ public:
     bool exists(std::string_view p) const override { return inner_.exists(p); }
     FsResult<std::string> fingerprint(std::string_view p) const override { return inner_.fingerprint(p); }
     FsResult<void> rename(std::string_view a, std::string_view b) const override { return inner_.rename(a, b); }
-    FsResult<void> copy_tree(std::string_view a, std::string_view b, CopyFlush flush) const override {
-        return inner_.copy_tree(a, b, flush);
+    FsResult<void> copy_tree(std::string_view a, std::string_view b, CopyFlush flush,
+                             const CopySteer* steer = nullptr) const override {
+        return inner_.copy_tree(a, b, flush, steer);
     }
     FsResult<std::vector<FsEntry>> read_dir(std::string_view p) const override { return inner_.read_dir(p); }
     FsResult<std::optional<std::vector<FsEntry>>> read_dir_outside_roots(const std::vector<std::string>& r,
@@ -146,18 +147,19 @@ protected:
     }
 };
 
-TEST_F(RecoveryRunTest, EachStageIsFinishedHeldOrDroppedAndNoOriginalIsEverTouched) {
-    // Dropped: nothing was staged yet, so the empty work folder and its record
-    // go without a word.
-    enum class Outcome { Finished, Held, Dropped };
+TEST_F(RecoveryRunTest, EachStageIsFinishedOrDroppedAndNoOriginalIsEverTouched) {
+    // Dropped: nothing was published, so the work folder with what the dead
+    // run had staged (nothing, part of a copy, an abandoned copy) and its
+    // record go without a word, the original being in its place.
+    enum class Outcome { Finished, Dropped };
     struct Case {
         Stage stage;
         Outcome outcome;
     };
     const Case cases[] = {
-        {Stage::Begun, Outcome::Dropped},    {Stage::PartlyCopied, Outcome::Held}, {Stage::Copied, Outcome::Finished},
+        {Stage::Begun, Outcome::Dropped},    {Stage::PartlyCopied, Outcome::Dropped}, {Stage::Copied, Outcome::Finished},
         {Stage::Payload, Outcome::Finished}, {Stage::Published, Outcome::Finished}, {Stage::Access, Outcome::Finished},
-        {Stage::Abandoned, Outcome::Held},
+        {Stage::Abandoned, Outcome::Dropped},
     };
     for (const bool moving : {false, true}) {
         for (const Case& c : cases) {
@@ -170,7 +172,7 @@ TEST_F(RecoveryRunTest, EachStageIsFinishedHeldOrDroppedAndNoOriginalIsEverTouch
 
             EXPECT_TRUE(same_tree(before, left.source)) << "the original stays as it was";
             if (c.outcome == Outcome::Dropped) {
-                EXPECT_TRUE(report.empty());
+                EXPECT_TRUE(report.empty()) << recovery_report_text(report, UiLanguage::English).value_or("");
                 EXPECT_FALSE(exists(left.work));
                 EXPECT_FALSE(exists(left.target));
                 EXPECT_EQ(record_count(), 0u);
@@ -182,17 +184,6 @@ TEST_F(RecoveryRunTest, EachStageIsFinishedHeldOrDroppedAndNoOriginalIsEverTouch
                 EXPECT_EQ(record_count(), 0u);
                 EXPECT_EQ(report.originals_left,
                           moving ? std::vector<std::string>{left.source} : std::vector<std::string>{});
-            } else {
-                EXPECT_EQ(report.held, std::vector<std::string>{left.work});
-                EXPECT_TRUE(report.finished.empty());
-                EXPECT_FALSE(exists(left.target));
-                EXPECT_TRUE(exists(left.work));
-                EXPECT_EQ(record_count(), 1u) << "a held record stays for the next start";
-                // Held again at the next start, until the user deals with it.
-                EXPECT_EQ(recover().held, std::vector<std::string>{left.work});
-                stdfs::remove_all(left.work);
-                EXPECT_TRUE(recover().empty());
-                EXPECT_EQ(record_count(), 0u);
             }
             EXPECT_TRUE(report.move_unconfirmed.empty());
             EXPECT_EQ(report.untrusted, 0u);
@@ -273,6 +264,9 @@ TEST_F(RecoveryRunTest, ChangedSurroundingsHoldTheTransfer) {
         RecoveryReport report = recover();
 
         EXPECT_EQ(report.held, std::vector<std::string>{left.work});
+        const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
+        EXPECT_NE(text.find("The originals are unchanged: " + path_name(left.target) + " (dest)"), std::string::npos)
+            << "the item and its folder by name, not a path: " << text;
         EXPECT_TRUE(report.finished.empty());
         EXPECT_TRUE(exists(left.source));
         EXPECT_TRUE(exists(left.work + "/" + path_name(left.target) + "/inner/b.txt")) << "the staged copy stays";

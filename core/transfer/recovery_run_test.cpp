@@ -15,6 +15,7 @@ TEST(RecoveryReportText, ListsCountEverythingAndNameTheFirstFewItems) {
     report.finished = {"/d/a.txt", "/d/b", "/d/c", "/d/d", "/d/e"};
     report.originals_left = {"/s/a.txt"};
     report.held = {"/d/.vorna-work-1", "/d/.vorna-work-2", "/d/.vorna-work-3", "/d/.vorna-work-4"};
+    report.held_items = {{"a.txt", "d"}, {"b", "d"}, {"c", "d"}, {"e", "d"}};
     report.move_unconfirmed = {"/d/m"};
     report.access_failed = {"/d/x", "/d/y"};
     report.top_only = {"/d/t"};
@@ -26,7 +27,7 @@ TEST(RecoveryReportText, ListsCountEverythingAndNameTheFirstFewItems) {
               "1 original that was being moved was left in place. Check the copy, then delete the original "
               "yourself: a.txt\n"
               "4 items could not be finished safely and were kept in a temporary folder. The originals are "
-              "unchanged: /d/.vorna-work-1, /d/.vorna-work-2, /d/.vorna-work-3\n"
+              "unchanged: a.txt (d), b (d), c (d)\n"
               "For 1 item that was being moved, the copy could not be confirmed to match the original. The "
               "original was left in place. Compare the two, then clean up: m\n"
               "For 2 items, the copy was created but the destination folder's access permissions could not be "

@@ -366,4 +366,57 @@ WorkFolder::~WorkFolder() {
     if (work_fd_.valid() && target_fd_.valid()) remove();
 }
 
+namespace {
+
+constexpr int deepest_removed_tree = 512;
+
+// Empties an open folder, children first; true when all of it went.
+bool remove_children(const CoreOs& os, int dir, int depth) {
+    auto names = os.list_fd_names(dir);
+    if (!names) return false;
+    bool all = true;
+    for (const std::string& name : *names) {
+        auto kind = os.kind_at(dir, name.c_str());
+        if (!kind) {
+            all = all && is_not_found_error(kind.error());
+            continue;
+        }
+        if (kind->first == FsItemKind::Folder) {
+            // A copied read-only folder must let its children go.
+            (void)os.set_mode_verified(dir, name.c_str(), 0700, kind->second);
+            auto sub = os.open_at(dir, name.c_str(), OpenKind::Folder);
+            auto opened = sub ? os.kind_at(sub->get(), ".") : FsResult<std::pair<FsItemKind, FileIdentity>>();
+            if (!sub || !opened || opened->second != kind->second || depth >= deepest_removed_tree ||
+                !remove_children(os, sub->get(), depth + 1) || !os.unlink_at(dir, name.c_str(), true)) {
+                all = false;
+            }
+        } else if (!os.unlink_at(dir, name.c_str(), false)) {
+            all = false;
+        }
+    }
+    return all;
+}
+
+} // namespace
+
+bool remove_work_folder_tree(const CoreOs& os, std::string_view folder, std::string_view stage_name,
+                             const std::optional<std::string>& stage_id) {
+    const std::string name(stage_name);
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return false;
+    auto parent = os.open_path_checked(std::string(folder));
+    if (!parent) return false;
+    auto kind = os.kind_at(parent->get(), name.c_str());
+    if (!kind) return is_not_found_error(kind.error());
+    if (kind->first != FsItemKind::Folder) return false;
+    if (stage_id && *stage_id != std::to_string(kind->second.device) + ":" + std::to_string(kind->second.inode))
+        return false;
+    (void)os.set_mode_verified(parent->get(), name.c_str(), 0700, kind->second);
+    auto work = os.open_at(parent->get(), name.c_str(), OpenKind::Folder);
+    if (!work) return false;
+    auto opened = os.kind_at(work->get(), ".");
+    if (!opened || opened->second != kind->second) return false;
+    if (!remove_children(os, work->get(), 0)) return false;
+    return static_cast<bool>(os.unlink_at(parent->get(), name.c_str(), true));
+}
+
 } // namespace vorna::core

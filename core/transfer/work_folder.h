@@ -160,6 +160,13 @@ inline constexpr std::string_view file_in_the_way = "같은 이름의 파일이 
 inline constexpr std::string_view work_path_unconfirmed = "대상 폴더가 옮겨지거나 바뀌어 작업 폴더의 위치를 확인하지 못했습니다.";
 } // namespace transfer_text
 
+// Removes the work folder `stage_name` of `folder` with everything in it,
+// nothing outside it (links are removed, never followed). With `stage_id`
+// (the "device:inode" text taken when it was made) a folder of that name
+// that is another one is left alone. True when it is gone.
+bool remove_work_folder_tree(const CoreOs& os, std::string_view folder, std::string_view stage_name,
+                             const std::optional<std::string>& stage_id);
+
 // "결과 '{name}'은(는) 만들었지만 대상 폴더가 옮겨지거나 바뀌어 위치를 확인하지 못했습니다."
 FsError published_location_unconfirmed(std::string_view name);
 

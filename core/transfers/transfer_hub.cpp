@@ -36,14 +36,39 @@ bool TransferHub::answer_conflict(std::uint64_t id, ConflictAnswer answer) {
     return core::answer_conflict(rows_, id, answer);
 }
 
-void TransferHub::set_paused(bool paused) {
+bool TransferHub::cancel_running(std::uint64_t id) {
     std::lock_guard lock(state_mutex_);
-    rows_.paused = paused;
+    if (!rows_.active || rows_.active->id != id || rows_.active->state != RowState::Running || !steer_) return false;
+    steer_->stop();
+    return true;
+}
+
+void TransferHub::set_paused(bool paused) {
+    std::shared_ptr<CopySteer> steer;
+    {
+        std::lock_guard lock(state_mutex_);
+        rows_.paused = paused;
+        steer = steer_;
+    }
+    // Outside the lock: a halting copy calls back into snapshot.
+    if (steer) steer->set_paused(paused);
 }
 
 RowsSnapshot TransferHub::snapshot() const {
+    std::shared_ptr<CopySteer> steer;
+    RowsSnapshot copy;
+    {
+        std::lock_guard lock(state_mutex_);
+        copy = core::snapshot(rows_);
+        steer = steer_;
+    }
+    copy.moving = rows_running(copy) && !(steer && steer->halted());
+    return copy;
+}
+
+void TransferHub::on_halt_change(std::function<void()> changed) {
     std::lock_guard lock(state_mutex_);
-    return core::snapshot(rows_);
+    halt_changed_ = std::move(changed);
 }
 
 std::uint64_t TransferHub::new_group() {
@@ -59,6 +84,9 @@ std::optional<TransferHub::StartedRow> TransferHub::start_next() {
     if (!request) return std::nullopt;
     StartedRow started{.row_id = request->row_id, .job = job_for(*request, rows_.active->batch)};
     started.job.id = ++queue_.next_job_id;
+    steer_ = std::make_shared<CopySteer>();
+    if (halt_changed_) steer_->on_change(halt_changed_);
+    started.job.steer = steer_;
     return started;
 }
 
@@ -78,6 +106,7 @@ TransferOutcome TransferHub::run_started(const TransferJob& job) {
 void TransferHub::finish_started(std::uint64_t row_id, const TransferOutcome& outcome) {
     std::lock_guard lock(state_mutex_);
     core::finish_active(rows_, row_id, worker_outcome(outcome));
+    steer_.reset();
 }
 
 std::vector<TransferOutcome> TransferHub::run_rows() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,10 +37,19 @@ public:
                                        std::span<const PlannedStatus> statuses = {});
     void promote(std::uint64_t id);
     void cancel_queued(std::uint64_t id);
+    // The running row with that id stops at the next point where its copy
+    // can stop, leaving the item as it was, and ends cancelled. False when no
+    // such row runs.
+    bool cancel_running(std::uint64_t id);
     // True when no row with that id waits for a choice (nothing was done).
     bool answer_conflict(std::uint64_t id, ConflictAnswer answer);
+    // Paused, no row starts, and a running row's copy waits at its next
+    // point where it can stop until the queue goes on.
     void set_paused(bool paused);
     RowsSnapshot snapshot() const;
+    // Called from the thread of a running copy when it comes to a halt or
+    // moves again, so that views can redraw.
+    void on_halt_change(std::function<void()> changed);
 
     // The worker's three steps for one row. `start_next` takes the next row
     // that can start and makes it the current one (none while a row runs or
@@ -87,6 +97,8 @@ private:
     std::mutex run_mutex_;
     TransferRows rows_;
     TransferQueue queue_;
+    std::shared_ptr<CopySteer> steer_; // the running row's
+    std::function<void()> halt_changed_;
 };
 
 } // namespace vorna::core

@@ -3,7 +3,9 @@
 #include "core/transfers/transfer_hub.h"
 
 #include <filesystem>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,84 @@ TEST_F(TransferHubTest, ASnapshotReturnsWhileAJobRuns) {
     ASSERT_EQ(seen.rows.size(), 1u);
     EXPECT_EQ(seen.rows[0].state, RowState::Running);
     EXPECT_EQ(read_file(temp / "dest/second"), "data"); // the row queued meanwhile ran too
+}
+
+// A copy paused while it runs halts before its next file, and only then does
+// the snapshot say nothing moves; resumed it finishes, cancelled it ends as if
+// it had never started.
+class RunningRowTest : public TransferHubTest {
+protected:
+    RunningRowTest() {
+        for (const char* name : {"a", "b", "c"}) temp.write_file(std::string("src/tree/") + name, name);
+        temp.make_folder("dest");
+        hub.on_halt_change([this] {
+            std::lock_guard lock(mutex);
+            ++changes;
+            changed.notify_all();
+        });
+        // The queue is paused once the copy has begun.
+        fs.before_copy = [this](std::string_view, std::string_view) { hub.set_paused(true); };
+        hub.enqueue({path("src/tree")}, {}, path("dest"), false, RowChoice::None);
+        started = hub.start_next().value();
+        job = std::async(std::launch::async, [this] { return hub.run_started(started.job); });
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return hub.snapshot().paused && !hub.snapshot().moving; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int changes = 0;
+    core::TransferHub::StartedRow started;
+    std::future<core::TransferOutcome> job;
+};
+
+TEST_F(RunningRowTest, APausedCopyHaltsUntilResumed) {
+    const core::RowsSnapshot halted = hub.snapshot();
+    ASSERT_EQ(halted.rows.size(), 1u);
+    EXPECT_EQ(halted.rows[0].state, RowState::Running);
+    ASSERT_EQ(names_in("dest").size(), 1u);
+    EXPECT_TRUE(names_in("dest")[0].starts_with(".vorna-work-")) << "nothing is published while paused";
+
+    hub.set_paused(false);
+    const core::TransferOutcome outcome = job.get();
+    hub.finish_started(started.row_id, outcome);
+    EXPECT_EQ(states(), std::vector<RowState>{RowState::Done});
+    EXPECT_EQ(names_in("dest"), std::vector<std::string>{"tree"});
+    EXPECT_EQ(read_file(temp / "dest/tree/c"), "c");
+}
+
+TEST_F(RunningRowTest, ACancelledCopyEndsCancelledAndLeavesNothingBehind) {
+    EXPECT_FALSE(hub.cancel_running(started.row_id + 1)) << "another row is not running";
+    EXPECT_TRUE(hub.cancel_running(started.row_id));
+    const core::TransferOutcome outcome = job.get();
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_TRUE(outcome.failures.empty()) << "a cancel is no failure to report";
+    hub.finish_started(started.row_id, outcome);
+    EXPECT_EQ(states(), std::vector<RowState>{RowState::Cancelled});
+    EXPECT_TRUE(names_in("dest").empty()) << "neither the copy nor its work folder stays";
+    EXPECT_EQ(journal_records(), 0u);
+    EXPECT_EQ(names_in("src/tree"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(hub.cancel_running(started.row_id)) << "a finished row is not running";
+}
+
+TEST(CopySteerTest, HaltedOnlyOnceEveryStepUnderWayWaits) {
+    core::CopySteer steer;
+    std::optional<core::CopySteer::Step> copying(&steer);
+    steer.set_paused(true);
+    EXPECT_FALSE(steer.halted()) << "a step still copies";
+    std::promise<void> waiting;
+    bool signalled = false;
+    steer.on_change([&] {
+        if (steer.halted() && !std::exchange(signalled, true)) waiting.set_value();
+    });
+    auto step = std::async(std::launch::async, [&] { return copying->go_on(); });
+    waiting.get_future().wait();
+    EXPECT_TRUE(steer.halted());
+    steer.stop();
+    EXPECT_FALSE(step.get()) << "a stopped copy does not go on";
+    EXPECT_FALSE(steer.halted());
+    EXPECT_FALSE(core::go_on(&steer));
+    EXPECT_TRUE(core::go_on(nullptr));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/batch_rename/batch_rename.h"
+#include "core/fs/copy_steer.h"
 #include "core/fs/dir_handle.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfer/recovery_record.h"
@@ -32,6 +33,8 @@ struct TransferJob {
     // Items whose path equals one of these byte for byte are re-checked
     // against the identity captured when the request was made.
     std::vector<std::pair<std::string, SourceItem>> planned;
+    // Pauses or stops a copy between its steps; none for a job nobody steers.
+    std::shared_ptr<CopySteer> steer;
 };
 
 // The result of one job, in words ready for the user.
@@ -46,6 +49,9 @@ struct TransferOutcome {
     std::vector<std::string> no_trash; // items the Trash could not take: their volume has none (also failures)
     std::uint64_t job_id = 0;
     std::uint8_t job_class = 0;
+    // Its steer stopped it: the item being copied was left as before, the
+    // items after it were not started.
+    bool stopped = false;
 };
 
 struct CopyRecord {

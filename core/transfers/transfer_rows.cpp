@@ -154,6 +154,7 @@ void finish_active(TransferRows& rows, std::uint64_t id, const WorkerOutcome& ou
     rows.active.reset();
     if (!outcome.produced.empty()) row.result = outcome.produced.front();
     row.original_kept = std::ranges::find(outcome.originals_kept, row.source) != outcome.originals_kept.end();
+    if (outcome.stopped && !outcome.error) return record_finished(rows, std::move(row), RowState::Cancelled);
     if (outcome.error) {
         row.error = outcome.error;
         row.error_names_source = std::ranges::find(outcome.failed_paths, row.source) != outcome.failed_paths.end();
@@ -179,8 +180,13 @@ RowsSnapshot snapshot(const TransferRows& rows) {
     return copy;
 }
 
+bool rows_running(const RowsSnapshot& snapshot) {
+    return std::ranges::any_of(snapshot.rows, [](const TransferRow& row) { return row.state == RowState::Running; });
+}
+
 WorkerOutcome worker_outcome(const TransferOutcome& outcome) {
     WorkerOutcome result;
+    result.stopped = outcome.stopped;
     if (!outcome.failures.empty()) result.error = outcome.failures.front().second;
     for (const auto& [path, why] : outcome.failures) result.failed_paths.push_back(path);
     result.produced = outcome.created;

@@ -70,6 +70,7 @@ struct WorkerOutcome {
     std::vector<std::string> produced;
     std::uint64_t skipped = 0;
     std::vector<std::string> originals_kept;
+    bool stopped = false; // cancelled while it ran
 };
 
 inline constexpr std::size_t row_history_limit = 100;
@@ -87,6 +88,8 @@ struct TransferRows {
 struct RowsSnapshot {
     std::vector<TransferRow> rows; // active, queue in order, history newest first
     bool paused = false;
+    // A row runs and its copy has not come to a halt at a pause.
+    bool moving = false;
     std::uint64_t finished_counter = 0;
     std::uint64_t job_counter = 0;
 };
@@ -109,6 +112,8 @@ bool answer_conflict(TransferRows& rows, std::uint64_t id, ConflictAnswer answer
 void finish_active(TransferRows& rows, std::uint64_t id, const WorkerOutcome& outcome);
 void record_finished(TransferRows& rows, TransferRow row, RowState state);
 RowsSnapshot snapshot(const TransferRows& rows);
+// A row of the snapshot is running.
+bool rows_running(const RowsSnapshot& snapshot);
 
 // What the worker reports for a row, from the outcome of its job.
 WorkerOutcome worker_outcome(const TransferOutcome& outcome);

@@ -51,19 +51,29 @@ std::string path_text(std::string_view path) { return base::utf8_lossy(path); }
 void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
                const std::shared_ptr<const TransferJournal>& journal, const std::optional<SourceItem>& planned,
                std::string_view item, std::string_view destination, const std::string& target, bool move,
-               TransferOutcome& outcome, TransferReport& report) {
+               TransferOutcome& outcome, TransferReport& report, const CopySteer* steer) {
     std::optional<TreeManifest> source_manifest;
     if (auto listed = list_tree(fs, item)) source_manifest = std::move(*listed);
     std::optional<SourceItem> current;
     if (auto read = read_source_item(fs, item); read && read->object) current = std::move(*read);
     const std::optional<SourceItem> source_item = planned ? planned : current;
 
+    if (!go_on(steer)) {
+        outcome.stopped = true;
+        return;
+    }
     auto guard = RecoveryGuard::begin(fs, journal, item, destination, path_file_name(target), move, source_item);
     if (!guard) return fail(outcome, item, issue(message_with_error(420, guard.error().display_text())));
     const std::string staged = guard->staged_path();
+    // Stopped before it is published, the copy leaves nothing behind and the original where it was.
+    const auto stop = [&] {
+        guard->discard();
+        outcome.stopped = true;
+    };
 
-    if (auto copied = fs.copy_tree(item, staged, guard->copy_flush()); !copied) {
-        guard->abandon();
+    if (auto copied = fs.copy_tree(item, staged, guard->copy_flush(), steer); !copied) {
+        if (is_copy_stopped(copied.error())) return stop();
+        guard->discard();
         if (fs.exists(staged)) {
             return fail(outcome, item,
                         issue(LocalizedMessage(428).with_display("partial", staged).with_arg(
@@ -71,25 +81,31 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         }
         return fail(outcome, item, issue_from_io_error(copied.error()));
     }
-    if (auto same = fs.same_tree(item, staged); !same || !*same) {
-        guard->abandon();
+    FsResult<bool> same = false;
+    {
+        const CopySteer::Step comparing(steer);
+        same = fs.same_tree(item, staged);
+    }
+    if (!same || !*same) {
+        guard->discard();
         return fail(outcome, item, issue(transfer_issue::CopyNotVerified{}));
     }
+    if (!go_on(steer)) return stop();
     if (source_item) {
         auto now = read_source_item(fs, item);
         if (!now || !SourceItem::same_item(*source_item, *now)) {
-            guard->abandon();
+            guard->discard();
             return fail(outcome, item, issue(transfer_issue::ItemReplaced{}));
         }
     }
     std::optional<TreeManifest> copy_manifest;
     if (auto listed = list_tree(fs, staged)) copy_manifest = std::move(*listed);
     if (auto recorded = guard->record_payload(); !recorded) {
-        guard->abandon();
+        guard->discard();
         return fail(outcome, item, issue_from_io_error(recorded.error()));
     }
     if (auto published = fs.rename(staged, target); !published) {
-        guard->abandon();
+        guard->discard();
         return fail(outcome, item, issue_from_io_error(published.error()));
     }
     guard->set_published();
@@ -195,7 +211,9 @@ void run_trash(const FileOperation& operation, const PlatformTrash& trash, Trans
 void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
                    const std::shared_ptr<const TransferJournal>& journal, const std::optional<SourceItem>& planned,
                    std::string_view item, std::string_view destination, const std::optional<std::string>& new_name,
-                   bool move, ConflictChoice choice, TransferOutcome& outcome, TransferReport& report) {
+                   bool move, ConflictChoice choice, TransferOutcome& outcome, TransferReport& report,
+                   const CopySteer* steer) {
+    if (outcome.stopped) return;
     auto kind = fs.item_kind(item);
     if (!kind) return fail(outcome, item, issue_from_io_error(kind.error()));
     if (planned) {
@@ -254,7 +272,7 @@ void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
             return fail(outcome, item, issue_from_io_error(renamed.error()));
         }
     }
-    copy_item(fs, trash, journal, planned, item, destination, target, move, outcome, report);
+    copy_item(fs, trash, journal, planned, item, destination, target, move, outcome, report, steer);
 }
 
 TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, const PlatformTrash& trash,
@@ -275,7 +293,7 @@ TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, 
             const auto index = static_cast<std::size_t>(at - operation.items.begin());
             if (index < operation.names.size()) name = operation.names[index];
             transfer_item(fs, trash, journal, optional_of(planned_for(job, item)), item, operation.destination, name,
-                          operation.kind == OperationKind::Move, operation.conflict, outcome, report);
+                          operation.kind == OperationKind::Move, operation.conflict, outcome, report, job.steer.get());
         }
         break;
     case OperationKind::Duplicate:
@@ -283,7 +301,7 @@ TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, 
             const auto parent = path_parent(item);
             if (!parent) continue;
             transfer_item(fs, trash, journal, optional_of(planned_for(job, item)), item, *parent, std::nullopt, false,
-                          ConflictChoice::KeepBoth, outcome, report);
+                          ConflictChoice::KeepBoth, outcome, report, job.steer.get());
         }
         break;
     case OperationKind::BatchRename: run_batch_rename(fs, operation, outcome, report); break;

@@ -37,7 +37,8 @@ std::optional<TransferOutcome> run_next_transfer_job(TransferQueue& queue, const
 void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
                    const std::shared_ptr<const TransferJournal>& journal, const std::optional<SourceItem>& planned,
                    std::string_view item, std::string_view destination, const std::optional<std::string>& new_name,
-                   bool move, ConflictChoice choice, TransferOutcome& outcome, TransferReport& report);
+                   bool move, ConflictChoice choice, TransferOutcome& outcome, TransferReport& report,
+                   const CopySteer* steer = nullptr);
 
 // The items that do not lie inside another chosen folder, in their order.
 std::vector<std::string> drop_nested_items(const LocalFileSystem& fs, const std::vector<std::string>& items);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "core/transfers/checked_trash.h"
@@ -184,22 +186,36 @@ TEST_F(TransferRunnerTest, TheWaysAMovedOriginalCanFailToReachTheTrash) {
     }
 }
 
-TEST_F(TransferRunnerTest, AnUnverifiedCopyStaysInItsWorkFolderWithAnAbandonedRecord) {
+// A copy that fails before it is published takes its work folder, with the
+// partial copy in it, and its record along: nothing is left for a recovery.
+TEST_F(TransferRunnerTest, ACopyThatFailsBeforePublishingLeavesNoWorkFolderOrRecord) {
     temp.write_file("src/a.txt", "a");
+    temp.write_file("src/tree/one", "1");
+    temp.write_file("src/tree/deep/two", "2");
+    temp.write_file("src/odd/deep/three", "3");
+    ASSERT_EQ(::mkfifo((temp / "src/odd/deep/pipe").c_str(), 0600), 0);
     temp.make_folder("dest");
-    fs.on_same_tree = [](std::string_view, std::string_view) -> std::optional<core::FsResult<bool>> { return false; };
+    struct Case {
+        const char* item;
+        bool verifies;
+    };
+    // Two unverified copies, and one that ends half-way: its folders are made
+    // when the pipe inside refuses to be copied.
+    for (const Case c : {Case{"a.txt", false}, Case{"tree", false}, Case{"odd", true}}) {
+        SCOPED_TRACE(c.item);
+        fs.on_same_tree = [&](std::string_view, std::string_view) -> std::optional<core::FsResult<bool>> {
+            if (c.verifies) return std::nullopt;
+            return false;
+        };
+        auto outcome = copy({path(std::string("src/") + c.item)}, path("dest"));
 
-    auto outcome = copy({path("src/a.txt")}, path("dest"));
-
-    ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<core::transfer_issue::CopyNotVerified>(outcome.failures[0].second.value));
-    const auto left = names_in("dest");
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(left[0].starts_with(".vorna-work-"));
-    const auto records = journal->load_records().records;
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_TRUE(records[0].abandoned);
-    EXPECT_TRUE(queue.history.empty());
+        ASSERT_EQ(outcome.failures.size(), 1u) << outcome.created.size() << outcome.skipped.size() << outcome.stopped;
+        if (!c.verifies)
+            EXPECT_TRUE(std::holds_alternative<core::transfer_issue::CopyNotVerified>(outcome.failures[0].second.value));
+        EXPECT_TRUE(names_in("dest").empty());
+        EXPECT_EQ(journal_records(), 0u);
+        EXPECT_TRUE(queue.history.empty());
+    }
 }
 
 TEST_F(TransferRunnerTest, ACopyWhoseAccessRulesCannotBeAppliedIsStillPublished) {

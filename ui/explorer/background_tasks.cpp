@@ -377,12 +377,25 @@ kelv::Task<void> run_transfer_worker(std::shared_ptr<SharedHub> hub, kelv::Async
 
 void SharedHub::ensure_worker(kelv::App& app) {
     if (worker_running.exchange(true)) return;
+    // A running copy that halts at a pause, or moves on, redraws the windows:
+    // the Transfer Queue says Paused only once nothing moves.
+    transfers->on_halt_change([main = app.foreground_executor(), app = &app,
+                               weak = std::weak_ptr<SharedHub>(shared_from_this())] {
+        main.post([app, weak] {
+            if (auto hub = weak.lock()) hub->notify_views(*app);
+        });
+    });
     app.foreground_executor().spawn(run_transfer_worker(shared_from_this(), kelv::AsyncApp(app))).detach();
 }
 
 void start_conflict_check(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx) {
     ++view.effects->conflict_checks_started;
-    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, hub = view.hub, view_id = view.view_id,
+    // A pasted cut's entry (registered for this command) is this check's
+    // until it ends: a second paste meanwhile neither drops nor takes it.
+    std::optional<std::uint64_t> held;
+    if (operation.kind == core::OperationKind::Move)
+        held = view.hub->with_ledger([&](CutPasteLedger& ledger) { return ledger.hold_for_check(view.view_id); });
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, hub = view.hub, held,
               operation = std::move(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           // The question shows the first clash's two items: they are read here too.
           kelv::Task<sheet::NameConflict> checking =
@@ -397,9 +410,17 @@ void start_conflict_check(ExplorerView& view, core::FileOperation operation, Exp
                   return conflict;
               });
           sheet::NameConflict conflict = co_await checking;
-          std::vector<std::string> items = operation.items;
+          // The question, or the move, takes the entry over from here.
+          const auto release_held = [&] {
+              if (!held) return;
+              hub->with_ledger([&](CutPasteLedger& ledger) {
+                  for (PendingCut& entry : ledger.pending)
+                      if (entry.number == *held) entry.checking = false;
+              });
+          };
           bool asked = false;
           weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              release_held();
               if (!conflict.names.empty()) {
                   conflict.operation = std::move(operation);
                   open_sheet(view, Sheet{std::move(conflict)}, cx);
@@ -411,11 +432,10 @@ void start_conflict_check(ExplorerView& view, core::FileOperation operation, Exp
           // A pasted cut's ledger entry stays while its question is open (the
           // question removes it); otherwise its move has claimed it by now, or
           // nothing will.
-          if (!asked) {
+          if (!asked && held) {
               hub->with_ledger([&](CutPasteLedger& ledger) {
-                  std::erase_if(ledger.pending, [&](const PendingCut& entry) {
-                      return entry.view_id == view_id && !entry.claimed && entry.paths == items;
-                  });
+                  std::erase_if(ledger.pending,
+                                [&](const PendingCut& entry) { return entry.number == *held && !entry.claimed; });
               });
           }
       }).detach();

@@ -47,7 +47,37 @@ std::vector<std::string> read_paths(const std::optional<ClipboardRead>& read) {
 
 } // namespace
 
+namespace {
+
+// What one window's file operation changed, every other window lists again
+// where it shows those folders (its own tabs reload with the operation's end).
+void reload_in_other_windows(ExplorerView& view, const std::vector<std::string>& folders, ExplorerView::Cx& cx) {
+    const std::uint64_t own = view.view_id;
+    std::vector<kelv::WeakEntity<ExplorerView>> others;
+    {
+        std::lock_guard lock(view.hub->registry_mutex);
+        for (const RegisteredView& registered : view.hub->registry) {
+            if (registered.view_id != own) others.push_back(registered.view);
+        }
+    }
+    if (others.empty()) return;
+    // After this command: no window is changed from within another's update.
+    cx.app().foreground_executor().post([app = &cx.app(), others = std::move(others), folders] {
+        for (const kelv::WeakEntity<ExplorerView>& other : others) {
+            other.update(*app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                v.dispatch({core::ScreenCommand::FoldersChanged{folders}}, cx);
+            });
+        }
+    });
+}
+
+} // namespace
+
 void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
+    if (const auto* finished = std::get_if<core::ScreenCommand::OperationFinished>(&command.value);
+        finished != nullptr && !finished->folders.empty()) {
+        reload_in_other_windows(*this, finished->folders, cx);
+    }
     if (!is_paste(command)) {
         run_reducer(*this, std::move(command), cx);
         return;
@@ -150,7 +180,11 @@ void finish_paste(ExplorerView& view, core::ScreenCommand command, std::optional
         if (!files->cut) {
             view.hub->with_ledger([](CutPasteLedger& ledger) { ledger.forget_consumed_and_own_stamp(); });
         } else {
-            consumed = view.hub->with_ledger([](CutPasteLedger& ledger) { return ledger.consumed; });
+            consumed = view.hub->with_ledger([&](CutPasteLedger& ledger) {
+                std::vector<std::string> left_out = ledger.consumed;
+                std::ranges::copy(ledger.taken_paths((*read)->stamp), std::back_inserter(left_out));
+                return left_out;
+            });
         }
         std::vector<std::string> fresh;
         for (const std::string& path : files->paths) {

@@ -540,6 +540,84 @@ TEST_F(ExplorerDispatchTest, FramesArePresentedWhileTheDiskStallsACopyOrAPaste) 
     }
 }
 
+// A second paste of a cut made while the first paste still looks for taken
+// names leaves out what the first took: the items are moved once, by the
+// first paste, and nothing stays claimed or held.
+TEST_F(ExplorerDispatchTest, ASecondPasteWhileTheFirstStillChecksLeavesTheCutToTheFirst) {
+    vorna::testing::RealCoreOs os;
+    auto disk = std::make_shared<vorna::testing::HookedFileSystem>(os);
+    auto stall = std::make_shared<StalledLook>();
+    ExplorerHarness h(temp / "data", {.background_threads = 2});
+    h.services.fs = disk;
+    h.services.file_clipboard = clipboard;
+    auto view = h.open(target.string());
+    clipboard->set(core::ClipboardList{{at("a.txt")}, true});
+    stall->path = (target / "a.txt").string();
+    disk->before_look = [stall](std::string_view at) { stall->look(at); };
+
+    const auto paste = [&] {
+        view.update(h.t.app(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.dispatch({core::ScreenCommand::Paste{}}, cx); });
+    };
+    paste();
+    while (!stall->has_entered()) {
+        ASSERT_FALSE(stall->on_window_thread);
+        while (h.t.dispatcher().tick()) {
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    // The second paste runs its course while the first one's look is stalled.
+    paste();
+    while (h.read(view).effects->pastes_waiting != 0) {
+        while (h.t.dispatcher().tick()) {
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    stall->release();
+    ASSERT_TRUE(settle(h, [&] {
+        return !std::filesystem::exists(source / "a.txt") && running_file_operations() == 0 &&
+               !h.read(view).hub->worker_running;
+    }));
+    h.t.run_until_parked();
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{"a.txt"})) << "moved once, never copied";
+    const core::RowsSnapshot rows = h.read(view).hub->transfers->snapshot();
+    ASSERT_EQ(rows.rows.size(), 1u) << "the second paste queues nothing";
+    EXPECT_EQ(rows.rows[0].state, core::RowState::Done);
+    EXPECT_EQ(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.consumed; }),
+              std::vector<std::string>{at("a.txt")});
+    EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
+}
+
+// A file operation ends in every window that shows a folder it changed: the
+// other window showing the destination lists the copy, while a window
+// showing another folder is not listed again (what changed there outside
+// the program stays unseen until it reloads).
+TEST_F(ExplorerDispatchTest, AFinishedOperationIsListedInEveryWindowShowingTheFolder) {
+    ExplorerHarness h(temp / "data");
+    auto first = h.open(target.string());
+    auto second = h.open(target.string());
+    auto elsewhere = h.open(source.string());
+    const std::vector<std::string> before = h.row_names(elsewhere);
+    temp.write_file("source/outside.txt", "made by another program");
+    h.update(first, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        apply_effect(v, {core::FileOperation{.kind = core::OperationKind::Copy, .items = {at("a.txt")},
+                                             .destination = target.string()}},
+                     cx);
+    });
+    ASSERT_TRUE(settle(h, [&] { return std::filesystem::exists(target / "a.txt") && running_file_operations() == 0; }));
+    ASSERT_TRUE(settle(h, [&] { return h.row_names(second) == std::vector<std::string>{"a.txt"}; }))
+        << "the second window lists the copy";
+    EXPECT_EQ(h.row_names(first), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(h.row_names(elsewhere), before) << "a folder the operation did not change is not listed again";
+
+    // A new folder made in the second window shows in the first.
+    h.update(second, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        std::filesystem::create_directory(target / "made");
+        v.dispatch({core::ScreenCommand::OperationFinished{{(target / "made").string()}, {target.string()}, {}}}, cx);
+    });
+    ASSERT_TRUE(settle(h, [&] { return h.row_names(first).size() == 2; }));
+    EXPECT_EQ(h.row_names(first), (std::vector<std::string>{"made", "a.txt"})) << "folders first";
+}
+
 // ---- drops -------------------------------------------------------------------------
 
 TEST_F(ExplorerDispatchTest, DropsPlanNumberedNamesLeaveOutWhatCannotMoveAndCopyFromOtherPrograms) {

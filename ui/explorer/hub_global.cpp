@@ -18,7 +18,28 @@ core::TrashError unavailable() {
 } // namespace
 
 void CutPasteLedger::remove_view_entries(std::uint64_t view_id) {
-    std::erase_if(pending, [&](const PendingCut& entry) { return entry.view_id == view_id && !entry.claimed; });
+    std::erase_if(pending, [&](const PendingCut& entry) {
+        return entry.view_id == view_id && !entry.claimed && !entry.checking;
+    });
+}
+
+std::optional<std::uint64_t> CutPasteLedger::hold_for_check(std::uint64_t view_id) {
+    for (auto entry = pending.rbegin(); entry != pending.rend(); ++entry) {
+        if (entry->claimed || entry->checking || entry->view_id != view_id) continue;
+        entry->checking = true;
+        return entry->number;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> CutPasteLedger::taken_paths(std::optional<std::uint64_t> stamp) const {
+    std::vector<std::string> taken;
+    for (const PendingCut& entry : pending) {
+        if (!entry.claimed && !entry.checking) continue;
+        if (entry.stamp && stamp && *entry.stamp != *stamp) continue;
+        taken.insert(taken.end(), entry.paths.begin(), entry.paths.end());
+    }
+    return taken;
 }
 
 std::optional<std::uint64_t> CutPasteLedger::claim_view_entry(std::uint64_t view_id,
@@ -90,6 +111,10 @@ void SharedHub::cancel_queued(kelv::App& app, std::uint64_t row_id) {
     transfers->cancel_queued(row_id);
     prune_batches();
     notify_views(app);
+}
+
+void SharedHub::cancel_running(kelv::App& app, std::uint64_t row_id) {
+    if (transfers->cancel_running(row_id)) notify_views(app);
 }
 
 void SharedHub::move_to_front(kelv::App& app, std::uint64_t row_id) {

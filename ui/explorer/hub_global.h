@@ -42,6 +42,7 @@ struct PendingCut {
     std::uint64_t number = 0;
     std::uint64_t view_id = 0;
     bool claimed = false; // a queued move owns it now
+    bool checking = false; // its paste still looks for taken names: no later command drops it
 };
 
 struct CutPasteLedger {
@@ -55,8 +56,16 @@ struct CutPasteLedger {
         consumed.clear();
         own_stamp.reset();
     }
-    // Drops the view's unclaimed entries, keeping the others in order.
+    // Drops the view's unclaimed entries, keeping the others in order (and
+    // those whose paste still checks its names).
     void remove_view_entries(std::uint64_t view_id);
+    // The view's newest unclaimed entry now belongs to a paste that checks
+    // its names; its number, or none.
+    std::optional<std::uint64_t> hold_for_check(std::uint64_t view_id);
+    // The paths another paste has taken under this clipboard stamp: held for
+    // a check, or claimed by a move not yet ended. A paste leaves them out,
+    // so that a cut is moved once, by the paste that took it.
+    std::vector<std::string> taken_paths(std::optional<std::uint64_t> stamp) const;
     // The view's newest unclaimed entry holding exactly these paths (in any
     // order, compared by path key) becomes claimed; its number, or none.
     std::optional<std::uint64_t> claim_view_entry(std::uint64_t view_id, const std::vector<std::string>& paths);
@@ -120,6 +129,7 @@ struct SharedHub : std::enable_shared_from_this<SharedHub> {
     void notify_views(kelv::App& app);
     // The steering of the Transfer Queue sheet; a row that has moved on is left as it is.
     void cancel_queued(kelv::App& app, std::uint64_t row_id);
+    void cancel_running(kelv::App& app, std::uint64_t row_id);
     void move_to_front(kelv::App& app, std::uint64_t row_id);
     void set_paused(kelv::App& app, bool paused);
     // The answer to the row waiting for a conflict choice; the text when no

@@ -24,6 +24,13 @@ using core::RowState;
 using testing::ExplorerHarness;
 using vorna::testing::TempFolder;
 
+std::vector<std::string> names_of(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
 template <class P> bool run_hub_until(ExplorerHarness& h, P done) {
     for (int i = 0; i < 3000; ++i) {
         h.t.run_until_parked();
@@ -119,32 +126,83 @@ TEST_F(TransferWorkerTest, AConflictWaitsForAnAnswerFromAnyWindowAndTheRowsAfter
 
 // Pausing holds the next row but lets the running one finish; Resume
 // starts it. A row whose item is gone fails and the next one still runs.
-TEST_F(TransferWorkerTest, PauseHoldsTheNextRowAndAFailedRowDoesNotStopTheQueue) {
-    platform::LinuxCoreOs os;
-    auto hooked = std::make_shared<vorna::testing::HookedFileSystem>(os);
-    core::TransferHub* transfers = nullptr;
-    bool paused = false;
-    // The queue is paused while the first row copies, and the next row's item goes away.
-    hooked->before_copy = [&](std::string_view, std::string_view) {
-        if (std::exchange(paused, true)) return;
-        transfers->set_paused(true);
-        std::filesystem::remove(source / "c.txt");
-    };
-    h.services.fs = hooked;
-    temp.write_file("source/c.txt", "c");
-    temp.write_file("source/d.txt", "d");
-    auto view = h.open(source.string());
-    transfers = hub(view).transfers.get();
-    queue(view, copy({at("b.txt"), at("c.txt"), at("d.txt")}));
-    ASSERT_TRUE(run_hub_until(h, [&] { return idle(view); }));
-    EXPECT_TRUE(std::filesystem::exists(target / "b.txt")) << "the running row finished";
-    EXPECT_EQ(states(view), (std::vector<RowState>{RowState::Queued, RowState::Queued, RowState::Done}));
+// A pause halts the running row's copy before its bytes are published and
+// holds the rows after it; the sheet says Paused once nothing moves and
+// offers Cancel on the running row. Resumed, the copy finishes, and a row
+// whose item went away meanwhile fails without stopping the queue; cancelled,
+// the row ends cancelled with nothing left in the target.
+TEST_F(TransferWorkerTest, PauseHaltsTheRunningRowWhichResumesOrIsCancelled) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "resume");
+        platform::LinuxCoreOs os;
+        auto hooked = std::make_shared<vorna::testing::HookedFileSystem>(os);
+        core::TransferHub* transfers = nullptr;
+        bool paused = false;
+        // The queue is paused while the first row copies, and the next row's item goes away.
+        hooked->before_copy = [&](std::string_view, std::string_view) {
+            if (std::exchange(paused, true)) return;
+            transfers->set_paused(true);
+            std::filesystem::remove(source / "c.txt");
+        };
+        for (const char* name : {"b.txt", "c.txt", "d.txt"}) std::filesystem::remove(target / name);
+        ExplorerHarness pooled{temp / (cancel ? "cancel-data" : "resume-data"), {.background_threads = 1}};
+        pooled.services.fs = hooked;
+        temp.write_file("source/c.txt", "c");
+        temp.write_file("source/d.txt", "d");
+        auto view = pooled.open(source.string());
+        transfers = pooled.read(view).hub->transfers.get();
+        const auto node = [&](std::string_view id) -> std::optional<kelv::AccessibilityNode> {
+            for (const kelv::AccessibilityNode& n : pooled.t.window(pooled.last_window).accessibility_tree().nodes) {
+                if (n.element_id == id) return n;
+            }
+            return std::nullopt;
+        };
+        const auto states_now = [&] {
+            std::vector<RowState> result;
+            for (const core::TransferRow& row : transfers->snapshot().rows) result.push_back(row.state);
+            return result;
+        };
+        const auto run_until = [&](auto done) {
+            while (!done()) {
+                while (pooled.t.dispatcher().tick()) {
+                }
+                pooled.t.platform_window(pooled.last_window).simulate_frame_request();
+                std::this_thread::sleep_for(1ms);
+            }
+        };
+        // Not the harness's update, which would wait for the halted copy.
+        view.update(pooled.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            open_sheet(v, Sheet{sheet::Transfers{}}, cx);
+            queue_transfer(v, copy({at("b.txt"), at("c.txt"), at("d.txt")}), cx);
+        });
+        run_until([&] { return node("transfer-status") && node("transfer-status")->label == "Paused"; });
+        EXPECT_EQ(states_now(), (std::vector<RowState>{RowState::Running, RowState::Queued, RowState::Queued}));
+        EXPECT_FALSE(std::filesystem::exists(target / "b.txt")) << "the halted copy is not in place";
+        const std::string b = std::to_string(transfers->snapshot().rows[0].id);
+        ASSERT_TRUE(node("transfer-cancel-" + b)) << "the running row can be cancelled";
+        EXPECT_EQ(node("transfer-row-" + b)->value, "Transferring");
 
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.hub->set_paused(cx.app(), false); });
-    ASSERT_TRUE(run_hub_until(h, [&] { return idle(view) && std::filesystem::exists(target / "d.txt"); }));
-    EXPECT_EQ(states(view), (std::vector<RowState>{RowState::Done, RowState::Failed, RowState::Done}))
-        << "newest first: d done after c failed";
-    EXPECT_FALSE(std::filesystem::exists(target / "c.txt"));
+        if (cancel) {
+            // What the button does (a click in the test window would wait for the halted copy).
+            EXPECT_EQ(node("transfer-cancel-" + b)->label, "Cancel");
+            view.update(pooled.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                v.hub->cancel_running(cx.app(), transfers->snapshot().rows[0].id);
+            });
+            run_until([&] { return !transfers->snapshot().rows.empty() && states_now()[0] == RowState::Queued; });
+            EXPECT_EQ(states_now(), (std::vector<RowState>{RowState::Queued, RowState::Queued, RowState::Cancelled}));
+            EXPECT_EQ(names_of(target), (std::vector<std::string>{"a.txt"})) << "no copy and no work folder";
+            EXPECT_EQ(node("transfer-row-" + b)->value, "Cancelled");
+            EXPECT_EQ(node("transfer-status")->label, "Paused");
+        }
+        pooled.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.hub->set_paused(cx.app(), false); });
+        run_until([&] { return !pooled.read(view).hub->worker_running && std::filesystem::exists(target / "d.txt"); });
+        EXPECT_EQ(states_now(), (std::vector<RowState>{RowState::Done, RowState::Failed,
+                                                       cancel ? RowState::Cancelled : RowState::Done}))
+            << "newest first: d done after c failed";
+        EXPECT_EQ(std::filesystem::exists(target / "b.txt"), !cancel);
+        EXPECT_FALSE(std::filesystem::exists(target / "c.txt"));
+        pooled.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
+    }
 }
 
 // What one request queues: one row a top-level item, with the name asked

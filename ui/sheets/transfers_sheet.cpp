@@ -62,7 +62,8 @@ struct QueueStatus {
 };
 
 QueueStatus queue_status(const core::RowsSnapshot& snapshot, const uikit::Palette& palette) {
-    if (snapshot.paused) return {core::text::queue_paused, palette.orange};
+    // A row still copying on its way to the next point where it can halt is not paused yet.
+    if (snapshot.paused && !snapshot.moving) return {core::text::queue_paused, palette.orange};
     const auto has = [&](auto test) {
         return std::ranges::any_of(snapshot.rows, [&](const auto& row) { return test(row.state); });
     };
@@ -145,6 +146,10 @@ kelv::AnyElement transfer_row(const ExplorerView& view, const core::TransferRow&
         buttons.push_back(
             row_button(view, cx, "transfer-cancel-" + id, core::text::cancel, row.id,
                        [](SharedHub& hub, kelv::App& app, std::uint64_t id) { hub.cancel_queued(app, id); }));
+    } else if (row.state == RowState::Running) {
+        buttons.push_back(
+            row_button(view, cx, "transfer-cancel-" + id, core::text::cancel, row.id,
+                       [](SharedHub& hub, kelv::App& app, std::uint64_t id) { hub.cancel_running(app, id); }));
     }
     if (!buttons.empty())
         element = std::move(element).child(kelv::div().flex_row().gap(6).children_from(std::move(buttons)));
