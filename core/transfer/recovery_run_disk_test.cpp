@@ -265,7 +265,7 @@ TEST_F(RecoveryRunTest, ChangedSurroundingsHoldTheTransfer) {
 
         EXPECT_EQ(report.held, std::vector<std::string>{left.work});
         const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
-        EXPECT_NE(text.find("The originals are unchanged: " + path_name(left.target) + " (dest)"), std::string::npos)
+        EXPECT_NE(text.find("The original is unchanged: " + path_name(left.target) + " (dest)"), std::string::npos)
             << "the item and its folder by name, not a path: " << text;
         EXPECT_TRUE(report.finished.empty());
         EXPECT_TRUE(exists(left.source));

@@ -21,9 +21,13 @@ TEST(BridgeMounts, TheBridgesFoldersOfSharesAreListedAndNothingElse) {
     fs::create_directories(temp / "gvfs/smb-share:port=4450,server=127.0.0.1,share=share");
     fs::create_directories(temp / "gvfs/dav:host=127.0.0.1,port=8088,ssl=false,prefix=%2Fdav");
     fs::create_directories(temp / "gvfs/not a share");
+    fs::create_directories(temp / "other/gvfs/smb-share:server=other,share=theirs");
+    vorna::testing::ScopedEnv runtime{"XDG_RUNTIME_DIR", temp.path().string()};
+    // Another session's bridge stands in the same table; its shares are not ours.
     const std::string table = "proc /proc proc rw 0 0\ngvfsd-fuse " + (temp / "gvfs").string() +
                               " fuse.gvfsd-fuse rw 0 0\n" + "gvfsd-fuse " + (temp / "elsewhere").string() +
-                              " tmpfs rw 0 0\nserver:/export /mnt/nfs nfs rw 0 0\n";
+                              " tmpfs rw 0 0\ngvfsd-fuse " + (temp / "other/gvfs").string() +
+                              " fuse.gvfsd-fuse rw 0 0\nserver:/export /mnt/nfs nfs rw 0 0\n";
     const std::vector<NetworkMount> mounts = network_mounts_with_bridge(table);
     ASSERT_EQ(mounts.size(), 3u);
     EXPECT_EQ(mounts[0].path, "/mnt/nfs");

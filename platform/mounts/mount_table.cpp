@@ -1,10 +1,12 @@
 #include "platform/mounts/mount_table.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -161,13 +163,26 @@ std::vector<NetworkMount> network_mounts_in(std::string_view table) {
     return mounts;
 }
 
+std::string session_bridge_folder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
+        std::string folder(runtime);
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        return folder + "/gvfs";
+    }
+    return "/run/user/" + std::to_string(::getuid()) + "/gvfs";
+}
+
 std::vector<NetworkMount> bridge_mounts_in(std::string_view table) {
     std::vector<NetworkMount> mounts;
+    const std::string own_bridge = session_bridge_folder();
     MountTableLines lines(table);
     while (const auto line = lines.next()) {
         const auto fields = core::mount_fields(*line);
         if (!fields || fields->type != desktop_bridge_type) continue;
         const std::string bridge = decode_mount_field(fields->mount_point);
+        // Every session's bridge is in the one mount table; another session's
+        // (another user's, or another login's) shares are not this one's.
+        if (bridge != own_bridge) continue;
         DIR* dir = ::opendir(bridge.c_str());
         if (dir == nullptr) continue;
         std::vector<std::string> names;

@@ -81,9 +81,14 @@ std::expected<std::vector<StorageVolume>, base::OsError> list_storage_volumes(co
 // as a folder of its mount point.
 inline constexpr std::string_view desktop_bridge_type = "fuse.gvfsd-fuse";
 
-// The shares shown by the desktop's FUSE bridges of table text: the folders
-// of each bridge's mount point whose names are share addresses, by name.
-// Listing a bridge asks its daemon, never a server.
+// Where the desktop's FUSE bridge of this session is mounted: "gvfs" in
+// $XDG_RUNTIME_DIR, else in /run/user/<uid>.
+std::string session_bridge_folder();
+
+// The shares shown by this session's FUSE bridge in table text: the folders
+// of its mount point whose names are share addresses, by name. Bridges of
+// other sessions are left out. Listing a bridge asks its daemon, never a
+// server.
 std::vector<NetworkMount> bridge_mounts_in(std::string_view table);
 
 // The mounted network file systems of table text, then the bridges' shares.
