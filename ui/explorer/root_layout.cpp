@@ -140,6 +140,9 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .role("group")
                     .key_context("Explorer")
                     .track_focus(focus_handle)
+                    // The listing's keys arrive here: a tab stop, so that Tab
+                    // from the last field comes back to the listing.
+                    .tab_stop()
                     .size_full()
                     .flex_col()
                     .relative_position()

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <variant>
@@ -11,6 +12,9 @@
 #include "base/utf8.h"
 #include "core/fs/local_file_system.h"
 #include "core/naming/natural_order.h"
+#include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 #include "kelv/text/text_system.h"
 #include "linux/platform/platform.h"
 #include "platform/app_env/data_folder.h"
@@ -50,6 +54,20 @@ std::shared_ptr<const core::LocalFileSystem> disk_file_system() {
     };
     auto disk = std::make_shared<Disk>();
     return std::shared_ptr<const core::LocalFileSystem>(disk, &disk->fs);
+}
+
+// An argument that reads as an option and names nothing on disk is no place
+// to open: the usage goes to standard error, and no window opens.
+bool refused_option(int argc, const char* const* argv) {
+    if (argc < 2) return false;
+    const std::string first = argv[1];
+    if (!first.starts_with('-') || path_is_folder(first).has_value()) return false;
+    const core::UiLanguage language = run_language();
+    const std::string option = base::utf8_lossy(first);
+    const std::string unknown =
+        core::fill_placeholders(core::ui_text(language, core::text::unknown_command_line_option), {{"name", option}});
+    std::fprintf(stderr, "%s\n%s\n", unknown.c_str(), std::string(core::ui_text(language, core::text::command_line_usage)).c_str());
+    return true;
 }
 
 void prepare_data_folders() {
@@ -153,6 +171,7 @@ void ignore_broken_pipes() {
 }
 
 int run_explorer(int argc, const char* const* argv) {
+    if (refused_option(argc, argv)) return 2;
     ignore_broken_pipes();
     std::optional<platform::LauncherLifeline> lifeline = platform::read_launcher_lifeline();
 
