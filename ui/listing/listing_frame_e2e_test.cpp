@@ -203,6 +203,34 @@ TEST_F(ListingOnX11, TheDefaultColumnsFitEachPaneOfASplitWithAndWithoutTheInfoPa
     EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
+// Sorting a folder of many rows by another column: the window answers the
+// click with a frame whose header shows the new order while the rows are
+// still being ordered in the background, and then shows the ordered rows.
+TEST_F(ListingOnX11, SortingAFolderOfManyRowsShowsFramesWhileTheRowsAreOrdered) {
+    const std::filesystem::path many = temp / "many";
+    std::filesystem::create_directories(many);
+    constexpr int count = 50'000;
+    for (int i = 0; i < count; ++i) std::ofstream(many / fmt::format("f{:05}", i));
+    std::ofstream(many / "f00000") << "the only file with bytes, last by size";
+    RunningChild program = launch({many.string()});
+    ASSERT_TRUE(start_program(program)) << output();
+    const auto first_row = [&]() -> std::string {
+        const std::optional<DumpNode> row = shown("row:0");
+        return row ? row->label : "";
+    };
+    ASSERT_TRUE(eventually([&] { return first_row() == "f00000"; })) << output();
+
+    ASSERT_TRUE(click_id("column:3"));
+    bool header_before_rows = false;
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<DumpNode> size = shown("column:3");
+        const bool sorted_header = size && size->has_state("ascending");
+        if (sorted_header && first_row() == "f00000") header_before_rows = true;
+        return sorted_header && first_row() == "f00001";
+    })) << "first row " << first_row() << "\n" << output();
+    EXPECT_TRUE(header_before_rows) << "no frame was drawn while the rows were ordered";
+}
+
 TEST_F(ListingOnX11, ATableWiderThanThePaneIsCutOffWhereTheInfoPanelBegins) {
     for (int i = 0; i < 20; ++i)
         std::ofstream(start / fmt::format("file{:02}.txt", i)) << "x";
