@@ -41,6 +41,7 @@
 #include "ui/shell/instance_requests.h"
 #include "ui/shell/launch.h"
 #include "uikit/icons.h"
+#include "platform/core_os/path_calls.h"
 
 namespace vorna::ui {
 
@@ -279,7 +280,7 @@ int run_explorer(int argc, const char* const* argv) {
     platform::remove_ffmpeg_run_copies();
 
     listener.reset();
-    if (!socket_path.empty()) ::unlink(socket_path.c_str());
+    if (!socket_path.empty()) (void)platform::remove_entry(socket_path.string());
     return 0;
 }
 
