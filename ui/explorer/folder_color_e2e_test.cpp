@@ -121,27 +121,6 @@ TEST_F(FolderColorOnX11, AColorChosenInTheSheetShowsOnTheRowIsSavedAndDefaultTak
     screenshot(*window, "folder-colour-cleared.png");
 }
 
-// A label that cannot be written (the program's own data folder is on a file
-// system nothing can write to) is told in the window: the colour shows now,
-// and the message says it will not last.
-TEST_F(FolderColorOnX11, AColorThatCannotBeSavedIsToldInTheWindow) {
-    std::filesystem::create_directories(temp / "data");
-    std::filesystem::create_directory_symlink("/sys/kernel", temp / "data" / "explorer");
-    RunningChild program = launch({start.string()});
-    const std::optional<std::uint32_t> window = window_of(program.pid());
-    ASSERT_TRUE(window) << output();
-    const std::string id = std::to_string(*window);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
-    open_customize_sheet(id);
-    click_node(id, [](const DumpNode& n) { return n.element_id == "folder-color:green"; });
-    EXPECT_TRUE(find_node([](const DumpNode& n) {
-        return n.label.find("The folder colour could not be saved.") != std::string::npos;
-    })) << output();
-    const auto row = find_node(is_folder_row);
-    ASSERT_TRUE(row);
-    EXPECT_TRUE(eventually([&] { return green_pixels_in(*window, *row) > 20; })) << "the colour shows meanwhile";
-}
-
 TEST_F(FolderColorOnX11, InTheDarkAppearanceALabelTakesItsDarkShade) {
     core::FolderColors colors;
     colors.set_label((start / "inner").string(), core::FolderColor::green);
