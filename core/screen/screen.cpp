@@ -1,5 +1,6 @@
 #include "core/screen/screen.h"
 
+#include <tuple>
 #include <unordered_set>
 
 #include "core/path/path.h"
@@ -202,13 +203,19 @@ void Screen::apply_view_settings(std::uint64_t tab_id, const Location& location)
 
 void Screen::reapply_view_settings() {
     for (const auto& [id, location] : workspace.tab_locations()) {
-        apply_view_settings(id, location);
         const auto found = views.find(id);
         if (found == views.end()) continue;
+        const View& view = found->second.view;
+        const auto order_of = [&] { return std::tuple(view.sort_key, view.ascending, view.recent_order, view.grouping); };
+        const auto before = order_of();
+        apply_view_settings(id, location);
         const bool grouped = std::holds_alternative<Location::Folder>(location.place) &&
                              settings_for_location(view_state, location).mode == ViewMode::grouped;
         found->second.view.grouping = grouped ? ViewGrouping::Month : ViewGrouping::None;
-        found->second.view.rebuild_rows();
+        // Ordering a large folder takes longer than a frame: only a view
+        // whose order the settings changed is ordered again (a folder being
+        // ordered in the background has its new order already).
+        if (order_of() != before) found->second.view.rebuild_rows();
     }
 }
 

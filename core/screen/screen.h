@@ -106,6 +106,8 @@ struct Screen {
     // A listing for each tab whose folder is one of these, but `except`.
     ScreenEffects reload_tabs_showing(const std::vector<std::string>& folders, std::optional<std::uint64_t> except);
     ScreenEffects after_history_move(std::optional<Location> moved);
+    // Back, forward or up: the folder left is selected where the step lands, when it is listed there.
+    ScreenEffects history_step(std::optional<Location> (ExplorerWorkspace::*step)());
     // Loads the focused tab unless it already holds its place; then saves the workspace.
     ScreenEffects refresh_focused_tab();
     // Loads each pane's active tab that does not hold its place; then saves the workspace.

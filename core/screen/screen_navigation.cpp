@@ -51,11 +51,31 @@ ScreenEffects Screen::handle(ScreenCommand::RevealPath command) {
     return navigate(std::move(target));
 }
 
-ScreenEffects Screen::handle(ScreenCommand::GoBack) { return after_history_move(workspace.go_back()); }
+namespace {
 
-ScreenEffects Screen::handle(ScreenCommand::GoForward) { return after_history_move(workspace.go_forward()); }
+// The folder a history step leaves, to be selected where the step lands when
+// it is listed there (going up, or back out of a folder), so that the keys
+// carry on from it.
+std::vector<std::string> left_folder(const Location& left) {
+    const auto* folder = std::get_if<Location::Folder>(&left.place);
+    if (folder == nullptr) return {};
+    return {folder->path};
+}
 
-ScreenEffects Screen::handle(ScreenCommand::GoUp) { return after_history_move(workspace.go_up()); }
+} // namespace
+
+ScreenEffects Screen::history_step(std::optional<Location> (ExplorerWorkspace::*step)()) {
+    std::vector<std::string> left = left_folder(workspace.active_tab().current());
+    std::optional<Location> moved = (workspace.*step)();
+    if (moved) active_view_mut().select_when_listed(std::move(left));
+    return after_history_move(std::move(moved));
+}
+
+ScreenEffects Screen::handle(ScreenCommand::GoBack) { return history_step(&ExplorerWorkspace::go_back); }
+
+ScreenEffects Screen::handle(ScreenCommand::GoForward) { return history_step(&ExplorerWorkspace::go_forward); }
+
+ScreenEffects Screen::handle(ScreenCommand::GoUp) { return history_step(&ExplorerWorkspace::go_up); }
 
 ScreenEffects Screen::handle(ScreenCommand::Refresh) {
     TabView& tab_view = active_view_mut();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "core/screen/screen.h"
 #include "testing/screen_test_harness.h"
 
@@ -106,6 +108,28 @@ TEST(ScreenTabs, LayoutsAndSavedWorkspacesLoadOnlyTheShownTabs) {
     // The old request of tab 1 (an id used again) is not applied to the new tab 1.
     window.deliver(0);
     EXPECT_EQ(window.screen.views.at(1).loaded, std::nullopt);
+}
+
+// A folder too large to order within a frame is listed again in the new
+// order; until those rows land the shown ones stay as they were, selection
+// and all, and the landed rows keep the selection.
+TEST(ScreenViewSettings, SortingALargeFolderTakesRowsMadeInTheBackground) {
+    std::vector<Entry> many;
+    constexpr std::uint64_t count = 10'000;
+    for (std::uint64_t i = 0; i < count; ++i) many.push_back(file(fmt::format("/big/f{:05}", i), count - i));
+    FakeWindow window({{"/big", many}}, ExplorerWorkspace::make(folder("/big")));
+    window.deliver_all();
+    window.send({ScreenCommand::SelectRow{.index = 3}});
+    const auto first_row = [&] { return window.focused_view().view.rows.front().entry_row()->entry()->name(); };
+    ASSERT_EQ(first_row(), "f00000");
+
+    EXPECT_EQ(describe(window.send({ScreenCommand::SortBy{ListColumn::size}})),
+              (Lines{"load /big tab1 #2", "save-view-state"}));
+    EXPECT_EQ(first_row(), "f00000") << "the rows are not ordered in the handler";
+    EXPECT_EQ(window.focused_pane().settings.sort_key, ListColumn::size) << "the header shows the new order at once";
+    window.deliver_all();
+    EXPECT_EQ(first_row(), "f09999") << "smallest first";
+    EXPECT_EQ(window.focused_view().view.selected_paths(), (std::vector<std::string>{"/big/f00003"}));
 }
 
 TEST(ScreenViewSettings, SortingIsRememberedPerFolder) {

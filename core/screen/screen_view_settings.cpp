@@ -8,6 +8,15 @@
 
 namespace vorna::core {
 
+namespace {
+
+// Ordering this many rows takes longer than a frame: such a folder is listed
+// again on the background executor in the new order, and its rows replace the
+// shown ones (the selection kept) as any listing lands.
+constexpr std::size_t rows_sorted_in_background = 10'000;
+
+} // namespace
+
 ScreenEffects Screen::handle(ScreenCommand::SortBy command) {
     const std::optional<std::string> folder = active_folder_path();
     TabView& tab_view = active_view_mut();
@@ -19,6 +28,13 @@ ScreenEffects Screen::handle(ScreenCommand::SortBy command) {
     } else {
         view.sort_key = command.key;
         view.ascending = true;
+    }
+    if (folder && view.entries().size() >= rows_sorted_in_background) {
+        view_state.update_settings(*folder, {.sort_key = view.sort_key, .ascending = view.ascending});
+        tab_view.keep_selection_until_listed();
+        ScreenEffects effects = reload_active_tab();
+        effects.push_back({ScreenEffect::PersistViewState{}});
+        return effects;
     }
     view.rebuild_rows();
     if (!folder) return {};

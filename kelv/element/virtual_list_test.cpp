@@ -96,6 +96,42 @@ TEST(VirtualListTest, PaddingAndBorderInsetItemsOnce) {
     }
 }
 
+// At the end of a million 26 px rows the offsets are past what a float holds
+// to the pixel: the rows still lie exactly one pitch apart below a header of
+// an odd height, whose sum with a row's offset is a float's tie.
+TEST(VirtualListTest, TheLastRowsOfAMillionLieExactlyOnePitchApart) {
+    TestApp t;
+    VirtualListHandle handle;
+    constexpr size_t count = 1'000'000;
+    auto w = t.open_window({300, 600}, [&](Window&, App&) {
+        return div().size_full().flex_col().child(div().h(157).flex_none()).child(
+            virtual_list("items", count,
+                         [](const ItemPlace& at, Window&, App&) -> AnyElement {
+                             return div().id(ElementId("item", at.index)).child(div().id(ElementId("cell", at.index)).h(10));
+                         })
+                .item_height(26)
+                .track(handle)
+                .flex_1());
+    });
+    handle.scroll_to_item(count - 1);
+    t.window(w).refresh();
+    t.run_until_parked();
+    const auto [first, end] = handle.visible_items();
+    ASSERT_EQ(end, count) << "the last row is built";
+    ASSERT_GT(end - first, 10u);
+    for (size_t index = first + 1; index < end; ++index) {
+        SCOPED_TRACE(index);
+        const auto above = t.bounds_of(w, "item:" + std::to_string(index - 1));
+        const auto row = t.bounds_of(w, "item:" + std::to_string(index));
+        const auto cell = t.bounds_of(w, "cell:" + std::to_string(index));
+        ASSERT_TRUE(above && row && cell);
+        EXPECT_EQ(row->origin.y - above->origin.y, 26);
+        EXPECT_EQ(cell->origin.y, row->origin.y) << "the row's own content sits on it";
+    }
+    // The scroll offset itself is a float there: the end is as near as it lets.
+    EXPECT_NEAR(t.bounds_of(w, "item:" + std::to_string(count - 1))->bottom(), 600, 2) << "the last row ends at the bottom";
+}
+
 TEST(VirtualListTest, APageIsTheRowsWhollyInView) {
     struct Case {
         const char* what;

@@ -423,7 +423,10 @@ Size layout_box(Element& e, Opt known_w, Opt known_h, Frame frame, bool perform,
 
 // Turns parent-relative positions into window coordinates, applying scroll offsets.
 void finalize(Element& e, Point parent_origin, Point scroll) {
-    e.bounds.origin = parent_origin + e.bounds.origin - scroll;
+    // The scroll comes off first: far down a long list both are large
+    // floats whose difference is exact, where the parent's origin added
+    // first would round every row by a different amount.
+    e.bounds.origin = parent_origin + (e.bounds.origin - scroll);
     Point child_scroll{};
     if (e.interactivity && e.interactivity->scroll) {
         auto& st = *e.interactivity->scroll;

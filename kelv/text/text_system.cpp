@@ -165,6 +165,12 @@ std::shared_ptr<TextLayout> TextSystem::layout(std::string_view text, const Font
     if (options.wrap_width) {
         pango_layout_set_width(pl, int(std::max(0.f, *options.wrap_width) * PANGO_SCALE));
         pango_layout_set_wrap(pl, PANGO_WRAP_WORD_CHAR);
+        // A word broken between letters (a long file name) is shown as it
+        // is: a hyphen added at the break would read as part of the name.
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+        pango_layout_set_attributes(pl, attributes);
+        pango_attr_list_unref(attributes);
     }
     if (!options.wrap && options.wrap_width) {
         // One line, cut at the width.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kelv {
 namespace {
 
@@ -26,6 +28,19 @@ TEST(TextSystemTest, TextWithoutAFamilyUsesTheDefaultFamily) {
     EXPECT_FALSE(looks_monospaced(system));
     system.set_default_family("DejaVu Sans Mono");
     EXPECT_TRUE(looks_monospaced(system)) << "layouts cached under the old default are not reused";
+}
+
+// A word longer than the width breaks between letters with nothing added:
+// its first line is as wide as those letters alone, no hyphen after them.
+TEST(TextSystemTest, AWordBrokenBetweenLettersGetsNoHyphen) {
+    TextSystem system("DejaVu Sans");
+    const std::string word(60, 'a');
+    const auto wrapped = system.layout(word, FontSpec{}, TextOptions{.wrap_width = 100});
+    ASSERT_GT(wrapped->line_count(), 1);
+    // The letters on the first line: up to the first caret on the second.
+    std::size_t first_line = 1;
+    while (first_line < word.size() && wrapped->caret_bounds(first_line).origin.y == 0) ++first_line;
+    EXPECT_LE(wrapped->size().width, width(system, std::string(first_line, 'a')) + 0.5f) << first_line << " letters";
 }
 
 TEST(TextSystemTest, AMissingFamilyFallsBackToAnInstalledFont) {

@@ -176,7 +176,7 @@ public:
     void handle_pointer_enter(std::uint32_t serial, std::uint32_t surface_id, kelv::Point position);
     void handle_pointer_leave();
     void handle_pointer_motion(kelv::Point position);
-    void handle_pointer_button(std::uint32_t serial, std::uint32_t code, bool pressed);
+    void handle_pointer_button(std::uint32_t serial, std::uint32_t time, std::uint32_t code, bool pressed);
     void handle_pointer_axis_source(std::uint32_t source);
     // `discrete`: notches (axis_discrete, or axis_value120 / 120) rather than smooth values.
     void handle_pointer_axis(std::uint32_t axis, double value, bool discrete);

@@ -35,9 +35,9 @@ const wl_pointer_listener pointer_listener{
     .leave = [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { listener_client(data)->handle_pointer_leave(); },
     .motion = [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x,
                  wl_fixed_t y) { listener_client(data)->handle_pointer_motion(point_of(x, y)); },
-    .button = [](void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button,
+    .button = [](void* data, wl_pointer*, std::uint32_t serial, std::uint32_t time, std::uint32_t button,
                  std::uint32_t state) {
-        listener_client(data)->handle_pointer_button(serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED);
+        listener_client(data)->handle_pointer_button(serial, time, button, state == WL_POINTER_BUTTON_STATE_PRESSED);
     },
     .axis = [](void* data, wl_pointer*, std::uint32_t, std::uint32_t axis,
                wl_fixed_t value) { listener_client(data)->handle_pointer_axis(axis, wl_fixed_to_double(value), false); },
@@ -106,7 +106,7 @@ void WaylandClient::handle_pointer_motion(kelv::Point position) {
     window->handle_input(kelv::MouseMoveEvent{position, pressed_button_, keyboard_.modifiers});
 }
 
-void WaylandClient::handle_pointer_button(std::uint32_t serial, std::uint32_t code, bool pressed) {
+void WaylandClient::handle_pointer_button(std::uint32_t serial, std::uint32_t time, std::uint32_t code, bool pressed) {
     auto button = mouse_button_from_code(code);
     auto window = pointer_focus();
     if (pressed) {
@@ -132,7 +132,11 @@ void WaylandClient::handle_pointer_button(std::uint32_t serial, std::uint32_t co
             typing->handle_ime({ImeInput::Kind::insert_text, *pending});
         }
     }
-    const int count = clicks_.press(*button, pointer_position_, std::chrono::steady_clock::now());
+    // The compositor's time of the press (milliseconds on a clock of its
+    // own), not the time it is handled: a slow frame between the two presses
+    // of a double click must not split it.
+    const auto pressed_at = std::chrono::steady_clock::time_point(std::chrono::milliseconds(time));
+    const int count = clicks_.press(*button, pointer_position_, pressed_at);
     pressed_button_ = *button;
     const bool first_mouse = std::exchange(keyboard_.enter_token, false);
     window->handle_input(kelv::MouseDownEvent{*button, pointer_position_, keyboard_.modifiers, count, first_mouse});

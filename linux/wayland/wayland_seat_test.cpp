@@ -144,9 +144,10 @@ protected:
             wl_pointer_send_enter(p, 20, compositor_->last("wl_surface"), wl_fixed_from_double(x), wl_fixed_from_double(y));
         });
     }
-    void press(std::uint32_t code, bool pressed = true) {
+    // `time`: the compositor's time of the event, in milliseconds.
+    void press(std::uint32_t code, bool pressed = true, std::uint32_t time = 0) {
         pointer([&](wl_resource* p) {
-            wl_pointer_send_button(p, 30, 0, code, pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+            wl_pointer_send_button(p, 30, time, code, pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
         });
     }
     void move_to(float x, float y) {
@@ -478,6 +479,20 @@ TEST_F(WaylandSeatTest, ClicksCountUpCloseInPlaceAndTheFirstAfterFocusIsTheFirst
     EXPECT_EQ(events_of<kelv::MouseUpEvent>().back().click_count, 2);
     EXPECT_EQ(client_->latest_serial(SerialKind::pointer_press), 30u);
     EXPECT_EQ(client_->latest_serial(SerialKind::pointer_enter), 20u);
+
+    // Clicks count by the compositor's times of the presses, not by when
+    // they are handled: presses handled at once but 600 ms apart are two
+    // single clicks, the next one 100 ms later makes a double click.
+    for (const std::uint32_t time : {5000u, 5600u, 5700u}) {
+        press(BTN_LEFT, true, time);
+        press(BTN_LEFT, false, time + 20);
+    }
+    const auto timed = events_of<kelv::MouseDownEvent>();
+    ASSERT_EQ(timed.size(), 7u);
+    EXPECT_EQ(timed[4].click_count, 1);
+    EXPECT_EQ(timed[5].click_count, 1) << "600 ms apart by the compositor's clock";
+    EXPECT_EQ(timed[6].click_count, 2);
+    press(BTN_RIGHT, true, 6000); // held again for the leave below
 
     // Leaving reports where the pointer was and which button it held.
     pointer([&](wl_resource* p) { wl_pointer_send_leave(p, 21, compositor_->last("wl_surface")); });

@@ -56,7 +56,6 @@ std::string expand_typed_path(std::string_view typed, std::optional<std::string_
 }
 
 void ChromeView::edit_address(const std::optional<std::string>& folder, kelv::Window& window, Cx& cx) {
-    if (!folder) return;
     if (!address_input) {
         address_input.emplace();
         address_input->on_submit([weak = cx.weak_entity()](const std::string&, kelv::Window& window, kelv::App& app) {
@@ -73,7 +72,9 @@ void ChromeView::edit_address(const std::optional<std::string>& folder, kelv::Wi
         });
     }
     address_editing = true;
-    address_input->set_text(*folder);
+    // A place that is no folder (the Trash, Shared) has no path to start
+    // from: the field opens empty, for a path to be typed.
+    address_input->set_text(folder.value_or(std::string()));
     address_input->select_all();
     address_input->focus_handle().focus(window);
     cx.notify();

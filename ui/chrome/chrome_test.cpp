@@ -136,7 +136,8 @@ TEST_F(ChromeTest, CrumbsCountFromTheRootAndSkipTheFoldersAboveHome) {
     EXPECT_FALSE(shown("crumb:0"));
     EXPECT_FALSE(shown("address:copy"));
     click("address:blank");
-    EXPECT_FALSE(bars(view).address_editing) << "text mode is for folders only";
+    EXPECT_TRUE(bars(view).address_editing) << "a place that is no folder takes a typed path too";
+    EXPECT_EQ(bars(view).address_input->text(), "") << "starting empty: it has no path of its own";
 }
 
 TEST_F(ChromeTest, AddressTextModeNavigatesOnEnterAndLeavesOnEscapeBlankOrFocusLoss) {

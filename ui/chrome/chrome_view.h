@@ -98,7 +98,7 @@ struct ChromeView {
     kelv::AnyElement render_navigation_bar(kelv::Window& window, Cx& cx);
     kelv::AnyElement render_address_bar(kelv::Window& window, Cx& cx);
     std::optional<kelv::AnyElement> render_command_bar(kelv::Window& window, Cx& cx);
-    // Text mode of the address bar, for a folder only: its path, all selected.
+    // Text mode of the address bar: a folder's path, all selected; empty elsewhere.
     void edit_address(const std::optional<std::string>& folder, kelv::Window& window, Cx& cx);
     void submit_address(kelv::Window& window, Cx& cx);
     // Makes the search field when missing, gives it the placeholder and the

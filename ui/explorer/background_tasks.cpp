@@ -24,6 +24,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/background_tasks.h"
 #include "ui/explorer/effects.h"
+#include "ui/explorer/keyboard.h"
 #include "ui/explorer/messages.h"
 #include "ui/explorer/transfer_worker.h"
 #include "ui/sheets/conflict_sheet.h"
@@ -173,7 +174,16 @@ void land_listing(ExplorerView& view, ListingArrival arrival, ExplorerView::Cx& 
                                          : merged_listing_tags(view.effects->listing_tags, *loaded);
         built = loaded->built;
     }
+    // A listing that brings the focused tab the item it was to select (a
+    // reveal, the folder a step up or back left) scrolls that row into view.
+    const std::uint64_t focused = view.screen.focused_tab_id();
+    const auto pending = [&] {
+        const auto found = view.screen.views.find(focused);
+        return found != view.screen.views.end() && !found->second.pending_selection.empty();
+    };
+    const bool selects = pending();
     view.dispatch(std::move(arrival.command), cx);
+    if (selects && !pending()) scroll_to_cursor_row(view, cx);
     // It now holds the rows the listing replaced.
     if (built) {
         const std::size_t replaced = built->view.entries().size();

@@ -332,11 +332,17 @@ void copy_path(ExplorerView& view, const ContextMenuTarget& target, ExplorerView
     }
 }
 
+namespace {
+
+void refuse_favorite(ExplorerView& view, ExplorerView::Cx& cx) {
+    show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_add_to_favorites)),
+                 std::string(core::ui_text(view.language(), core::text::choose_a_folder)), cx);
+}
+
+} // namespace
+
 void set_favorite(ExplorerView& view, const std::string& folder, bool add, ExplorerView::Cx& cx) {
-    const auto refuse = [&] {
-        show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_add_to_favorites)),
-                     std::string(core::ui_text(view.language(), core::text::choose_a_folder)), cx);
-    };
+    const auto refuse = [&] { refuse_favorite(view, cx); };
     if (!view.services.data_folder) {
         std::vector<std::string> list = core::dedup_paths(view.favorite_paths);
         if (add) {
@@ -353,22 +359,36 @@ void set_favorite(ExplorerView& view, const std::string& folder, bool add, Explo
     }
     // The file is read afresh under its lock, so favourites other windows
     // added meanwhile stay; a failed lock or write is reported on standard
-    // error by the store and leaves this window's list alone.
+    // error by the store and leaves this window's list alone. The lock, the
+    // folder check and the write run on the background executor: a folder on
+    // a hung mount must not hold the window.
+    struct Answer {
+        bool refused = false;
+        std::optional<std::vector<std::string>> folders;
+    };
     const std::filesystem::path file = *view.services.data_folder / "explorer" / "favorites.json";
-    if (add) {
-        auto edit = core::add_favorite_to_file(file, view.favorite_paths, core::is_folder_itself, folder);
-        if (!edit) return;
-        if (edit->outcome == core::AddFavoriteOutcome::Refused) {
-            refuse();
-            return;
-        }
-        view.favorite_paths = std::move(edit->folders);
-    } else {
-        auto left = core::remove_favorite_from_file(file, view.favorite_paths, folder);
-        if (!left) return;
-        view.favorite_paths = std::move(*left);
-    }
-    cx.notify();
+    cx.spawn([weak = cx.weak_entity(), file, current = view.favorite_paths, folder,
+              add](kelv::AsyncApp& app) -> kelv::Task<void> {
+          kelv::Task<Answer> job = app.background().spawn([file, current, folder, add] {
+              Answer answer;
+              if (add) {
+                  auto edit = core::add_favorite_to_file(file, current, core::is_folder_itself, folder);
+                  if (!edit) return answer;
+                  answer.refused = edit->outcome == core::AddFavoriteOutcome::Refused;
+                  if (!answer.refused) answer.folders = std::move(edit->folders);
+              } else if (auto left = core::remove_favorite_from_file(file, current, folder)) {
+                  answer.folders = std::move(*left);
+              }
+              return answer;
+          });
+          Answer answer = co_await job;
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              if (answer.refused) refuse_favorite(view, cx);
+              if (!answer.folders) return;
+              view.favorite_paths = std::move(*answer.folders);
+              cx.notify();
+          });
+      }).detach();
 }
 
 void open_new_window(ExplorerView& view, ExplorerView::Cx& cx) {

@@ -158,4 +158,16 @@ void end_drag_gesture(ExplorerView& view, const kelv::MouseUpEvent&, kelv::Windo
     view.drag_out->drag_out_started = false;
 }
 
+void press_in_window(ExplorerView& view, Cx& cx) {
+    DragOut& drag = *view.drag_out;
+    drag.drag_out_started = false;
+    // A press here means the pointer is back and the earlier session over,
+    // even when the window system never told its end (the other program
+    // died, or never answered): it counts as cancelled, and the next drag
+    // out is free to start.
+    if (std::exchange(drag.drag_out_running, false)) {
+        finish_drag_out(view, {.kind = DragOutOutcome::Kind::Cancelled}, drag.drag_out_generation, cx);
+    }
+}
+
 } // namespace vorna::ui

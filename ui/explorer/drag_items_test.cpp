@@ -158,6 +158,26 @@ TEST_F(DragItemsTest, ASelectionDraggedPastTheEdgeGoesOutOnceAndTheOutcomeIsReco
     h.t.run_until_parked();
     const DragOutOutcome dropped{.kind = DragOutOutcome::Kind::Dropped, .copied = true};
     EXPECT_EQ(h.read(view).drag_out->drag_out_state.end, dropped);
+    h.t.mouse_up(h.last_window, {950, b.y});
+
+    // A session whose end never comes (the other program died mid-drag)
+    // ends with the next press in the window, and the next drag goes out.
+    h.t.mouse_move(h.last_window, b);
+    h.t.mouse_down(h.last_window, b);
+    h.t.mouse_move(h.last_window, {b.x + 20, b.y}, kelv::MouseButton::left);
+    h.t.mouse_move(h.last_window, {900, b.y}, kelv::MouseButton::left);
+    ASSERT_EQ(h.read(view).drag_out->drag_out_generation, 2u);
+    h.t.mouse_up(h.last_window, {900, b.y});
+    h.t.mouse_move(h.last_window, b);
+    h.t.mouse_down(h.last_window, b);
+    h.t.run_until_parked();
+    EXPECT_EQ(h.read(view).drag_out->drag_out_state.end, DragOutOutcome{.kind = DragOutOutcome::Kind::Cancelled});
+    h.t.mouse_move(h.last_window, {b.x + 20, b.y}, kelv::MouseButton::left);
+    h.t.mouse_move(h.last_window, {900, b.y}, kelv::MouseButton::left);
+    EXPECT_EQ(h.read(view).drag_out->drag_out_generation, 3u) << "the drag after a lost end goes out again";
+    platform.simulate_input(kelv::DragOutEnded{.dropped = true, .copied = true});
+    h.t.run_until_parked();
+    EXPECT_EQ(h.read(view).drag_out->drag_out_state.end, dropped);
     EXPECT_FALSE(window.has_active_drag());
     EXPECT_NE(std::ranges::find(logged, "다른 앱으로 끌어 내기 세션 끝: Dropped { copied: true }"), logged.end());
     h.t.mouse_up(h.last_window, {950, b.y});
@@ -172,7 +192,7 @@ TEST_F(DragItemsTest, ASelectionDraggedPastTheEdgeGoesOutOnceAndTheOutcomeIsReco
     h.t.mouse_move(h.last_window, {a.x, -5}, kelv::MouseButton::left);
     const DragOutOutcome not_started{.kind = DragOutOutcome::Kind::NotStarted, .text = "이 OS는 앱이 끌기 세션을 열지 않음"};
     EXPECT_EQ(h.read(view).drag_out->drag_out_state.end, not_started);
-    EXPECT_EQ(h.read(view).drag_out->drag_out_state.attempt, 2u);
+    EXPECT_EQ(h.read(view).drag_out->drag_out_state.attempt, 4u);
     EXPECT_TRUE(window.has_active_drag());
     const kelv::Point box = row_centre(h, view, "box");
     h.t.mouse_move(h.last_window, box, kelv::MouseButton::left);

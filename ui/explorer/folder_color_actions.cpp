@@ -1,20 +1,27 @@
 // The view's side of folder colours: every window shares one store, so a
 // label set here shows in each window at its next redraw.
 #include "core/stores/folder_colors.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/folder_sizes.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
-void set_folder_color(ExplorerView& /*view*/, const std::string& path, std::uint8_t code, ExplorerView::Cx& cx) {
+void set_folder_color(ExplorerView& view, const std::string& path, std::uint8_t code, ExplorerView::Cx& cx) {
     std::optional<core::FolderColor> color;
     if (code != no_folder_color) {
         if (code > static_cast<std::uint8_t>(core::FolderColor::red)) return; // not a colour: nothing changes
         color = static_cast<core::FolderColor>(code);
     }
-    // A failed save is reported by the store; the label stays in memory.
-    (void)folder_color_store().set_color(path, color);
+    // The label stays in memory either way; a failed save is told in the
+    // window, since the colour it shows would be gone at the next start.
+    if (auto saved = folder_color_store().set_color(path, color); !saved) {
+        present_message(view, std::string(core::ui_text(view.language(), core::text::folder_color_not_saved)),
+                        saved.error().display_text(), cx);
+    }
     cx.notify();
 }
 

@@ -164,6 +164,69 @@ TEST_F(KeyboardOnX11, EveryBuiltInShortcutOfTheWindowsProfile) {
     run_steps(program.pid(), steps);
 }
 
+// Tab leaves every field for the next one and comes back to the listing;
+// Alt+D edits the address in places that are no folder too; a step up or
+// back selects the folder it left, so that the keys carry on from there.
+class FocusOnX11 : public KeyboardOnX11 {
+protected:
+    bool focused(const std::string& id) {
+        return shows([&](const DumpNode& n) { return n.element_id == id && n.has_state("focused"); });
+    }
+    // Opens a place of the sidebar by its name and waits until no folder's crumbs are shown.
+    void open_place(const std::string& name) {
+        click_node(window_id, [&](const DumpNode& n) { return n.label == name && n.x + n.width < 225; });
+        ASSERT_TRUE(eventually([&] {
+            return !shows([](const DumpNode& n) { return n.label.starts_with("Edit folder path: "); });
+        })) << name;
+    }
+};
+
+TEST_F(FocusOnX11, TabLeavesEveryFieldAltDEditsEveryAddressAndStepsSelectTheFolderLeft) {
+    RunningChild program = launch_with_profile("windows");
+    const auto any_selected = [&] {
+        return shows([](const DumpNode& n) { return n.role == "row" && n.has_state("selected"); });
+    };
+    const std::vector<KeyStep> steps = {
+        {"Tab from the search field", "Tab",
+         [&] {
+             click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
+             ASSERT_TRUE(eventually([&] { return focused("search:input"); }));
+         },
+         [&] { return !focused("search:input"); }},
+        {"the listing has the keys", "Down", {}, any_selected},
+        {"Tab from the listing", "Tab", {}, [&] { return focused("search:input"); }},
+        {"Tab from the address field", "Tab",
+         [&] {
+             ASSERT_TRUE(key("Escape"));
+             ASSERT_TRUE(eventually([&] { return !focused("search:input"); }));
+             ASSERT_TRUE(key("alt+d"));
+             ASSERT_TRUE(eventually([&] { return focused("address:input"); }));
+         },
+         [&] { return !shows_id("address:input") && focused("search:input"); }},
+        {"up selects the folder left", "alt+Up",
+         [&] {
+             ASSERT_TRUE(key("Escape"));
+             ASSERT_TRUE(eventually([&] { return !focused("search:input"); }));
+             select("inner");
+             ASSERT_TRUE(key("Return"));
+             ASSERT_TRUE(eventually([&] { return in_folder("inner"); }));
+         },
+         [&] { return in_folder("start") && row_selected("inner"); }},
+        {"back selects the folder left", "alt+Left",
+         [&] {
+             ASSERT_TRUE(key("Return"));
+             ASSERT_TRUE(eventually([&] { return in_folder("inner"); }));
+         },
+         [&] { return in_folder("start") && row_selected("inner"); }},
+        {"the keys carry on from it", "Down", {}, [&] { return row_selected("apple.txt") && !row_selected("inner"); }},
+        {"address in the Trash", "alt+d", [&] { open_place("Trash"); }, [&] { return focused("address:input"); }},
+        {"a path typed there", "Return", [&] { ASSERT_TRUE(xdotool({"type", "--delay", "5", start.string()})); },
+         [&] { return in_folder("start"); }},
+        {"address in Shared", "alt+d", [&] { open_place("Shared"); }, [&] { return focused("address:input"); }},
+    };
+    run_steps(program.pid(), steps);
+}
+
 // A suite of its own is an X server of its own: the clipboard starts empty,
 // whatever the other profile's program left there.
 class MacKeyboardOnX11 : public KeyboardOnX11 {};

@@ -140,6 +140,9 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .role("group")
                     .key_context("Explorer")
                     .track_focus(focus_handle)
+                    // The listing's keys arrive here: a tab stop, so that Tab
+                    // from the last field comes back to the listing.
+                    .tab_stop()
                     .size_full()
                     .flex_col()
                     .relative_position()
@@ -171,7 +174,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                             hover_scrub_root_release(view, cx);
                         }))
                     .capture_any_mouse_down(cx.listener<kelv::MouseDownEvent>(
-                        [](ExplorerView& view, const kelv::MouseDownEvent&, kelv::Window&, Cx&) { view.drag_out->drag_out_started = false; }))
+                        [](ExplorerView& view, const kelv::MouseDownEvent&, kelv::Window&, Cx& cx) { press_in_window(view, cx); }))
                     .on_drag_move<DraggedItems>([weak = cx.weak_entity()](const DraggedItems& items,
                                                                           const kelv::DragMoveEvent& e,
                                                                           kelv::Window& window, kelv::App& app) {

@@ -31,6 +31,22 @@ class InfoPanelOnX11 : public ExplorerOnX11 {
     }
 };
 
+// A search hit selected over the listing is what the panel tells of.
+TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectedSearchHit) {
+    std::ofstream(start / "inner" / "found-hit.txt") << "eleven byte";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    ASSERT_TRUE(find_node(row("inner"))) << output();
+    type_in_search_field(id, "found-hit");
+    click_node(id, [](const DumpNode& n) { return n.role == "listitem" && n.label == "found-hit.txt"; });
+    EXPECT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id.starts_with("prop:") && n.label == "Size: 11 bytes";
+    })) << "the hit's own size, not \"No item selected\"; " << output();
+}
+
 TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectionAndQuickLookShowsAFile) {
     std::ofstream(start / "inner" / "data.bin") << std::string(1500, 'x');
     RunningChild program = launch({start.string()});

@@ -3,6 +3,8 @@
 // folder's size, whose count the window keeps), and what it does for it.
 #include "ui/info_panel/info_panel_requests.h"
 
+#include <limits>
+
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/folder_sizes.h"
@@ -10,6 +12,8 @@
 #include "ui/explorer/tag_actions.h"
 #include "ui/info_panel/info_panel_view.h"
 #include "ui/menus/open_menus.h"
+#include "ui/search/search_requests.h"
+#include "ui/search/search_view.h"
 #include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
@@ -25,14 +29,42 @@ kelv::Entity<InfoPanelView> make_info_panel(ExplorerView& view, ExplorerView::Cx
     return child;
 }
 
+namespace {
+
+// While the search's results stand over the listing, the panel tells of the
+// hits selected there. Its stamp matches no listing's, so the listing's
+// selection is counted again once the results go.
+std::optional<InfoSelection> selected_hits(const ExplorerView& view, const kelv::App& app) {
+    if (!search_shown(view, app)) return std::nullopt;
+    const SearchView& search = view.search_view.read(app);
+    if (!search.results) return std::nullopt;
+    InfoSelection selection{.stamp = std::numeric_limits<std::uint64_t>::max()};
+    for (const std::size_t index : search.results->selection) {
+        if (index >= search.results->hits.size()) continue;
+        const core::Entry& entry = search.results->hits[index].hit.entry;
+        ++selection.count;
+        if (entry.is_file) {
+            selection.file_bytes += entry.size.value_or(0);
+        } else {
+            ++selection.folders;
+        }
+        if (selection.first.size() < InfoSelection::listed) selection.first.push_back(entry);
+    }
+    return selection;
+}
+
+} // namespace
+
 std::optional<kelv::AnyElement> render_info_panel(ExplorerView& view, const core::PaneSnapshot& pane, ExplorerView::Cx& cx) {
     if (!view.info_panel_visible) return std::nullopt;
     // Counted again only when the selection changed: a frame of a large
     // selection must not pass over all its rows.
     const InfoSelection& shown = view.info_panel.read(cx.app()).inputs.selection;
-    std::optional<InfoSelection> counted;
+    std::optional<InfoSelection> counted = selected_hits(view, cx.app());
     const auto tab = view.screen.views.find(view.screen.focused_tab_id());
-    if (tab != view.screen.views.end() && view.screen.view_is_current(view.screen.focused_tab_id())) {
+    if (counted) {
+        // The hits' selection, counted above.
+    } else if (tab != view.screen.views.end() && view.screen.view_is_current(view.screen.focused_tab_id())) {
         if (!shown.counted_from(tab->second.view)) counted = info_selection_of(tab->second.view);
     } else if (shown.count != 0) {
         counted = InfoSelection{};

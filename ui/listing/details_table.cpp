@@ -77,10 +77,10 @@ kelv::AnyElement render_file_table(PaneListingView& self, kelv::Window& window, 
     const core::ViewState& view_state = *in.view_state;
     const core::UiLanguage lang = in.language;
     const std::vector<core::ListColumn> columns = details_column_order(pane.visible_columns);
-    // The columns at their own widths; the layout widens the table to the
-    // pane and the name column with it (sized_column_cell).
-    float width = 2 * details_side_padding;
-    for (core::ListColumn column : columns) width += static_cast<float>(view_state.column_width(column));
+    // The table is as wide as the pane, and the columns widen or give way to
+    // fill it (sized_column_cell); only when they cannot give way enough does
+    // it grow past the pane and scroll sideways.
+    const float narrowest = 2 * details_side_padding + narrowest_columns_width(columns, view_state);
 
     // ---- header
     auto header = kelv::div()
@@ -214,8 +214,8 @@ kelv::AnyElement render_file_table(PaneListingView& self, kelv::Window& window, 
                      .id("file-table")
                      .flex()
                      .flex_col()
-                     .w(width)
-                     .min_w(kelv::relative(1))
+                     .w_full()
+                     .min_w(narrowest)
                      .h_full()
                      .flex_none()
                      .child(std::move(header))

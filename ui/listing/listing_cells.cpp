@@ -1,6 +1,7 @@
 #include "ui/listing/listing_cells.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/locations/file_details.h"
 #include "core/stores/folder_colors.h"
@@ -93,9 +94,26 @@ std::vector<core::ListColumn> details_column_order(const std::vector<core::ListC
 
 kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core::ViewState& state) {
     const auto width = static_cast<float>(state.column_width(column));
-    cell = std::move(cell).flex_none().w(width);
-    if (column != core::ListColumn::name || state.widths.contains(core::ListColumn::name)) return cell;
-    return std::move(cell).flex_grow(1).max_w(static_cast<float>(core::max_column_width));
+    if (state.widths.contains(column)) return std::move(cell).flex_none().w(width);
+    const bool names = column == core::ListColumn::name;
+    cell = std::move(cell).w(width).flex_grow(names ? 1 : 0).flex_shrink(names ? 2 : 1).min_w(column_fit_floor(column));
+    if (!names) return cell;
+    return std::move(cell).max_w(static_cast<float>(core::max_column_width));
+}
+
+float column_fit_floor(core::ListColumn column) {
+    // The names keep room for an icon and a few letters; another column for
+    // the start of its text, at three fifths of the narrowest a drag gives it.
+    if (column == core::ListColumn::name) return 100;
+    return std::round(0.6f * static_cast<float>(core::min_column_width(column)));
+}
+
+float narrowest_columns_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state) {
+    float width = 0;
+    for (core::ListColumn column : columns) {
+        width += state.widths.contains(column) ? static_cast<float>(state.column_width(column)) : column_fit_floor(column);
+    }
+    return width;
 }
 
 std::string entry_title(const core::Entry& entry) {

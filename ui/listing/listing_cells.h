@@ -42,8 +42,17 @@ std::vector<core::ListColumn> details_column_order(const std::vector<core::ListC
 // column without a width of its own starts at its default width and takes
 // what the other columns leave of the table, up to the largest width, at
 // every layout: the frame that first shows a pane, or a pane of a new width,
-// already has the names filling it.
+// already has the names filling it. In a pane narrower than the columns, every
+// column without a width of its own gives way (the names twice as fast as the
+// rest) down to its floor, so that the whole table fits the pane; only columns
+// the user sized keep their width and can make the table scroll sideways.
 kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core::ViewState& state);
+
+// How narrow a column without a width of its own may get for the table to fit its pane.
+float column_fit_floor(core::ListColumn column);
+
+// The narrowest the table's columns can be: the sized ones at their widths, the others at their floors.
+float narrowest_columns_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state);
 
 // An entry's title as drawn: its display name when it has one, else its
 // name, with control characters and bidi steering shown as escapes.

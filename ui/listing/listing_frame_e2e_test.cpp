@@ -1,10 +1,11 @@
 // The listing of the real program on a private X server, as a user meets it:
-// the details columns fill the pane in the first frame shown and in a pane
-// just split off; the columns mode keeps the current folder's column in view;
+// the details columns fill the pane in the first frame shown, and fit each
+// pane of a split, beside the Info panel and without it; the columns mode keeps the current folder's column in view;
 // every scrolling view (the listing in each mode, a pane without focus, the
 // sidebar) has a scroll bar whose thumb is sized to the content and follows
 // the pointer. Windows start with the Info panel shown, so the panes end
-// where the panel begins, and a table wider than its pane is cut off there.
+// where the panel begins, and a table of columns the user made wider than its
+// pane is cut off there.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -87,7 +88,7 @@ DrawnThumb drawn_thumb(const vorna::testing::GrabbedImage& image, const DumpNode
     return thumb;
 }
 
-TEST_F(ListingOnX11, TheFirstFrameAndANewPaneHaveTheirColumnsLaidOutForThePane) {
+TEST_F(ListingOnX11, TheFirstFrameHasItsColumnsLaidOutForThePane) {
     for (int i = 0; i < 60; ++i)
         std::ofstream(start / fmt::format("file{:03}.txt", i)) << "x";
     show_three_columns();
@@ -112,25 +113,122 @@ TEST_F(ListingOnX11, TheFirstFrameAndANewPaneHaveTheirColumnsLaidOutForThePane) 
         << "the header's line reaches the pane's right edge";
     EXPECT_NE(image.rgb(static_cast<int>(right) - 4, line), image.rgb(static_cast<int>(right) - 4, line - 6));
 
-    // Split side by side: the new pane has the focus and its table starts
-    // from the columns' own widths, scrolling sideways in the narrower pane.
+    ASSERT_TRUE(
+        vorna::testing::send_delete_window(server->display(), static_cast<std::uint32_t>(std::stoul(window_id))));
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+}
+
+// The default four columns are wider than a pane of a split (and than the
+// whole listing beside the Info panel): they give way until the last one ends
+// at the pane's edge, and the frame on screen draws the last title there.
+TEST_F(ListingOnX11, TheDefaultColumnsFitEachPaneOfASplitWithAndWithoutTheInfoPanel) {
+    for (int i = 0; i < 10; ++i)
+        std::ofstream(start / fmt::format("file{:02}.txt", i)) << "x";
+    RunningChild program = launch({start.string()});
+    ASSERT_TRUE(start_program(program)) << output();
+    ASSERT_TRUE(node("column:3")) << output();
+
+    // The header's last column ends at `right`, the table's padding before it,
+    // and no sideways bar shows; the grabbed frame has the Size title's
+    // letters inside the column and its line under the header up to the edge.
+    const auto expect_fits = [&](const std::string& when, const std::function<double()>& right) {
+        SCOPED_TRACE(when);
+        const bool fits = eventually([&] {
+            const std::optional<DumpNode> size = shown("column:3"), header = shown("table-header");
+            return size && header && std::abs(size->x + size->width + 12 - right()) <= 1 &&
+                   std::abs(header->x + header->width - right()) <= 1 && !shown("table-x-bar");
+        });
+        const std::optional<DumpNode> size = shown("column:3"), header = shown("table-header");
+        ASSERT_TRUE(fits && size && header) << "right edge " << right() << ", Size column ends at "
+                                            << (size ? size->x + size->width : -1) << ", header at "
+                                            << (header ? header->x + header->width : -1);
+        const vorna::testing::GrabbedImage image = grab();
+        screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), "fit-" + std::to_string(when.size()) + ".png");
+        const int top = static_cast<int>(size->y), bottom = static_cast<int>(size->y + size->height) - 2;
+        const int left = static_cast<int>(size->x), end = static_cast<int>(size->x + size->width);
+        ASSERT_GT(image.width, end);
+        int letters = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < end; ++x) letters += image.rgb(x, y) != image.rgb(end - 1, top + 2);
+        }
+        EXPECT_GT(letters, 20) << "the Size title is drawn inside its column";
+        const int line = static_cast<int>(header->y + header->height) - 1;
+        EXPECT_EQ(image.rgb(static_cast<int>(right()) - 4, line), image.rgb(static_cast<int>(header->x) + 60, line))
+            << "the header's line reaches the pane's right edge";
+    };
+    expect_fits("the first frame beside the Info panel", [&] { return pane_right(); });
+
     ASSERT_TRUE(click_id("cmd:layout"));
     ASSERT_TRUE(click_id("dropdown:1"));
+    const double middle = (node("sidebar-resize")->x + pane_right()) / 2;
     ASSERT_TRUE(eventually([&] {
-        const auto moved = shown("column:0");
-        return moved && moved->x > right / 2;
+        const auto names = shown("column:0");
+        return names && names->x > middle;
     })) << "the focused pane is the new one, on the right";
-    const std::optional<DumpNode> names = shown("column:0");
-    ASSERT_TRUE(names);
-    EXPECT_NEAR(names->width, core::default_column_width(core::ListColumn::name), 1)
-        << "the names take their own width, not the one they had in the whole window";
-    const std::optional<DumpNode> sideways = shown("table-x-bar");
-    ASSERT_TRUE(sideways) << "the new pane's table overflows it and has its sideways bar in the same frame";
-    EXPECT_NEAR(sideways->x + sideways->width, right, 1) << "the sideways bar spans the new pane";
+    expect_fits("the new right pane beside the Info panel", [&] { return pane_right(); });
+    const double right_pane_left = shown("table-header")->x;
+
+    // The left pane, given the focus by a press on it, fits up to where the right one starts.
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(static_cast<int>(middle) - 60),
+                         std::to_string(static_cast<int>(shown("table-header")->y) + 200)}));
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(eventually([&] {
+        const auto names = shown("column:0");
+        return names && names->x < middle;
+    })) << "the left pane took the focus";
+    // Where the left pane ends: its table's edge, a few pixels of divider before the right pane.
+    const auto header_right = [&] { return shown("table-header")->x + shown("table-header")->width; };
+    expect_fits("the left pane beside the Info panel", header_right);
+    const double divider = header_right();
+    EXPECT_LE(divider, right_pane_left);
+    EXPECT_GE(divider, right_pane_left - 8) << "the left pane's table reaches the divider";
+
+    // Without the panel both panes are wider, and still fit.
+    ASSERT_TRUE(click_id("cmd:info"));
+    ASSERT_TRUE(eventually([&] { return !shown("inspector") && shown("table-header") && header_right() > divider + 50; }));
+    expect_fits("the left pane without the Info panel", header_right);
+    const double wide_divider = header_right();
+    EXPECT_NEAR(wide_divider - node("sidebar-resize")->x, window_width() - wide_divider, 12) << "the panes share the width";
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(static_cast<int>(wide_divider) + 60),
+                         std::to_string(static_cast<int>(shown("table-header")->y) + 200)}));
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(eventually([&] {
+        const auto names = shown("column:0");
+        return names && names->x > wide_divider;
+    })) << "the right pane took the focus";
+    expect_fits("the right pane without the Info panel", [&] { return window_width(); });
 
     ASSERT_TRUE(
         vorna::testing::send_delete_window(server->display(), static_cast<std::uint32_t>(std::stoul(window_id))));
     EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+}
+
+// Sorting a folder of many rows by another column: the window answers the
+// click with a frame whose header shows the new order while the rows are
+// still being ordered in the background, and then shows the ordered rows.
+TEST_F(ListingOnX11, SortingAFolderOfManyRowsShowsFramesWhileTheRowsAreOrdered) {
+    const std::filesystem::path many = temp / "many";
+    std::filesystem::create_directories(many);
+    constexpr int count = 50'000;
+    for (int i = 0; i < count; ++i) std::ofstream(many / fmt::format("f{:05}", i));
+    std::ofstream(many / "f00000") << "the only file with bytes, last by size";
+    RunningChild program = launch({many.string()});
+    ASSERT_TRUE(start_program(program)) << output();
+    const auto first_row = [&]() -> std::string {
+        const std::optional<DumpNode> row = shown("row:0");
+        return row ? row->label : "";
+    };
+    ASSERT_TRUE(eventually([&] { return first_row() == "f00000"; })) << output();
+
+    ASSERT_TRUE(click_id("column:3"));
+    bool header_before_rows = false;
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<DumpNode> size = shown("column:3");
+        const bool sorted_header = size && size->has_state("ascending");
+        if (sorted_header && first_row() == "f00000") header_before_rows = true;
+        return sorted_header && first_row() == "f00001";
+    })) << "first row " << first_row() << "\n" << output();
+    EXPECT_TRUE(header_before_rows) << "no frame was drawn while the rows were ordered";
 }
 
 TEST_F(ListingOnX11, ATableWiderThanThePaneIsCutOffWhereTheInfoPanelBegins) {

@@ -13,6 +13,7 @@
 
 #include "core/text/debug_form.h"
 #include "platform/probes/small_file.h"
+#include "platform/core_os/path_calls.h"
 #include "ui/script/drag_probes.h"
 #include "ui/script/script_access.h"
 #include "ui/shell/about_window.h"
@@ -155,7 +156,7 @@ kelv::Task<StepOutcome> run_expect_settings_requests_step(StepCall call) {
     }
     const std::optional<std::uint64_t> count = step.count_arg("count");
     if (!count) co_return StepOutcome::failed("count가 없습니다");
-    if (log != nullptr && step.is_true("clear")) (void)::unlink(log);
+    if (log != nullptr && step.is_true("clear")) (void)platform::remove_entry(log);
     if (requests != *count) co_return StepOutcome::failed(fmt::format("요청 {}회, 기대 {}회", requests, *count));
     co_return StepOutcome::done(fmt::format("설정 열기 요청 {}회", requests));
 }

@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "core/fs/write_all.h"
 #include "platform/core_os/linux_core_os.h"
+#include "platform/core_os/path_calls.h"
 #include "ui/script/isolation.h"
 #include "ui/script/path_keys.h"
 #include "ui/script/result_file.h"
@@ -66,7 +67,7 @@ void ui_script_bootstrap(kelv::App& app, kelv::WindowId window, const kelv::Weak
     const std::optional<std::string> result_path = unicode_env_value("VORNA_UI_RESULT");
     const bool isolated = ui_script_requires_isolation(*script);
     // A crash during the run leaves no stale result behind.
-    if (result_path && !isolated) (void)::unlink(result_path->c_str());
+    if (result_path && !isolated) (void)platform::remove_entry(*result_path);
 
     std::string root;
     const bool view_lives = view.update(app, [&](ExplorerView& v, ExplorerView::Cx&) {

@@ -11,6 +11,7 @@
 #include "base/os_error.h"
 #include "core/path/path.h"
 #include "core/text/debug_form.h"
+#include "platform/core_os/path_calls.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/script/drag_probes.h"
 #include "ui/script/script_access.h"
@@ -225,9 +226,8 @@ kelv::Task<StepOutcome> run_drag_rows_step(StepCall call) {
             // Only what lies inside the scenario's folder is ever deleted.
             if (auto inside = resolve_script_path(*doomed, root); !inside)
                 co_return StepOutcome::failed(inside.error());
-            if (::unlink(doomed->c_str()) != 0) {
-                co_return StepOutcome::failed(
-                    fmt::format("{} 지우기 실패: {}", *doomed, base::OsError::os(errno).display_text()));
+            if (auto removed = platform::remove_entry(*doomed); !removed) {
+                co_return StepOutcome::failed(fmt::format("{} 지우기 실패: {}", *doomed, removed.error().display_text()));
             }
             run.details.push_back(fmt::format("창을 나가기 전에 지움: {}", *doomed));
         }

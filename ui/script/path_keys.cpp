@@ -7,13 +7,12 @@
 #include "base/utf8.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
+#include "platform/core_os/path_calls.h"
 
 namespace vorna::ui {
 
 std::optional<std::string> resolved_path(std::string_view path) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(std::string(path).c_str(), nullptr), &std::free);
-    if (!resolved) return std::nullopt;
-    return base::utf8_lossy(resolved.get());
+    return platform::real_path(path);
 }
 
 std::string canonical_path_key(std::string_view path) {

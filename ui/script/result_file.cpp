@@ -10,6 +10,7 @@
 #include "core/fs/write_all.h"
 #include "core/json/json_writer.h"
 #include "platform/core_os/linux_core_os.h"
+#include "platform/core_os/path_calls.h"
 #include "ui/script/isolation.h"
 
 namespace vorna::ui {
@@ -38,7 +39,7 @@ std::expected<std::string, base::OsError> write_temporary_beside(std::string_vie
             return std::unexpected(fd.error());
         }
         if (auto written = core::write_all(fd->get(), bytes); !written) {
-            (void)::unlink(temporary.c_str());
+            (void)platform::remove_entry(temporary);
             return std::unexpected(written.error());
         }
         return temporary;
@@ -82,10 +83,9 @@ std::expected<void, base::OsError> write_result_file(std::string_view path, std:
     if (rule == ResultFileRule::create_new) return write_whole_file(path, bytes);
     auto temporary = write_temporary_beside(path, bytes);
     if (!temporary) return std::unexpected(temporary.error());
-    if (::rename(temporary->c_str(), std::string(path).c_str()) != 0) {
-        const base::OsError error = base::OsError::last_os();
-        (void)::unlink(temporary->c_str());
-        return std::unexpected(error);
+    if (auto renamed = platform::rename_entry(*temporary, path); !renamed) {
+        (void)platform::remove_entry(*temporary);
+        return std::unexpected(renamed.error());
     }
     return {};
 }

@@ -56,6 +56,34 @@ TEST_F(SearchOnX11, TypingInTheFieldShowsTheMatchingRowsUnderTheHeader) {
     }
 }
 
+// The hit's Open Enclosing Folder button lists its folder with the hit
+// selected and scrolled into view, far below the rows a window first shows.
+TEST_F(SearchOnX11, OpeningAHitsFolderSelectsTheHitAndScrollsToIt) {
+    std::filesystem::create_directories(start / "deep");
+    for (int i = 0; i < 200; ++i) std::ofstream(start / "deep" / ("file-" + std::to_string(i) + ".txt")) << "x";
+    std::ofstream(start / "deep" / "zz-target.txt") << "t";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "row" && n.label == "deep"; })) << output();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    type_in_search_field(window_id, "zz-target");
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label.starts_with("1 result"); }))
+        << output();
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:reveal:0"; });
+
+    const std::optional<DumpNode> hit = find_node([](const DumpNode& n) {
+        return n.role == "row" && n.label == "zz-target.txt" && n.has_state("selected");
+    });
+    ASSERT_TRUE(hit) << "the hit is selected in its folder; " << output();
+    const std::optional<DumpNode> rows = find_node([](const DumpNode& n) { return n.element_id == "rows"; });
+    ASSERT_TRUE(rows);
+    EXPECT_GE(hit->y, rows->y);
+    EXPECT_LE(hit->y + hit->height, rows->y + rows->height + 1) << "the hit's row is in view";
+    EXPECT_TRUE(find_node([](const DumpNode& n) { return n.label == "Edit folder path: deep"; }));
+}
+
 TEST_F(SearchOnX11, AScenarioSearchesWaitsSelectsAndOpensWithNothingLaunched) {
     // Anything the program launched to open a file would leave this mark.
     const std::filesystem::path bin = temp / "bin";

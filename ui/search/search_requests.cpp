@@ -16,6 +16,7 @@
 #include "ui/chrome/command_menus.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
+#include "ui/explorer/keyboard.h"
 #include "ui/explorer/index_settings_edits.h"
 #include "ui/explorer/semantic_prompt.h"
 #include "ui/script/open_capture.h"
@@ -57,11 +58,12 @@ void on_search_request(ExplorerView& view, const SearchViewRequest& request, Exp
     if (const auto* open = std::get_if<R::OpenHit>(&request.value)) {
         open_search_hit(view, open->entry, cx);
     } else if (const auto* reveal = std::get_if<R::RevealHit>(&request.value)) {
-        // The child has closed the search already.
+        // The child has closed the search already. The item is selected
+        // in its folder and scrolled into view once that is listed.
         view.search_state.reset();
-        if (std::optional<std::string> parent = core::path_parent(reveal->entry.path)) {
-            view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{*parent}}}}, cx);
-        }
+        view.dispatch({core::ScreenCommand::RevealPath{reveal->entry.path}}, cx);
+        // Selected at once when its folder is the one listed already.
+        scroll_to_cursor_row(view, cx);
         cx.notify();
     } else if (std::holds_alternative<R::Closed>(request.value)) {
         view.search_state.reset();

@@ -126,6 +126,9 @@ void open_cleanup_sheet(ExplorerView& view, SheetCx& cx) {
     const core::PaneSnapshot pane = view.focused_pane(false);
     const auto* shown = std::get_if<core::Location::Folder>(&pane.location.place);
     if (shown == nullptr) return;
+    // A sheet it replaces closes as it would by itself, with its own close
+    // step (a tag editor's refresh, a question recorded, a held cut let go).
+    if (view.sheet) close_sheet(view, cx);
     auto session = std::make_shared<CleanupSession>();
     const std::uint64_t generation = session->model.start_scan();
     open_sheet(view, Sheet{sheet::Cleanup{session}}, cx);

@@ -12,6 +12,7 @@
 #include "testing/folder_trash.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/sheet_host.h"
+#include "ui/sheets/tags_sheet.h"
 
 namespace vorna::ui {
 namespace {
@@ -59,6 +60,22 @@ class CleanupSheetTest : public ::testing::Test {
         return names;
     }
 };
+
+// Opened over another sheet, the cleanup sheet closes it with its close
+// step: the tag editor's, which lists the folder again for the tags it gave.
+TEST_F(CleanupSheetTest, OpenedOverTheTagEditorItClosesTheEditorWithItsCloseStep) {
+    auto view = h.open(project.string());
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        ui::open_sheet(v, Sheet{sheet::Tags{{(project / "package.json").string()}}}, cx);
+    });
+    ASSERT_TRUE(h.read(view).sheet->is<sheet::Tags>());
+    temp.write_file("home/project/made-meanwhile.txt", "x");
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_cleanup_sheet(v, cx); });
+    h.t.run_until_parked();
+    EXPECT_TRUE(h.read(view).sheet->is<sheet::Cleanup>());
+    const std::vector<std::string> names = h.row_names(view);
+    EXPECT_NE(std::ranges::find(names, "made-meanwhile.txt"), names.end()) << "the editor's close step listed the folder again";
+}
 
 TEST_F(CleanupSheetTest, TheScanListsTheCachesAndTheSecondPressMovesTheChosenOnesToTheTrash) {
     auto view = h.open(project.string());

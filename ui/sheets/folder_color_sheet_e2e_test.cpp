@@ -40,6 +40,15 @@ TEST_F(CustomizeFolderOnX11, AColourThatCannotBeSavedIsToldAndKeptForTheRun) {
     click_node(id, [](const DumpNode& n) { return n.element_id == "folder-color:blue"; });
     EXPECT_TRUE(eventually([&] { return output().find("폴더 색을 저장하지 못함: ") != std::string::npos; })) << output();
     EXPECT_FALSE(std::filesystem::exists(explorer / "folder-colors.json"));
+    // The window tells it too, since the colour it shows would be gone at the next start.
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.role == "heading" &&
+               n.label == "The folder colour could not be saved. It will not show after the next start.";
+    })) << output();
+    click_node(id, [](const DumpNode& n) { return n.element_id == "dialog-confirm"; });
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "dialog-scrim"; });
+    }));
 
     open_sheet();
     EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "folder-color:blue" && n.has_state("checked"); }))

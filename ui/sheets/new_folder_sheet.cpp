@@ -41,16 +41,27 @@ std::vector<SheetFieldSpec> NewFolder::fields(const ExplorerView& view) const {
 void NewFolder::confirm(ExplorerView& view, SheetCx& cx) const {
     const std::string typed = input_text(view.sheets->sheet_inputs[0]);
     const std::optional<std::string> folder = view.focused_folder();
-    if (!folder || core::trim_white_space(typed).empty()) return;
-    std::expected<std::string, std::string> made = core::create_new_folder(view.language(), *folder, typed);
-    if (!made) {
-        view.sheets->sheet_error = std::move(made.error());
-        cx.notify();
-        return;
-    }
-    view.hub->transfers->record_created(*made);
-    close_sheet(view, cx);
-    view.dispatch({core::ScreenCommand::OperationFinished{{*made}, {*folder}, {}}}, cx);
+    if (!folder || core::trim_white_space(typed).empty() || view.sheets->folder_being_made) return;
+    // Made on the background executor: a folder on a slow or hung mount
+    // must not hold the window. The sheet stays until the answer comes.
+    view.sheets->folder_being_made = true;
+    cx.spawn([weak = cx.weak_entity(), language = view.language(), parent = *folder,
+              typed](kelv::AsyncApp& app) -> kelv::Task<void> {
+          kelv::Task<std::expected<std::string, std::string>> job =
+              app.background().spawn([language, parent, typed] { return core::create_new_folder(language, parent, typed); });
+          std::expected<std::string, std::string> made = co_await job;
+          weak.update(app.app(), [&](ExplorerView& view, SheetCx& cx) {
+              view.sheets->folder_being_made = false;
+              const bool still_open = view.sheet && view.sheet->is<NewFolder>();
+              if (!made) {
+                  if (still_open) view.sheets->sheet_error = std::move(made.error());
+                  cx.notify();
+                  return;
+              }
+              if (still_open) close_sheet(view, cx);
+              view.dispatch({core::ScreenCommand::OperationFinished{{*made}, {parent}, {}}}, cx);
+          });
+      }).detach();
 }
 
 } // namespace vorna::ui::sheet

@@ -103,7 +103,7 @@ kelv::AnyElement text_body(const core::ItemPreview::Text& shown, core::UiLanguag
                                                           .font_family("Consolas")
                                                           .text_size(12.5f)
                                                           .text_color(hsla(p.text))
-                                                          .child(kelv::text(shown.text)));
+                                                          .child(kelv::text(quick_look_display_text(shown.text))));
     if (shown.truncated) {
         column = std::move(column).child(kelv::div()
                                              .id("quick-look-cut")
@@ -251,6 +251,27 @@ std::optional<kelv::AnyElement> QuickLook::card(ExplorerView& view, kelv::Window
         p));
     return uikit::dialog_card({.title = title, .message = std::move(message), .icon = "eye", .width = 600}, kelv::div(),
                               body_of(*this, language, view.utc_offset_seconds, p), {}, std::move(buttons), p);
+}
+
+std::string quick_look_display_text(std::string_view text) {
+    constexpr std::size_t run_limit = 64;
+    constexpr std::string_view zero_width_space = "\u200B";
+    std::string shown;
+    shown.reserve(text.size() + text.size() / run_limit * zero_width_space.size());
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const bool continuation = (byte & 0xC0) == 0x80;
+        if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r') {
+            run = 0;
+        } else if (!continuation && ++run > run_limit) {
+            // Only before a character's first byte, so no character is split.
+            shown += zero_width_space;
+            run = 1;
+        }
+        shown += text[at];
+    }
+    return shown;
 }
 
 } // namespace vorna::ui::sheet

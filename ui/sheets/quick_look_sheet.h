@@ -6,6 +6,9 @@
 // opening only.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,5 +37,11 @@ struct QuickLook {
     static void show(ExplorerView& view, const core::Entry& entry, SheetCx& cx);
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
 };
+
+// A text as Quick Look lays it out: every run longer than a line's worth of
+// characters with no place to break (a file of one long line) gets a break
+// opportunity (U+200B) every 64 characters, so that the layout finds its
+// lines at once, where a run of a hundred thousand characters took seconds.
+std::string quick_look_display_text(std::string_view text);
 
 } // namespace vorna::ui::sheet

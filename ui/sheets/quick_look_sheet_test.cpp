@@ -44,6 +44,32 @@ class QuickLookTest : public ::testing::Test {
     }
 };
 
+// Long runs without a break get one every 64 characters; words, lines and
+// the bytes of a character are left whole.
+TEST(QuickLookDisplayText, LongRunsGetABreakOpportunityEverySixtyFourCharacters) {
+    const std::string zwsp = "\u200B";
+    const std::string a64(64, 'a');
+    const std::string hangul64 = [] {
+        std::string s;
+        for (int i = 0; i < 64; ++i) s += "\uAC00";
+        return s;
+    }();
+    const struct {
+        const char* what;
+        std::string text, shown;
+    } cases[] = {
+        {"short words stay", "two words\nand a line", "two words\nand a line"},
+        {"a run of 64 stays", a64, a64},
+        {"longer runs break every 64", a64 + a64 + "b", a64 + zwsp + a64 + zwsp + "b"},
+        {"a space starts a new run", a64 + " " + a64, a64 + " " + a64},
+        {"characters stay whole", hangul64 + "\uAC01", hangul64 + zwsp + "\uAC01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sheet::quick_look_display_text(c.text), c.shown);
+    }
+}
+
 TEST_F(QuickLookTest, TheSheetSaysThePreviewIsBeingPreparedUntilTheReadArrives) {
     const std::string notes = temp.write_file("work/notes.TXT", "first line").string();
     auto view = h.open(work.string());

@@ -34,6 +34,7 @@ struct SheetHost {
     // results carry the number of the opening they belong to.
     std::uint64_t tool_openings = 0;
     std::optional<std::string> customized_folder; // the folder the CustomizeFolder sheet edits
+    bool folder_being_made = false;               // the New Folder sheet's folder is being made in the background
 };
 
 // ---- sheets (sheets_actions.cpp; each kind in ui/sheets)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <variant>
@@ -11,6 +12,9 @@
 #include "base/utf8.h"
 #include "core/fs/local_file_system.h"
 #include "core/naming/natural_order.h"
+#include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 #include "kelv/text/text_system.h"
 #include "linux/platform/platform.h"
 #include "platform/app_env/clipboard_holder.h"
@@ -38,6 +42,7 @@
 #include "ui/shell/instance_requests.h"
 #include "ui/shell/launch.h"
 #include "uikit/icons.h"
+#include "platform/core_os/path_calls.h"
 
 namespace vorna::ui {
 
@@ -51,6 +56,20 @@ std::shared_ptr<const core::LocalFileSystem> disk_file_system() {
     };
     auto disk = std::make_shared<Disk>();
     return std::shared_ptr<const core::LocalFileSystem>(disk, &disk->fs);
+}
+
+// An argument that reads as an option and names nothing on disk is no place
+// to open: the usage goes to standard error, and no window opens.
+bool refused_option(int argc, const char* const* argv) {
+    if (argc < 2) return false;
+    const std::string first = argv[1];
+    if (!first.starts_with('-') || path_is_folder(first).has_value()) return false;
+    const core::UiLanguage language = run_language();
+    const std::string option = base::utf8_lossy(first);
+    const std::string unknown =
+        core::fill_placeholders(core::ui_text(language, core::text::unknown_command_line_option), {{"name", option}});
+    std::fprintf(stderr, "%s\n%s\n", unknown.c_str(), std::string(core::ui_text(language, core::text::command_line_usage)).c_str());
+    return true;
 }
 
 void prepare_data_folders() {
@@ -154,6 +173,7 @@ void ignore_broken_pipes() {
 }
 
 int run_explorer(int argc, const char* const* argv) {
+    if (refused_option(argc, argv)) return 2;
     ignore_broken_pipes();
     std::optional<platform::LauncherLifeline> lifeline = platform::read_launcher_lifeline();
 
@@ -262,7 +282,7 @@ int run_explorer(int argc, const char* const* argv) {
     platform::end_clipboard_holder();
 
     listener.reset();
-    if (!socket_path.empty()) ::unlink(socket_path.c_str());
+    if (!socket_path.empty()) (void)platform::remove_entry(socket_path.string());
     return 0;
 }
 

@@ -102,6 +102,27 @@ TEST_F(ExplorerOnX11, OpensItsWindowTakesKeysAndTakesOverASecondLaunch) {
         << log;
 }
 
+// An argument that reads as an option and names nothing is answered with the
+// usage on standard error, before any window; one that names a folder opens it.
+TEST_F(ExplorerOnX11, AnUnknownOptionIsAnsweredWithTheUsageAndOpensNoWindow) {
+    for (const std::string argument : {"--help", "-x"}) {
+        SCOPED_TRACE(argument);
+        const auto run = run_child({VORNA_EXPLORER_PATH, argument}, options());
+        EXPECT_FALSE(run.timed_out) << "a window opened";
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("Unknown option: " + argument + "\nUsage: vorna-explorer [folder or file]\n"))
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(temp / "data")) << "nothing of the program's data is made";
+    }
+    std::filesystem::create_directories(start / "-x");
+    ChildOptions in_start = options();
+    in_start.working_folder = start.string();
+    RunningChild program = RunningChild::start({VORNA_EXPLORER_PATH, "-x"}, in_start, (temp / "output.txt").string());
+    EXPECT_TRUE(window_of(program.pid())) << "a folder named like an option opens: " << output();
+    EXPECT_TRUE(find_node([](const DumpNode& n) { return n.label == "Edit folder path: -x"; })) << output();
+}
+
 TEST_F(ExplorerOnX11, AScriptedRunThatIsNotIsolatedEndsBeforeAnyWindow) {
     const std::filesystem::path scenario = temp / "scenario.json";
     std::ofstream(scenario) << R"({"steps": [{"op": "require_isolated"}]})";
