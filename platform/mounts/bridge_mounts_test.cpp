@@ -22,7 +22,8 @@ TEST(BridgeMounts, TheBridgesFoldersOfSharesAreListedAndNothingElse) {
     fs::create_directories(temp / "gvfs/dav:host=127.0.0.1,port=8088,ssl=false,prefix=%2Fdav");
     fs::create_directories(temp / "gvfs/not a share");
     fs::create_directories(temp / "other/gvfs/smb-share:server=other,share=theirs");
-    vorna::testing::ScopedEnv runtime{"XDG_RUNTIME_DIR", temp.path().string()};
+    vorna::testing::ScopedEnv runtime;
+    runtime.set("XDG_RUNTIME_DIR", temp.path().string());
     // Another session's bridge stands in the same table; its shares are not ours.
     const std::string table = "proc /proc proc rw 0 0\ngvfsd-fuse " + (temp / "gvfs").string() +
                               " fuse.gvfsd-fuse rw 0 0\n" + "gvfsd-fuse " + (temp / "elsewhere").string() +

@@ -58,6 +58,8 @@ void NewFolder::confirm(ExplorerView& view, SheetCx& cx) const {
                   cx.notify();
                   return;
               }
+              // Undo takes a made folder back while it is unchanged.
+              view.hub->transfers->record_created(*made);
               if (still_open) close_sheet(view, cx);
               view.dispatch({core::ScreenCommand::OperationFinished{{*made}, {parent}, {}}}, cx);
           });
