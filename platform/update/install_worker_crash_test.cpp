@@ -50,7 +50,7 @@ bool process_gone(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
-class InstallWorkerCrash : public ::testing::Test {
+class InstallWorkerCrash : public ::testing::TestWithParam<int> {
   protected:
     testing::TempFolder temp;
     testing::ScopedEnv env;
@@ -142,7 +142,11 @@ class InstallWorkerCrash : public ::testing::Test {
     }
 };
 
-TEST_F(InstallWorkerCrash, AKillAtAnyLineLeavesAWholeAppAndTheNextStartKeepsTheUsersFiles) {
+// The lines are shared out among a few cases, so that they run beside each
+// other: each kill is a whole install and a next start.
+constexpr int line_shares = 4;
+
+TEST_P(InstallWorkerCrash, AKillAtAnyLineLeavesAWholeAppAndTheNextStartKeepsTheUsersFiles) {
     // Which lines run, from one whole install.
     prepare();
     const fs::path lines = temp / "lines";
@@ -154,6 +158,7 @@ TEST_F(InstallWorkerCrash, AKillAtAnyLineLeavesAWholeAppAndTheNextStartKeepsTheU
     ASSERT_GT(executed.size(), 50u);
 
     for (const int line : executed) {
+        if (line % line_shares != GetParam()) continue;
         SCOPED_TRACE("killed at line " + std::to_string(line));
         prepare();
         run(shell("[ \"$LINENO\" = " + std::to_string(line) + " ] && kill -9 $$"));
@@ -169,6 +174,8 @@ TEST_F(InstallWorkerCrash, AKillAtAnyLineLeavesAWholeAppAndTheNextStartKeepsTheU
         if (::testing::Test::HasFailure()) break;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, InstallWorkerCrash, ::testing::Range(0, line_shares));
 
 } // namespace
 } // namespace vorna::platform
