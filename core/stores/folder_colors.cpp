@@ -159,6 +159,10 @@ std::expected<void, StoreError> SharedFolderColors::set_color(std::string_view f
                                                               std::optional<FolderColor> color) {
     std::unique_lock write(lock_);
     colors_.set_color(folder, color);
+    return changed();
+}
+
+std::expected<void, StoreError> SharedFolderColors::changed() {
     {
         std::lock_guard cache(cache_lock_);
         cache_.clear();
@@ -173,14 +177,7 @@ std::expected<void, StoreError> SharedFolderColors::carry_labels(std::span<const
                                                                  std::span<const PathMove> copies) {
     std::unique_lock write(lock_);
     if (!colors_.carry_labels(moves, copies)) return {};
-    {
-        std::lock_guard cache(cache_lock_);
-        cache_.clear();
-    }
-    if (!store_) return {};
-    auto saved = write_folder_colors(*store_, colors_);
-    if (!saved) print_store_failure(folder_colors_save_failed_text, saved.error());
-    return saved;
+    return changed();
 }
 
 FolderColors SharedFolderColors::snapshot() const {

@@ -98,6 +98,10 @@ public:
     static constexpr std::size_t max_cached_folders = 20'000;
 
 private:
+    // After a change, with the write lock held: forgets the cached answers
+    // and saves the colours.
+    std::expected<void, StoreError> changed();
+
     mutable std::shared_mutex lock_;
     FolderColors colors_;
     std::optional<std::filesystem::path> store_;
