@@ -70,9 +70,9 @@ if(NOT EXISTS "${entries}" OR NOT "${entries}" IS_NEWER_THAN "${vorna_test_execu
                 get_filename_component(folder "${file}" DIRECTORY)
                 file(RELATIVE_PATH group "${vorna_test_source_dir}" "${folder}")
                 # An end-to-end case (a real program under Xvfb), or a case of a source named
-                # apart, is an entry of its own, beside
-                # the folder's other tests rather than after them: together a folder's cases can
-                # outlast the entry time limit on a busy two-core machine.
+                # apart, is an entry of its own, beside the folder's other tests rather than
+                # after them: together a folder's cases can outlast the entry time limit on a
+                # busy two-core machine.
                 set(apart "")
                 if(file IN_LIST vorna_test_cases_apart)
                     set(apart /)
