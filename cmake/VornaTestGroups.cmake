@@ -19,7 +19,7 @@
 # Every entry is labelled with its tests' folder, whatever its name, so a
 # folder's tests run with `ctest --preset test -L '^ui/explorer$'` (its parts,
 # its end-to-end cases and its EACH_TEST entries). The name alone selects an
-# uncut folder's tests but not its end-to-end cases: `-R '^core/fs$'`.
+# uncut folder's tests but not its end-to-end cases: `-R '^core/query$'`.
 #
 # The tests are listed when CTest runs (the executable must exist by then), not
 # when the build is configured, and listed again only after it was relinked. A
