@@ -96,6 +96,10 @@ function(vorna_layer name)
         include(${step})
     endforeach()
 
+    if(VORNA_AWAIT_SMOKE)
+        vorna_await_smoke_select(${name} sources tests crash_tests)
+    endif()
+
     if(VORNA_TESTS AND tests)
         vorna_test_executable(${name}_tests ${name} 0 ${tests} PRECOMPILE ${ARG_TEST_PRECOMPILE})
         target_link_libraries(${name}_tests PRIVATE ${ARG_TEST_DEPS})

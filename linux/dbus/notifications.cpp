@@ -31,7 +31,9 @@ void warn(std::string message) { log(LogLevel::warn, system_notifications_log_ta
 kelv::Task<void> deliver_notification_activations(
     std::shared_ptr<std::move_only_function<void(kelv::NotificationActivation)>> cell,
     kelv::UnboundedReceiver<kelv::NotificationActivation> receiver) {
-    while (auto activation = co_await receiver.recv()) {
+    for (;;) {
+        auto activation = co_await receiver.recv();
+        if (!activation) co_return;
         invoke_stored_callback(*cell, std::move(*activation));
     }
 }

@@ -233,7 +233,8 @@ void dispatch_app_command(ExplorerView& view, std::string_view id, kelv::Window&
     case ShortcutAction::globalSearch:
         // Starting the panel watches it for a moment: off the main thread.
         cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
-              auto started = co_await app.background().spawn([] { return platform::launch_panel_process(); });
+              auto launch = app.background().spawn([] { return platform::launch_panel_process(); });
+              auto started = co_await launch;
               if (started) co_return;
               weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
                   show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open_global_search)),

@@ -9,6 +9,7 @@
 #include <limits>
 #include <thread>
 
+#include "test_support/patience.h"
 #include "ui/listing/app_icons.h"
 #include "ui/listing/thumbnail_workers.h"
 
@@ -209,7 +210,11 @@ TEST(ThumbnailWorkers, TheProcessStoreIsMadeOnceWhenManyAskAtOnce) {
     go.set_value();
     for (std::thread& asker : askers) asker.join();
     for (ThumbnailWorkers* store : seen) EXPECT_EQ(store, seen.front());
-    for (const char* worker : {"vorna-thumbs-0", "vorna-thumbs-1", "vorna-thumbs-2"}) EXPECT_EQ(threads_named(worker), 1) << worker;
+    // A worker names itself once it runs, which may be after shared() returned.
+    for (const char* worker : {"vorna-thumbs-0", "vorna-thumbs-1", "vorna-thumbs-2"}) {
+        EXPECT_TRUE(vorna::testing::eventually([&] { return threads_named(worker) > 0; })) << worker;
+        EXPECT_EQ(threads_named(worker), 1) << worker;
+    }
     EXPECT_EQ(threads_named("vorna-thumbs-3"), 0);
 }
 

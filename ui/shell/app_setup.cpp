@@ -108,8 +108,8 @@ void open_settings(kelv::App& app) {
     const core::UiLanguage language = host != nullptr ? host->language : core::UiLanguage::Korean;
     app.foreground_executor()
         .spawn([&app, language]() -> kelv::Task<void> {
-            std::expected<void, platform::PanelError> sent =
-                co_await app.background_executor().spawn([] { return platform::open_panel_settings(); });
+            auto request = app.background_executor().spawn([] { return platform::open_panel_settings(); });
+            std::expected<void, platform::PanelError> sent = co_await request;
             if (sent) co_return;
             std::fprintf(stderr, "설정 창을 열 수 없음: %s\n", sent.error().message.c_str());
             std::string title(core::ui_text(language, core::text::cannot_open_settings));

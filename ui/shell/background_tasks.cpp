@@ -77,7 +77,9 @@ std::string_view stop_decision_text(StopDecision decision) {
 void spawn_launch_request_task(kelv::App& app, kelv::UnboundedReceiver<LaunchRequest> requests, ExplorerServices services) {
     app.foreground_executor()
         .spawn([&app, requests = std::move(requests), services = std::move(services)]() mutable -> kelv::Task<void> {
-            while (std::optional<LaunchRequest> request = co_await requests.recv()) {
+            for (;;) {
+                std::optional<LaunchRequest> request = co_await requests.recv();
+                if (!request) co_return;
                 handle_instance_request(request->to_message(), services, app);
             }
         })
@@ -88,7 +90,9 @@ void spawn_message_task(kelv::App& app, kelv::UnboundedReceiver<std::optional<st
                         ExplorerServices services) {
     app.foreground_executor()
         .spawn([&app, messages = std::move(messages), services = std::move(services)]() mutable -> kelv::Task<void> {
-            while (std::optional<std::optional<std::string>> message = co_await messages.recv()) {
+            for (;;) {
+                std::optional<std::optional<std::string>> message = co_await messages.recv();
+                if (!message) co_return;
                 handle_instance_request(std::move(*message), services, app);
             }
         })
@@ -98,7 +102,9 @@ void spawn_message_task(kelv::App& app, kelv::UnboundedReceiver<std::optional<st
 void spawn_stop_task(kelv::App& app, kelv::UnboundedReceiver<StopReason> reasons) {
     app.foreground_executor()
         .spawn([&app, reasons = std::move(reasons)]() mutable -> kelv::Task<void> {
-            while (std::optional<StopReason> reason = co_await reasons.recv()) {
+            for (;;) {
+                std::optional<StopReason> reason = co_await reasons.recv();
+                if (!reason) co_return;
                 if (reason->tag == StopReason::Tag::Signal) {
                     platform::instance_log("stop " + stop_reason_text(*reason) + " quit");
                     quit_app(app);
@@ -203,7 +209,8 @@ void spawn_theme_follow_task(kelv::App& app) {
             for (;;) {
                 co_await app.foreground_executor().timer(1s);
                 // settings.json is read off the main thread.
-                const core::StartTheme now = co_await app.background_executor().spawn([] { return theme_from_environment(); });
+                auto reading = app.background_executor().spawn([] { return theme_from_environment(); });
+                const core::StartTheme now = co_await reading;
                 if (now == last) continue;
                 last = now;
                 set_update_theme(app, static_cast<std::uint8_t>(now));
