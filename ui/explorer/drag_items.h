@@ -80,7 +80,7 @@ void finish_drag_out(ExplorerView& view, DragOutOutcome outcome, std::uint64_t a
 void end_drag_gesture(ExplorerView& view, const kelv::MouseUpEvent& event, kelv::Window& window,
                       kelv::Context<ExplorerView>& cx);
 // Any press in the window: a new gesture, and the end of a drag out whose end never came.
-void press_in_window(ExplorerView& view, ExplorerView::Cx& cx);
+void press_in_window(ExplorerView& view, kelv::Context<ExplorerView>& cx);
 
 // The preview under the pointer: the one name, or "{n} items".
 std::string drag_preview_label(const DraggedItems& items, core::UiLanguage language);

@@ -30,8 +30,9 @@ TEST_F(TypeFolderOnX11, WithoutAPortalAddIndexedFolderTakesATypedFolderPath) {
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
 
     click_node(window, [](const DumpNode& n) { return n.element_id == "search:scope"; });
-    click_node(window, [](const DumpNode& n) { return n.role == "menuitem" && n.label == "Content Index Settings"; });
-    click_node(window, [](const DumpNode& n) { return n.element_id == "index:add"; });
+    click_menu_item(window, "Content Index Settings");
+    // The cards above it grow once their states are read, which moves the button.
+    click_settled_node(window, [](const DumpNode& n) { return n.element_id == "index:add"; });
     ASSERT_TRUE(find_node([](const DumpNode& n) {
         return n.label == "The folder chooser cannot be opened on this desktop. Type the folder's path instead.";
     })) << output();
