@@ -2,6 +2,7 @@
 
 #include "ui/explorer/context_commands.h"
 #include "ui/script/script_access.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -35,6 +36,20 @@ kelv::Task<StepOutcome> ui_script_wait_listing(kelv::AsyncApp app, kelv::WeakEnt
 }
 
 kelv::Task<StepOutcome> run_reload_step(StepCall call) {
+    // A folder the New Folder sheet is still making in the background comes
+    // first: the reload is to show it.
+    kelv::Task<StepOutcome> made = poll_script_condition(
+        call.app, listing_wait_period, listing_wait_limit,
+        [app = call.app, view = call.view](ScriptDuration) mutable -> std::optional<StepOutcome> {
+            ScriptAccess<bool> making = update_script_view(
+                app, view, [](ExplorerView& v, ExplorerView::Cx&) { return v.sheets->folder_being_made; });
+            if (!making) return StepOutcome::failed(making.error());
+            if (*making) return std::nullopt;
+            return StepOutcome::done();
+        },
+        std::string(listing_wait_text::not_finished));
+    StepOutcome made_outcome = co_await made;
+    if (!made_outcome.ok()) co_return made_outcome;
     ScriptAccess<void> reloaded = update_script_view(call.app, call.view, [](ExplorerView& view, ExplorerView::Cx& cx) {
         run_context_command(view, core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background,
                             cx);
