@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string name = share_place_name(UiLanguage::English, *share);
         vorna::fuzz::require(name.find(share->server) != std::string::npos, "the place name holds the server");
     }
-    if (const auto name = bridge_place_name(UiLanguage::Korean, "/run/user/1/gvfs/" + std::string(text)))
-        vorna::fuzz::require(parse_bridge_folder_name(text).has_value(), "only a share's folder gets a place name");
+    // A text holding "/" names a folder deeper down, which may stand in an old-style ".gvfs" bridge folder.
+    if (text.find('/') == std::string_view::npos) {
+        if (const auto name = bridge_place_name(UiLanguage::Korean, "/run/user/1/gvfs/" + std::string(text)))
+            vorna::fuzz::require(parse_bridge_folder_name(text).has_value(), "only a share's folder gets a place name");
+    }
     return 0;
 }

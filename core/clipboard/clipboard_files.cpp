@@ -95,8 +95,9 @@ std::optional<std::string> path_from_file_uri(std::string_view uri) {
 }
 
 std::optional<ClipboardList> parse_copied_files(std::string_view text) {
-    if (text.empty()) return std::nullopt;
+    // Nothing but the NUL bytes some writers end with reads as nothing.
     const std::vector<std::string_view> lines = split_lines(text);
+    if (lines.empty()) return std::nullopt;
     const std::string first = trim_white_space(lines.front());
     ClipboardList list;
     if (first == "cut") list.cut = true;

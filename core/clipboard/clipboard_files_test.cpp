@@ -76,6 +76,9 @@ TEST(ClipboardFilesTest, ParsesCopiedFilesTexts) {
     EXPECT_EQ(parse_copied_files(" cut \nfile:///a\n\nhttp://x/y\nfile:///b"), (ClipboardList{{"/a", "/b"}, true}));
     for (std::string_view text : {"", "copy", "cut\n", "move\nfile:///a", "copy\nhttp://x/a", "Copy\nfile:///a"})
         EXPECT_EQ(parse_copied_files(text), std::nullopt) << text;
+    // Nothing but the NUL bytes a list may end with.
+    EXPECT_EQ(parse_copied_files(std::string(23, '\0')), std::nullopt);
+    EXPECT_EQ(parse_uri_list(std::string(3, '\0')), Paths{});
 }
 
 TEST(ClipboardFilesTest, ParsesUriLists) {
