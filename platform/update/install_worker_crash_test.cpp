@@ -14,6 +14,7 @@
 #include "core/update/package_verification.h"
 #include "platform/update/install_worker.h"
 #include "platform/update/update_folders.h"
+#include "test_support/file_tree.h"
 #include "test_support/patience.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
@@ -23,18 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        struct stat status {};
-        ::lstat(it->path().c_str(), &status);
-        std::string entry = std::to_string(status.st_mode);
-        if (S_ISREG(status.st_mode)) entry += ":" + testing::read_file(it->path());
-        tree[it->path().lexically_relative(root).string()] = entry;
-    }
-    return tree;
-}
+using vorna::testing::tree_of;
 
 // The tree without the user's own files.
 std::map<std::string, std::string> app_part(std::map<std::string, std::string> tree) {

@@ -15,6 +15,7 @@
 #include "core/update/package_verification.h"
 #include "platform/update/update_folders.h"
 #include "test_support/child_process.h"
+#include "test_support/file_tree.h"
 #include "test_support/patience.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
@@ -25,20 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Every file, link and folder below a root with its mode and content: the
-// installation "byte for byte".
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        struct stat status {};
-        ::lstat(it->path().c_str(), &status);
-        std::string entry = std::to_string(status.st_mode);
-        if (S_ISREG(status.st_mode)) entry += ":" + testing::read_file(it->path());
-        tree[it->path().lexically_relative(root).string()] = entry;
-    }
-    return tree;
-}
+using vorna::testing::tree_of;
 
 bool is_stamped(const std::string& name) {
     return name.size() > 16 && name[8] == '-' && name[15] == '-' &&

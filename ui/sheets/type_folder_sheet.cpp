@@ -20,12 +20,13 @@ std::optional<kelv::AnyElement> TypeFolder::card(ExplorerView& view, kelv::Windo
     const core::UiLanguage language = view.language();
     const std::optional<kelv::TextInputHandle>& input = view.sheets->sheet_inputs[0];
     const bool focused = input && input->focus_handle().is_focused(window);
-    return one_field_card(view,
-                          {.title = prompt,
-                           .message = text_of(language, core::text::folder_chooser_unavailable),
-                           .icon = "folder",
-                           .width = 460},
-                          sheet_field(input, focused, text_of(language, core::text::info_path), view.palette, 32),
+    // Why the path is asked for goes above the field, where it wraps: the card's
+    // one-line message would cut its second sentence, the one that says what to do.
+    auto field = kelv::div().flex_col().gap(8).child(
+        dialog_message_line(text_of(language, core::text::folder_chooser_unavailable), view.palette.text_secondary));
+    if (auto typed = sheet_field(input, focused, text_of(language, core::text::info_path), view.palette, 32))
+        field = std::move(field).child(std::move(*typed));
+    return one_field_card(view, {.title = prompt, .icon = "folder", .width = 460}, kelv::AnyElement(std::move(field)),
                           text_of(language, core::text::choose), cx);
 }
 
