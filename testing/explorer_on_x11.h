@@ -132,6 +132,9 @@ protected:
         std::filesystem::create_directories(start / "inner");
         std::ofstream(start / "note.txt") << "hello";
         std::filesystem::create_directories(temp / "dumps");
+        // The window lists only the root volume: other tests mount and lift
+        // shares on this machine while this one clicks rows below them.
+        std::ofstream(mount_table()) << root_mount_line();
     }
 
     ChildOptions options(std::vector<std::string> extra = {}) const {
@@ -148,11 +151,24 @@ protected:
                                // The leak check at exit takes seconds on a loaded machine, long
                                // enough for the 5 s stop deadline to end the process first.
                                "ASAN_OPTIONS=detect_leaks=0",
-                               "TMPDIR=" + temp.path().string()};
+                               "TMPDIR=" + temp.path().string(),
+                               "VORNA_DEV_MOUNT_TABLE=" + mount_table().string()};
         for (auto& e : extra) o.extra_environment.push_back(std::move(e));
         return o;
     }
     std::filesystem::path log_file() const { return temp / "instance.log"; }
+    std::filesystem::path mount_table() const { return temp / "mounts"; }
+    // For a case about the machine's own mounts (shares, drives): the window reads the real table.
+    static std::string machine_mounts() { return "VORNA_DEV_MOUNT_TABLE="; }
+    static std::string root_mount_line() {
+        std::ifstream in("/proc/mounts");
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            std::string device, point;
+            if (fields >> device >> point && point == "/") return line + "\n";
+        }
+        return "rootfs / rootfs rw 0 0\n";
+    }
     std::string output() const { return read_text(temp / "output.txt"); }
 
     RunningChild launch(std::vector<std::string> arguments, std::vector<std::string> extra = {}) {

@@ -163,6 +163,12 @@ std::vector<NetworkMount> network_mounts_in(std::string_view table) {
     return mounts;
 }
 
+std::string window_mount_table_path() {
+    const char* chosen = std::getenv("VORNA_DEV_MOUNT_TABLE");
+    if (chosen != nullptr && *chosen != '\0') return chosen;
+    return std::string(proc_mounts_path);
+}
+
 std::string session_bridge_folder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
         std::string folder(runtime);

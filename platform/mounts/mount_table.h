@@ -20,6 +20,12 @@ namespace vorna::platform {
 
 inline constexpr std::string_view proc_mounts_path = "/proc/mounts";
 
+// The table a window lists its volumes and shares from: /proc/mounts, or the
+// file VORNA_DEV_MOUNT_TABLE names when it is set and not empty. A window under
+// test would otherwise list the mounts other programs on the machine make and
+// lift while it is being clicked, and its rows would move under the clicks.
+std::string window_mount_table_path();
+
 struct StorageVolume {
     std::string name; // see volume_name
     std::string path; // the decoded mount point

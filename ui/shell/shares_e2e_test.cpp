@@ -65,7 +65,7 @@ TEST_F(ScriptedExplorer, FilesAreCopiedAndMovedOntoSharesThatTheWindowListsByThe
     std::ofstream(scenario) << steps;
     const fs::path result = temp / "shares-result.json";
     RunningChild program = launch({start.string()}, {"VORNA_UI_SCRIPT=" + scenario.string(),
-                                                     "VORNA_UI_RESULT=" + result.string()});
+                                                     "VORNA_UI_RESULT=" + result.string(), machine_mounts()});
     const ScenarioResult run = finish_scenario(program, result);
     EXPECT_EQ(run.status, 0) << run.output << run.result_text;
     ASSERT_TRUE(run.result) << run.result_text;

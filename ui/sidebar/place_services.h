@@ -33,7 +33,7 @@ SidebarVolumes root_volume();
 class PlaceServices {
 public:
     struct Options {
-        std::string table_path{platform::proc_mounts_path};
+        std::string table_path = platform::window_mount_table_path();
         platform::GioLimits gio;
     };
     PlaceServices() = default;

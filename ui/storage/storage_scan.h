@@ -33,7 +33,7 @@ struct VolumeUsage {
 struct StorageScanRequest {
     std::string folder;
     std::shared_ptr<std::atomic<bool>> cancel; // set when a newer scan replaces this one
-    std::string mount_table{platform::proc_mounts_path};
+    std::string mount_table = platform::window_mount_table_path();
 };
 
 struct StorageScanResult {

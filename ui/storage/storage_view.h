@@ -88,7 +88,7 @@ struct StorageView {
 
     Inputs inputs;
     std::shared_ptr<const core::LocalFileSystem> fs;
-    std::string mount_table{platform::proc_mounts_path};
+    std::string mount_table = platform::window_mount_table_path();
 
     // What the last measurement found, for `folder`: the entries are none
     // while it runs, and the error stands in their place when it failed.
