@@ -275,13 +275,14 @@ TEST_F(ExplorerOnWeston, TheDesktopsColorSchemeFromItsPortalReachesTheWindow) {
     EXPECT_TRUE(shows_dark(true)) << "the desktop prefers dark";
 
     portal.change("org.freedesktop.appearance", "color-scheme", std::uint32_t{0});
-    std::this_thread::sleep_for(1500ms);
+    // Following the system, the window turns light when the desktop does.
+    EXPECT_TRUE(shows_dark(false)) << "the desktop's switch to light never arrived";
     choose_theme("light");
     EXPECT_TRUE(shows_dark(false));
     choose_theme("dark");
     EXPECT_TRUE(shows_dark(true));
     choose_theme("system");
-    EXPECT_TRUE(shows_dark(false)) << "the desktop's switch to light never arrived";
+    EXPECT_TRUE(shows_dark(false)) << "back to the desktop's light";
 
     ::kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
