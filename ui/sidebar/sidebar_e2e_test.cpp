@@ -55,7 +55,11 @@ TEST_F(ExplorerOnX11, TheSidebarOpensPlacesKeepsItsSettingsAndExpandsFolders) {
     const double y = handle->y + 200;
     ASSERT_TRUE(move_to(handle->x + handle->width / 2, y) && xdotool({"mousedown", "1"}));
     for (int x : {240, 250, 260}) ASSERT_TRUE(move_to(x, y));
-    std::this_thread::sleep_for(300ms);
+    // The sidebar follows the pointer while the button is held; the width is saved only at the release.
+    EXPECT_TRUE(eventually([&] {
+        const std::optional<DumpNode> sidebar = wait_for("sidebar");
+        return sidebar && sidebar->width >= 255 && sidebar->width <= 265;
+    }));
     EXPECT_EQ(settings().find("260"), std::string::npos) << "nothing is written before the release";
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     EXPECT_TRUE(eventually([&] { return settings().find("\"width\": 260.0") != std::string::npos; })) << settings();
