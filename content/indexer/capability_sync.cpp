@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/naming/extension_kinds.h"
+
 namespace vorna::content {
 namespace {
 
@@ -12,11 +14,6 @@ std::string joined(const std::vector<std::string>& formats) {
         text += format;
     }
     return text;
-}
-
-template <std::size_t N>
-std::vector<std::string> listed(const std::array<std::string_view, N>& extensions) {
-    return {extensions.begin(), extensions.end()};
 }
 
 // The stored value differs from the value (or nothing is stored).
@@ -63,7 +60,7 @@ IndexResult<void> sync_capabilities(IndexerContext& context, std::shared_ptr<con
                 if (auto set = index.set_meta("picture_formats", formats); !set) return set;
             }
         } else {
-            if (auto queued = index.queue_pending_matching(listed(builtin_picture_extensions)); !queued) return queued;
+            if (auto queued = index.queue_pending_matching(core::index_media_extensions({core::IndexMedia::picture})); !queued) return queued;
             if (auto set = index.set_meta("pictures", "1"); !set) return set;
             if (changed) {
                 if (auto set = index.set_meta("picture_formats", formats); !set) return set;
@@ -98,7 +95,7 @@ IndexResult<void> sync_capabilities(IndexerContext& context, std::shared_ptr<con
         auto different = differs(index, "sounds", value);
         if (!different) return std::unexpected(different.error());
         if (*different) {
-            if (auto queued = index.queue_pending_matching(listed(media_extensions)); !queued) return queued;
+            if (auto queued = index.queue_pending_matching(core::index_media_extensions({core::IndexMedia::sound, core::IndexMedia::video})); !queued) return queued;
             if (auto set = index.set_meta("sounds", value); !set) return set;
         }
     }

@@ -5,7 +5,6 @@
 // differently are queued for work again.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,11 +13,6 @@
 
 namespace vorna::content {
 
-inline constexpr std::array<std::string_view, 10> builtin_picture_extensions = {
-    "jpg", "jpeg", "png", "heic", "heif", "webp", "gif", "tif", "tiff", "bmp"};
-inline constexpr std::array<std::string_view, 22> media_extensions = {
-    "wav", "mp3", "m4a", "m4b", "aac", "aiff", "aif", "aifc", "caf", "flac", "ogg",
-    "opus", "wma", "mp4", "mov", "m4v", "avi", "mpeg", "mpg", "3gp", "mkv", "webm"};
 inline constexpr std::string_view no_embedder_model = "none";
 
 // Installs `embedder` (or none) into the context, with `model_id` as what

@@ -6,56 +6,39 @@
 
 #include <fmt/format.h>
 
+#include "core/naming/extension_kinds.h"
 #include "core/naming/unicode.h"
 
 namespace vorna::core {
 namespace {
 
-constexpr std::string_view video_extensions[] = {"mp4", "mov", "m4v", "avi", "mpg", "3gp", "mkv", "mpeg", "webm"};
-constexpr std::string_view image_extensions[] = {"jpg", "png", "gif", "tif", "bmp", "ico", "dng",
-                                    "jpeg", "heic", "heif", "webp", "tiff", "avif"};
-constexpr std::string_view audio_extensions[] = {"wav", "mp3", "m4a", "aac", "aif", "caf", "ogg", "aiff", "flac", "aifc", "opus"};
-constexpr std::string_view document_extensions[] = {
-    "pdf",  "txt",  "text", "md",    "markdown", "rtf",  "csv",  "tsv",  "log",  "json",  "jsonl",
-    "yaml", "yml",  "toml", "ini",   "html",     "htm",  "xml",  "svg",  "rst",  "tex",   "srt",
-    "vtt",  "eml",  "ics",  "swift", "py",       "js",   "jsx",  "ts",   "tsx",  "vue",   "svelte",
-    "css",  "scss", "go",   "rs",    "java",     "kt",   "c",    "cc",   "cpp",  "h",     "hpp",
-    "cs",   "rb",   "php",  "sh",    "zsh",      "sql",  "docx", "docm", "xlsx", "xlsm",  "pptx",
-    "pptm", "odt",  "ods",  "odp",   "pages",    "numbers", "key"};
-// Office and word-processor formats that count as documents for the kind
-// filter although they are not in the index's document table.
-constexpr std::string_view more_document_extensions[] = {"md",  "pdf",  "doc",  "xls",  "ppt",  "txt",   "rtf",  "key",
-                                            "hwp", "csv",  "docx", "xlsx", "pptx", "hwpx", "pages", "numbers"};
-constexpr std::string_view app_extensions[] = {"appimage", "desktop", "app", "exe"};
-constexpr std::string_view archive_extensions[] = {"7z", "gz", "xz", "zip", "rar", "tar", "tgz", "bz2", "dmg", "iso", "pkg"};
-
-// Pictures the thumbnail workers decode themselves, and videos they take frames of.
-constexpr std::string_view decoded_picture_extensions[] = {"png", "jpg", "gif", "bmp", "jpeg", "webp"};
-constexpr std::string_view preview_video_extensions[] = {"mp4", "mov", "m4v", "avi", "mkv",
-                                                         "wmv", "mpg", "webm", "mpeg"};
-
 constexpr std::array<std::string_view, 8> kind_words = {"app",   "folder", "document", "pdf",
                                                         "image", "video",  "audio",    "archive"};
 
-template <std::size_t N>
-bool listed(const std::string_view (&words)[N], std::string_view word) {
-    return std::find(std::begin(words), std::end(words), word) != std::end(words);
-}
-
 std::optional<std::string_view> category_of_lowered(std::string_view ext) {
-    if (listed(video_extensions, ext)) return "video";
-    if (listed(image_extensions, ext)) return "image";
-    if (listed(audio_extensions, ext)) return "audio";
-    if (listed(document_extensions, ext)) return "document";
+    const ExtensionKinds* row = extension_kinds(ext);
+    if (row == nullptr) return std::nullopt;
+    switch (row->listing) {
+    case ListingCategory::video: return "video";
+    case ListingCategory::image: return "image";
+    case ListingCategory::audio: return "audio";
+    case ListingCategory::none: break;
+    }
+    if (row->text != DocumentText::none) return "document";
     return std::nullopt;
 }
 
 bool word_matches(std::string_view word, std::string_view ext, bool is_dir) {
-    if (word == "app") return listed(app_extensions, ext);
+    const ExtensionKinds* row = extension_kinds(ext);
+    if (word == "app") return row != nullptr && row->app_filter;
     if (word == "folder") return is_dir && ext != "app";
     if (is_dir) return false;
-    if (word == "archive") return listed(archive_extensions, ext);
-    if (word == "document") return listed(document_extensions, ext) || listed(more_document_extensions, ext);
+    if (word == "archive") return row != nullptr && row->storage == StorageGroup::archives;
+    // Office and word-processor formats count as documents for the filter
+    // although their text is not read.
+    if (word == "document") {
+        return row != nullptr && (row->text != DocumentText::none || row->storage == StorageGroup::documents);
+    }
     return ext == word || category_of_lowered(ext) == word;
 }
 
@@ -100,11 +83,15 @@ MediaKind media_kind_of(std::string_view path) {
 }
 
 PreviewKind preview_kind_for_name(std::string_view name) {
-    const std::string ext = ascii_lower(name_extension(name));
-    if (listed(decoded_picture_extensions, ext)) return PreviewKind::Picture;
-    if (listed(preview_video_extensions, ext)) return PreviewKind::Video;
-    if (ext == "pdf") return PreviewKind::Pdf;
-    if (ext == "heic" || ext == "heif") return PreviewKind::HeifPicture;
+    const ExtensionKinds* row = extension_kinds(ascii_lower(name_extension(name)));
+    if (row == nullptr) return PreviewKind::None;
+    switch (row->preview) {
+    case PreviewClass::picture: return PreviewKind::Picture;
+    case PreviewClass::video: return PreviewKind::Video;
+    case PreviewClass::pdf: return PreviewKind::Pdf;
+    case PreviewClass::heif: return PreviewKind::HeifPicture;
+    case PreviewClass::none: break;
+    }
     return PreviewKind::None;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "base/utf8.h"
+#include "core/naming/extension_kinds.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 
@@ -14,22 +15,9 @@ namespace vorna::core {
 
 namespace {
 
-constexpr std::array<std::string_view, 44> plain_text_extensions = {
-    "txt",  "text", "md",  "markdown", "csv",    "tsv", "log",  "json", "jsonl", "yaml", "yml",
-    "toml", "ini",  "rst", "tex",      "srt",    "vtt", "eml",  "ics",  "swift", "py",   "js",
-    "jsx",  "ts",   "tsx", "vue",      "svelte", "css", "scss", "go",   "rs",    "java", "kt",
-    "c",    "cc",   "cpp", "h",        "hpp",    "cs",  "rb",   "php",  "sh",    "zsh",  "sql"};
-constexpr std::array<std::string_view, 4> markup_extensions = {"htm", "html", "xml", "svg"};
-constexpr std::array<std::string_view, 12> office_extensions = {"docx", "docm", "xlsx", "xlsm", "pptx",  "pptm",
-                                                                "odt",  "ods",  "odp",  "key",  "pages", "numbers"};
-
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 // Text with this many invalid sequences is taken for binary data.
 constexpr std::size_t binary_replacement_count = 8;
-
-template <std::size_t N> bool listed_in(const std::array<std::string_view, N>& list, std::string_view extension) {
-    return std::ranges::find(list, extension) != list.end();
-}
 
 std::optional<std::string> read_at_most(int fd, std::size_t limit) {
     std::string bytes(limit, '\0');
@@ -108,12 +96,16 @@ std::string first_chars(std::string text, std::size_t limit) {
 } // namespace
 
 std::optional<TextKind> text_kind_of_extension(std::string_view extension) {
-    const std::string lower = lower_case(extension);
-    if (listed_in(plain_text_extensions, lower)) return TextKind::PlainText;
-    if (listed_in(markup_extensions, lower)) return TextKind::Markup;
-    if (lower == "rtf") return TextKind::RichText;
-    if (lower == "pdf") return TextKind::Pdf;
-    if (listed_in(office_extensions, lower)) return TextKind::OfficeDocument;
+    const ExtensionKinds* row = extension_kinds(lower_case(extension));
+    if (row == nullptr) return std::nullopt;
+    switch (row->text) {
+    case DocumentText::plain_text: return TextKind::PlainText;
+    case DocumentText::markup: return TextKind::Markup;
+    case DocumentText::rich_text: return TextKind::RichText;
+    case DocumentText::pdf: return TextKind::Pdf;
+    case DocumentText::office: return TextKind::OfficeDocument;
+    case DocumentText::none: break;
+    }
     return std::nullopt;
 }
 

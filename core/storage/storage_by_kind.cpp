@@ -13,6 +13,7 @@
 
 #include "core/entry/file_kind.h"
 #include "core/fs/parallel_items.h"
+#include "core/naming/extension_kinds.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "base/utf8.h"
@@ -20,22 +21,6 @@
 namespace vorna::core {
 
 namespace {
-
-struct GroupExtensions {
-    FileGroup group;
-    std::array<std::string_view, 16> extensions; // unused slots are empty
-};
-
-constexpr std::array<GroupExtensions, 6> extension_table = {{
-    {FileGroup::Videos, {"mp4", "mov", "m4v", "avi", "mkv", "wmv", "mpg", "webm", "mpeg"}},
-    {FileGroup::Images, {"png", "jpg", "gif", "bmp", "tif", "svg", "raw", "jpeg", "webp", "heic", "tiff"}},
-    {FileGroup::Audio, {"mp3", "m4a", "wav", "aac", "ogg", "flac", "aiff"}},
-    {FileGroup::Documents,
-     {"md", "pdf", "doc", "xls", "ppt", "txt", "rtf", "key", "hwp", "csv", "docx", "xlsx", "pptx", "hwpx", "pages",
-      "numbers"}},
-    {FileGroup::Archives, {"7z", "gz", "xz", "zip", "rar", "tar", "tgz", "bz2", "dmg", "iso", "pkg"}},
-    {FileGroup::Apps, {"app"}},
-}};
 
 struct FileIdentityHash {
     std::size_t operator()(const FileIdentity& id) const noexcept {
@@ -269,8 +254,16 @@ FileGroup file_group(std::string_view name, bool is_folder) {
     const std::string lower = ascii_lower(extension);
     // An app may be a file or a folder; any other folder is a folder whatever its extension.
     if (is_folder) return lower == "app" ? FileGroup::Apps : FileGroup::Folders;
-    for (const auto& row : extension_table) {
-        if (std::ranges::find(row.extensions, std::string_view(lower)) != row.extensions.end()) return row.group;
+    const ExtensionKinds* row = extension_kinds(lower);
+    if (row == nullptr) return FileGroup::Other;
+    switch (row->storage) {
+    case StorageGroup::videos: return FileGroup::Videos;
+    case StorageGroup::images: return FileGroup::Images;
+    case StorageGroup::audio: return FileGroup::Audio;
+    case StorageGroup::documents: return FileGroup::Documents;
+    case StorageGroup::archives: return FileGroup::Archives;
+    case StorageGroup::apps: return FileGroup::Apps;
+    case StorageGroup::other: break;
     }
     return FileGroup::Other;
 }

@@ -1,5 +1,6 @@
 #include "core/text/kind_names.h"
 
+#include "core/naming/extension_kinds.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/text/placeholders.h"
@@ -14,14 +15,28 @@ namespace vorna::core {
 
 namespace {
 
-constexpr std::pair<std::string_view, TextId> kinds_by_extension[] = {
-    {"md", 577},   {"txt", 577},     {"rtf", 577},  {"pdf", 578},  {"doc", 579},  {"docx", 579},  {"pages", 579},
-    {"xls", 580},  {"xlsx", 580},    {"csv", 580},  {"numbers", 580}, {"ppt", 581}, {"pptx", 581}, {"key", 581},
-    {"png", 582},  {"jpg", 582},     {"jpeg", 582}, {"gif", 582},  {"bmp", 582},  {"svg", 582},   {"webp", 582},
-    {"heic", 582}, {"tiff", 582},    {"mp3", 583},  {"wav", 583},  {"m4a", 583},  {"aac", 583},   {"flac", 583},
-    {"mp4", 584},  {"mov", 584},     {"mkv", 584},  {"avi", 584},  {"webm", 584}, {"zip", 585},   {"rar", 585},
-    {"tar", 585},  {"7z", 585},      {"gz", 585},   {"app", 586},  {"dmg", 587},  {"iso", 587},
-};
+TextId kind_text(KindName name) {
+    switch (name) {
+    case KindName::text_document: return text::text_document_kind;
+    case KindName::pdf: return text::pdf_kind;
+    case KindName::word: return text::word_document_kind;
+    case KindName::spreadsheet: return text::spreadsheet_kind;
+    case KindName::presentation: return text::presentation_kind;
+    case KindName::image: return text::image_kind;
+    case KindName::audio: return text::audio_kind;
+    case KindName::video: return text::movie_kind;
+    case KindName::archive: return text::archive_kind;
+    case KindName::app: return text::application_kind;
+    case KindName::disk_image: return text::disk_image_kind;
+    case KindName::none: break;
+    }
+    return text::extension_file_kind;
+}
+
+TextId kind_text_of_lowered(std::string_view lowered) {
+    const ExtensionKinds* row = extension_kinds(lowered);
+    return row == nullptr ? text::extension_file_kind : kind_text(row->kind_name);
+}
 
 constexpr std::string_view file_suffix = " 파일";
 
@@ -35,11 +50,7 @@ TextId kind_text_id(std::string_view name, bool is_file) {
     const std::string_view extension = dotted.substr(1);
     if (!is_ascii(extension)) {
         // Full lower-casing: a few letters outside ASCII lower to ASCII ones.
-        const std::string lowered = lower_case(extension);
-        for (const auto& [known, id] : kinds_by_extension) {
-            if (lowered == known) return id;
-        }
-        return text::extension_file_kind;
+        return kind_text_of_lowered(lower_case(extension));
     }
     // Known extensions are short words: anything longer is none of them.
     if (extension.size() <= 8) {
@@ -48,10 +59,7 @@ TextId kind_text_id(std::string_view name, bool is_file) {
             const char c = extension[i];
             lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         }
-        const std::string_view key(lowered, extension.size());
-        for (const auto& [known, id] : kinds_by_extension) {
-            if (key == known) return id;
-        }
+        return kind_text_of_lowered(std::string_view(lowered, extension.size()));
     }
     return text::extension_file_kind;
 }

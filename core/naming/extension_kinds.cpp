@@ -1,0 +1,176 @@
+#include "core/naming/extension_kinds.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vorna::core {
+
+namespace {
+
+using L = ListingCategory;
+using T = DocumentText;
+using S = StorageGroup;
+using P = PreviewClass;
+using K = KindName;
+using I = IndexMedia;
+
+// extension  listing    text            storage         preview      kind name          index        app filter
+constexpr std::array<ExtensionKinds, 119> rows = {{
+    {"wav",       L::audio,  T::none,        S::audio,       P::none,     K::audio,          I::sound,    false},
+    {"mp3",       L::audio,  T::none,        S::audio,       P::none,     K::audio,          I::sound,    false},
+    {"m4a",       L::audio,  T::none,        S::audio,       P::none,     K::audio,          I::sound,    false},
+    {"m4b",       L::none,   T::none,        S::other,       P::none,     K::none,           I::sound,    false},
+    {"aac",       L::audio,  T::none,        S::audio,       P::none,     K::audio,          I::sound,    false},
+    {"aiff",      L::audio,  T::none,        S::audio,       P::none,     K::none,           I::sound,    false},
+    {"aif",       L::audio,  T::none,        S::other,       P::none,     K::none,           I::sound,    false},
+    {"aifc",      L::audio,  T::none,        S::other,       P::none,     K::none,           I::sound,    false},
+    {"caf",       L::audio,  T::none,        S::other,       P::none,     K::none,           I::sound,    false},
+    {"flac",      L::audio,  T::none,        S::audio,       P::none,     K::audio,          I::sound,    false},
+    {"ogg",       L::audio,  T::none,        S::audio,       P::none,     K::none,           I::sound,    false},
+    {"opus",      L::audio,  T::none,        S::other,       P::none,     K::none,           I::sound,    false},
+    {"wma",       L::none,   T::none,        S::other,       P::none,     K::none,           I::sound,    false},
+    {"mp4",       L::video,  T::none,        S::videos,      P::video,    K::video,          I::video,    false},
+    {"mov",       L::video,  T::none,        S::videos,      P::video,    K::video,          I::video,    false},
+    {"m4v",       L::video,  T::none,        S::videos,      P::video,    K::none,           I::video,    false},
+    {"avi",       L::video,  T::none,        S::videos,      P::video,    K::video,          I::video,    false},
+    {"mpeg",      L::video,  T::none,        S::videos,      P::video,    K::none,           I::video,    false},
+    {"mpg",       L::video,  T::none,        S::videos,      P::video,    K::none,           I::video,    false},
+    {"3gp",       L::video,  T::none,        S::other,       P::none,     K::none,           I::video,    false},
+    {"mkv",       L::video,  T::none,        S::videos,      P::video,    K::video,          I::video,    false},
+    {"webm",      L::video,  T::none,        S::videos,      P::video,    K::video,          I::video,    false},
+    {"jpg",       L::image,  T::none,        S::images,      P::picture,  K::image,          I::picture,  false},
+    {"jpeg",      L::image,  T::none,        S::images,      P::picture,  K::image,          I::picture,  false},
+    {"png",       L::image,  T::none,        S::images,      P::picture,  K::image,          I::picture,  false},
+    {"heic",      L::image,  T::none,        S::images,      P::heif,     K::image,          I::picture,  false},
+    {"heif",      L::image,  T::none,        S::other,       P::heif,     K::none,           I::picture,  false},
+    {"webp",      L::image,  T::none,        S::images,      P::picture,  K::image,          I::picture,  false},
+    {"gif",       L::image,  T::none,        S::images,      P::picture,  K::image,          I::picture,  false},
+    {"tif",       L::image,  T::none,        S::images,      P::none,     K::none,           I::picture,  false},
+    {"tiff",      L::image,  T::none,        S::images,      P::none,     K::image,          I::picture,  false},
+    {"bmp",       L::image,  T::none,        S::images,      P::picture,  K::image,          I::picture,  false},
+    {"7z",        L::none,   T::none,        S::archives,    P::none,     K::archive,        I::none,     false},
+    {"app",       L::none,   T::none,        S::apps,        P::none,     K::app,            I::none,     true},
+    {"appimage",  L::none,   T::none,        S::other,       P::none,     K::none,           I::none,     true},
+    {"avif",      L::image,  T::none,        S::other,       P::none,     K::none,           I::none,     false},
+    {"bz2",       L::none,   T::none,        S::archives,    P::none,     K::none,           I::none,     false},
+    {"c",         L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"cc",        L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"cpp",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"cs",        L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"css",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"csv",       L::none,   T::plain_text,  S::documents,   P::none,     K::spreadsheet,    I::none,     false},
+    {"desktop",   L::none,   T::none,        S::other,       P::none,     K::none,           I::none,     true},
+    {"dmg",       L::none,   T::none,        S::archives,    P::none,     K::disk_image,     I::none,     false},
+    {"dng",       L::image,  T::none,        S::other,       P::none,     K::none,           I::none,     false},
+    {"doc",       L::none,   T::none,        S::documents,   P::none,     K::word,           I::none,     false},
+    {"docm",      L::none,   T::office,      S::other,       P::none,     K::none,           I::none,     false},
+    {"docx",      L::none,   T::office,      S::documents,   P::none,     K::word,           I::none,     false},
+    {"eml",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"exe",       L::none,   T::none,        S::other,       P::none,     K::none,           I::none,     true},
+    {"go",        L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"gz",        L::none,   T::none,        S::archives,    P::none,     K::archive,        I::none,     false},
+    {"h",         L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"hpp",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"htm",       L::none,   T::markup,      S::other,       P::none,     K::none,           I::none,     false},
+    {"html",      L::none,   T::markup,      S::other,       P::none,     K::none,           I::none,     false},
+    {"hwp",       L::none,   T::none,        S::documents,   P::none,     K::none,           I::hwp,      false},
+    {"hwpx",      L::none,   T::none,        S::documents,   P::none,     K::none,           I::hwp,      false},
+    {"ico",       L::image,  T::none,        S::other,       P::none,     K::none,           I::none,     false},
+    {"ics",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"ini",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"iso",       L::none,   T::none,        S::archives,    P::none,     K::disk_image,     I::none,     false},
+    {"java",      L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"js",        L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"json",      L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"jsonl",     L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"jsx",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"key",       L::none,   T::office,      S::documents,   P::none,     K::presentation,   I::none,     false},
+    {"kt",        L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"log",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"markdown",  L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"md",        L::none,   T::plain_text,  S::documents,   P::none,     K::text_document,  I::none,     false},
+    {"numbers",   L::none,   T::office,      S::documents,   P::none,     K::spreadsheet,    I::none,     false},
+    {"odp",       L::none,   T::office,      S::other,       P::none,     K::none,           I::none,     false},
+    {"ods",       L::none,   T::office,      S::other,       P::none,     K::none,           I::none,     false},
+    {"odt",       L::none,   T::office,      S::other,       P::none,     K::none,           I::none,     false},
+    {"pages",     L::none,   T::office,      S::documents,   P::none,     K::word,           I::none,     false},
+    {"pdf",       L::none,   T::pdf,         S::documents,   P::pdf,      K::pdf,            I::none,     false},
+    {"php",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"pkg",       L::none,   T::none,        S::archives,    P::none,     K::none,           I::none,     false},
+    {"ppt",       L::none,   T::none,        S::documents,   P::none,     K::presentation,   I::none,     false},
+    {"pptm",      L::none,   T::office,      S::other,       P::none,     K::none,           I::none,     false},
+    {"pptx",      L::none,   T::office,      S::documents,   P::none,     K::presentation,   I::none,     false},
+    {"py",        L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"rar",       L::none,   T::none,        S::archives,    P::none,     K::archive,        I::none,     false},
+    {"raw",       L::none,   T::none,        S::images,      P::none,     K::none,           I::none,     false},
+    {"rb",        L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"rs",        L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"rst",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"rtf",       L::none,   T::rich_text,   S::documents,   P::none,     K::text_document,  I::none,     false},
+    {"scss",      L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"sh",        L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"sql",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"srt",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"svelte",    L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"svg",       L::none,   T::markup,      S::images,      P::none,     K::image,          I::none,     false},
+    {"swift",     L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"tar",       L::none,   T::none,        S::archives,    P::none,     K::archive,        I::none,     false},
+    {"tex",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"text",      L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"tgz",       L::none,   T::none,        S::archives,    P::none,     K::none,           I::none,     false},
+    {"toml",      L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"ts",        L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"tsv",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"tsx",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"txt",       L::none,   T::plain_text,  S::documents,   P::none,     K::text_document,  I::none,     false},
+    {"vtt",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"vue",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"wmv",       L::none,   T::none,        S::videos,      P::video,    K::none,           I::none,     false},
+    {"xls",       L::none,   T::none,        S::documents,   P::none,     K::spreadsheet,    I::none,     false},
+    {"xlsm",      L::none,   T::office,      S::other,       P::none,     K::none,           I::none,     false},
+    {"xlsx",      L::none,   T::office,      S::documents,   P::none,     K::spreadsheet,    I::none,     false},
+    {"xml",       L::none,   T::markup,      S::other,       P::none,     K::none,           I::none,     false},
+    {"xz",        L::none,   T::none,        S::archives,    P::none,     K::none,           I::none,     false},
+    {"yaml",      L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"yml",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+    {"zip",       L::none,   T::none,        S::archives,    P::none,     K::archive,        I::none,     false},
+    {"zsh",       L::none,   T::plain_text,  S::other,       P::none,     K::none,           I::none,     false},
+}};
+
+// Row numbers in extension order, for a binary search: the listing asks for
+// the kind of every entry.
+constexpr std::array<std::uint8_t, rows.size()> by_extension = [] {
+    std::array<std::uint8_t, rows.size()> order{};
+    for (std::size_t i = 0; i < rows.size(); ++i) order[i] = static_cast<std::uint8_t>(i);
+    std::ranges::sort(order, [](std::uint8_t a, std::uint8_t b) { return rows[a].extension < rows[b].extension; });
+    return order;
+}();
+
+static_assert(rows.size() < 256);
+static_assert([] {
+    for (std::size_t i = 1; i < by_extension.size(); ++i) {
+        if (rows[by_extension[i - 1]].extension == rows[by_extension[i]].extension) return false;
+    }
+    return true;
+}(), "an extension has two rows");
+
+} // namespace
+
+const ExtensionKinds* extension_kinds(std::string_view lowered_extension) {
+    const auto found = std::ranges::lower_bound(by_extension, lowered_extension, std::less<>{},
+                                                [](std::uint8_t i) { return rows[i].extension; });
+    if (found == by_extension.end() || rows[*found].extension != lowered_extension) return nullptr;
+    return &rows[*found];
+}
+
+std::span<const ExtensionKinds> extension_kind_rows() { return rows; }
+
+std::vector<std::string> index_media_extensions(std::initializer_list<IndexMedia> kinds) {
+    std::vector<std::string> extensions;
+    for (const ExtensionKinds& row : rows) {
+        if (std::ranges::find(kinds, row.index) != kinds.end()) extensions.emplace_back(row.extension);
+    }
+    return extensions;
+}
+
+} // namespace vorna::core
