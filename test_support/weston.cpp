@@ -45,7 +45,7 @@ std::expected<std::unique_ptr<Weston>, std::string> Weston::start(const std::fil
     child.time_limit = std::chrono::minutes(10);
     child.extra_environment = {"DISPLAY=" + xvfb->display(), "XDG_RUNTIME_DIR=" + runtime.string()};
     auto weston = RunningChild::start({"/usr/bin/weston", "--backend=x11-backend.so", "--use-pixman", "--debug",
-                                       "--shell=kiosk-shell.so", std::string("--socket=") + socket_name,
+                                       "--shell=" + options.shell, std::string("--socket=") + socket_name,
                                        "--width=" + std::to_string(options.width),
                                        "--height=" + std::to_string(options.height), "--idle-time=0"},
                                       child, (folder / "weston.log").string());

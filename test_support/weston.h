@@ -1,7 +1,7 @@
 // A private Wayland compositor for end-to-end tests: weston with its X11
 // backend and the pixman renderer inside a private Xvfb (weston's headless
-// backend offers no seat), in a private runtime folder (0700), with the
-// kiosk shell so a window fills the output at its origin. Stopped by pid.
+// backend offers no seat), in a private runtime folder (0700), by default with
+// the kiosk shell so a window fills the output at its origin. Stopped by pid.
 // Input goes in through the Xvfb (xdotool); weston-screenshooter grabs PNGs.
 #pragma once
 
@@ -21,6 +21,9 @@ public:
     struct Options {
         int width = 1280;
         int height = 800;
+        // The kiosk shell fills the output with the window; the desktop shell
+        // places windows and moves and resizes them as a desktop does.
+        std::string shell = "kiosk-shell.so";
     };
     // The runtime folder and weston's output file are made inside `folder`.
     static std::expected<std::unique_ptr<Weston>, std::string> start(const std::filesystem::path& folder,

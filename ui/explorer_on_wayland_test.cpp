@@ -111,6 +111,106 @@ TEST_F(ExplorerOnWeston, OpensDrawsWithItsOwnDecorationsAndClosesFromItsTitleBar
     EXPECT_EQ(*ended.exit_code, 0);
 }
 
+// On a desktop shell, which places and resizes windows: a drag from the frame's
+// bottom-right corner and one from its left edge resize the window by the drag.
+TEST(ExplorerOnWestonDesktop, DraggingTheFramesCornerOrEdgeResizesTheWindow) {
+    vorna::testing::TempFolder temp;
+    auto started = vorna::testing::Weston::start(temp.path(), {.width = 1280, .height = 800, .shell = "desktop-shell.so"});
+    ASSERT_TRUE(started) << started.error();
+    const std::unique_ptr<vorna::testing::Weston> weston = std::move(*started);
+    for (const char* folder : {"home", "dumps", "before", "after"}) std::filesystem::create_directories(temp / folder);
+    const auto screen = [&](const char* folder) -> std::optional<kelv::Picture> {
+        auto shot = weston->screenshot(temp / folder);
+        if (!shot) return std::nullopt;
+        return kelv::read_png(*shot);
+    };
+    // The desktop before the window, to find the window by what it changed. The
+    // pointer stays outside, and the shell's panel (its clock) is not looked at.
+    ASSERT_TRUE(weston->move_pointer(1280 + 20, 800 + 20));
+    // The shell fades the desktop in: it is the desktop once two grabs agree.
+    std::optional<kelv::Picture> desktop;
+    ASSERT_TRUE(e2e::eventually([&] {
+        std::optional<kelv::Picture> now = screen("before");
+        for (const auto& entry : std::filesystem::directory_iterator(temp / "before")) std::filesystem::remove(entry);
+        const bool settled = now && desktop && now->rgba == desktop->rgba;
+        desktop = std::move(now);
+        return settled;
+    }));
+    const auto pixel = [](const kelv::Picture& picture, int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 4;
+        return std::array{picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]};
+    };
+    constexpr int panel_height = 32; // the desktop shell's panel along the top
+
+    vorna::testing::ChildOptions options;
+    options.time_limit = vorna::testing::event_patience;
+    options.extra_environment = weston->client_environment();
+    for (std::string entry : {std::string("DISPLAY="), "HOME=" + (temp / "home").string(), "VORNA_DATA_DIR=" + (temp / "data").string(),
+                              "KELV_ACCESSIBILITY_DUMP=" + (temp / "dumps").string(), std::string("VORNA_LANG=en"),
+                              std::string("VORNA_DEV_NO_STARTUP_OFFER=1"), std::string("ASAN_OPTIONS=detect_leaks=0"),
+                              "TMPDIR=" + temp.path().string()})
+        options.extra_environment.push_back(std::move(entry));
+    auto program = vorna::testing::RunningChild::start({VORNA_EXPLORER_PATH, (temp / "home").string()}, options,
+                                                       (temp / "output.txt").string());
+    const auto window_size = [&]() -> std::optional<std::pair<int, int>> {
+        for (const DumpNode& node : e2e::dumped_nodes(temp / "dumps")) {
+            if (node.element_id == "explorer")
+                return std::pair{static_cast<int>(node.width), static_cast<int>(node.height)};
+        }
+        return std::nullopt;
+    };
+    std::optional<std::pair<int, int>> size;
+    ASSERT_TRUE(e2e::eventually([&] { return (size = window_size()).has_value(); })) << read_text(temp / "output.txt");
+
+    // The window is the box of pixels that differ from the desktop, once it is drawn whole.
+    struct Box {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    Box seen;
+    const auto window_box = [&]() -> std::optional<Box> {
+        const auto now = screen("after");
+        for (const auto& entry : std::filesystem::directory_iterator(temp / "after")) std::filesystem::remove(entry);
+        if (!now || now->width != desktop->width || now->height != desktop->height) return std::nullopt;
+        Box box{now->width, now->height, -1, -1};
+        for (int y = panel_height; y < now->height; ++y) {
+            for (int x = 0; x < now->width; ++x) {
+                if (pixel(*now, x, y) == pixel(*desktop, x, y)) continue;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+            }
+        }
+        seen = box;
+        if (box.right - box.left + 1 != size->first || box.bottom - box.top + 1 != size->second) return std::nullopt;
+        return box;
+    };
+    std::optional<Box> box;
+    ASSERT_TRUE(e2e::eventually([&] { return (box = window_box()).has_value(); }))
+        << "no box of " << size->first << "x" << size->second << " on the screen: " << seen.left << "," << seen.top
+        << " to " << seen.right << "," << seen.bottom;
+
+    const auto drag = [&](int x, int y, int dx, int dy) {
+        if (!weston->move_pointer(x, y) || !weston->xdotool({"mousedown", "1"})) return false;
+        for (int step = 1; step <= 4; ++step) {
+            if (!weston->xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)}))
+                return false;
+        }
+        return weston->xdotool({"mouseup", "1"});
+    };
+    const auto size_becomes = [&](int width, int height) {
+        return e2e::eventually([&] {
+            const auto now = window_size();
+            return now && std::abs(now->first - width) <= 2 && std::abs(now->second - height) <= 2;
+        });
+    };
+    const std::pair<int, int> first = *size;
+    ASSERT_TRUE(drag(box->right - 1, box->bottom - 1, -120, -80));
+    EXPECT_TRUE(size_becomes(first.first - 120, first.second - 80)) << "the corner drag resized nothing";
+    ASSERT_TRUE(drag(box->left + 1, (box->top + box->bottom) / 2, 60, 0));
+    EXPECT_TRUE(size_becomes(first.first - 180, first.second - 80)) << "the left edge's drag resized nothing";
+
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << read_text(temp / "output.txt");
+}
+
 TEST_F(ExplorerOnWeston, APathTypedIntoTheAddressBarIsWhereTheWindowGoes) {
     std::filesystem::create_directories(temp / "home" / "Documents" / "typed here");
     auto program = launch({(temp / "start").string()});

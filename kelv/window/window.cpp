@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kelv/layout/flex.h"
+#include "kelv/window/frame_edges.h"
 #include "kelv/paint/painter.h"
 #include "kelv/paint/theme.h"
 
@@ -463,19 +464,25 @@ void Window::update_hover(bool notify_listeners) {
     set_cursor_from_hover();
 }
 
+std::optional<ResizeEdge> Window::frame_edge_at(Point position) const {
+    const WindowDecorations decorations = platform_window_->window_decorations();
+    if (decorations.kind != WindowDecorations::Kind::client) return std::nullopt;
+    if (platform_window_->is_maximized() || platform_window_->is_fullscreen()) return std::nullopt;
+    return frame_resize_edge(position, viewport_size(), decorations.tiling);
+}
+
 void Window::set_cursor_from_hover() {
-    CursorStyle style = CursorStyle::arrow;
-    if (mouse_inside_) {
+    const auto hovered = [&] {
+        if (!mouse_inside_) return CursorStyle::arrow;
+        if (const std::optional<ResizeEdge> edge = frame_edge_at(mouse_)) return frame_resize_cursor(*edge);
         for (Element* e : hit_test(mouse_)) {
             // The innermost box with a cursor decides; walk up from the topmost hit.
             for (Element* p = e; p; p = p->parent)
-                if (p->style.cursor) {
-                    style = *p->style.cursor;
-                    goto found;
-                }
+                if (p->style.cursor) return *p->style.cursor;
         }
-    }
-found:
+        return CursorStyle::arrow;
+    };
+    const CursorStyle style = hovered();
     if (cursor_ != style) {
         cursor_ = style;
         host_.set_cursor_style(style);
@@ -582,6 +589,13 @@ void Window::handle_input(const MouseDownEvent& e) {
     mouse_ = e.position;
     mouse_inside_ = true;
     modifiers_ = e.modifiers;
+    // The band along the edges of a frame the window draws is the frame's, not the content's.
+    if (e.button == MouseButton::left && !drag_) {
+        if (const std::optional<ResizeEdge> edge = frame_edge_at(e.position)) {
+            platform_window_->start_window_resize(*edge);
+            return;
+        }
+    }
     auto hit = hit_test(e.position);
     // Focus goes to the focusable element under the pointer.
     for (Element* el : hit)

@@ -135,6 +135,8 @@ private:
     };
     // The steps of a frame.
     void render_tree();
+    // The resize edge under `position` when the window draws its own frame and may be resized there.
+    std::optional<ResizeEdge> frame_edge_at(Point position) const;
     void layout_frame(Size size);
     void collect_frame();
     void paint_frame(Size size);
