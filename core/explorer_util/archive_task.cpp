@@ -8,8 +8,9 @@ namespace vorna::core {
 
 namespace {
 
-ExtractOptions options_with(const std::optional<std::string>& password) {
-    return {.password = password, .keep_times = true};
+ExtractOptions options_with(const std::optional<std::string>& password,
+                            const std::shared_ptr<const TransferJournal>& journal) {
+    return {.password = password, .keep_times = true, .journal = journal};
 }
 
 std::expected<ArchiveOutcome, ArchiveError> extracted_into(std::string_view folder,
@@ -23,7 +24,8 @@ std::expected<ArchiveOutcome, ArchiveError> extracted_into(std::string_view fold
 } // namespace
 
 std::expected<ArchiveOutcome, ArchiveError> run_archive_task(const LocalFileSystem& fs, const ArchiveTask& task,
-                                                             const CancelFlag& cancel, const ProgressSink& progress) {
+                                                             const CancelFlag& cancel, const ProgressSink& progress,
+                                                             std::shared_ptr<const TransferJournal> journal) {
     const CoreOs& os = fs.core_os();
     if (const auto* compress = std::get_if<ArchiveTask::Compress>(&task.task)) {
         // The name is trimmed, and a blank one replaced by the default, where the archive is made.
@@ -35,16 +37,16 @@ std::expected<ArchiveOutcome, ArchiveError> run_archive_task(const LocalFileSyst
     if (const auto* extract = std::get_if<ArchiveTask::Extract>(&task.task)) {
         return extracted_into(extract->destination,
                               extract_archive(os, extract->archive, extract->destination, false,
-                                              options_with(extract->password), cancel, progress));
+                                              options_with(extract->password, journal), cancel, progress));
     }
     if (const auto* here = std::get_if<ArchiveTask::ExtractHere>(&task.task)) {
         const auto folder = path_parent(here->archive);
         if (!folder) return std::unexpected(ArchiveError::of(ArchiveError::Kind::NotFound));
-        return extracted_into(*folder, extract_archive(os, here->archive, *folder, true, options_with(here->password),
+        return extracted_into(*folder, extract_archive(os, here->archive, *folder, true, options_with(here->password, journal),
                                                        cancel, progress));
     }
     const auto& entry = std::get<ArchiveTask::ExtractEntry>(task.task);
-    auto file = extract_archive_entry(os, entry.archive, entry.entry, entry.destination, options_with(entry.password),
+    auto file = extract_archive_entry(os, entry.archive, entry.entry, entry.destination, options_with(entry.password, journal),
                                       cancel, progress);
     if (!file) return std::unexpected(file.error());
     return archive_outcome(*file, 0, entry.destination);

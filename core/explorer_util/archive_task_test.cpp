@@ -27,7 +27,15 @@ protected:
     std::expected<ArchiveOutcome, ArchiveError> run(ArchiveTask::ExtractEntry task) { return run_task({task}); }
 
     std::expected<ArchiveOutcome, ArchiveError> run_task(const ArchiveTask& task) {
-        return run_archive_task(files, task, cancel, [](const ProgressReport&) {});
+        return run_archive_task(files, task, cancel, [](const ProgressReport&) {}, journal);
+    }
+
+    // Every task that ended, whatever its result, took its work folder and
+    // that folder's journal record with it.
+    void TearDown() override {
+        EXPECT_EQ(journal->load_records().records.size(), 0u);
+        for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-")) << entry.path();
     }
 
     void pack(std::vector<std::string> argv) {
@@ -39,6 +47,7 @@ protected:
     vorna::testing::RealCoreOs os;
     vorna::testing::HookedFileSystem files{os};
     CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<JournalStore> journal = std::make_shared<JournalStore>((temp / "journal").string());
 };
 
 TEST_F(ArchiveTaskRun, CompressThenExtractRoundTrip) {

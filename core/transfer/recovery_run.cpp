@@ -93,16 +93,28 @@ std::optional<OpenedWorkDir> open_recorded_work_folder(const CoreOs& os, const R
 }
 
 // A run killed after it made a work folder and before its copy put anything
-// there leaves the folder empty, with a record that holds neither a payload
-// nor an abandon. Such a folder is its own and holds nothing of the user's:
-// it goes while its name still leads to the folder examined (the kernel
-// refuses a folder that is no longer empty), and the caller drops the record.
+// there leaves the folder empty; an abandoned one (never to be published) may
+// also hold only an empty staged folder, as an extraction leaves it once its
+// one item is out. Such a folder is its own and holds nothing of the user's,
+// whatever became of the source: it goes while its name still leads to the
+// folder examined (the kernel refuses a folder that is no longer empty), and
+// the caller drops the record. A staged copy that may still be published is
+// left to the roll forward.
 bool remove_unstarted_work_folder(const CoreOs& os, const Record& record) {
-    if (record.payload || record.abandoned) return false;
+    if (record.payload && !record.abandoned) return false;
     const auto work = open_recorded_work_folder(os, record);
     if (!work) return false;
     auto entries = os.list_fd(work->work.get());
-    if (!entries || !entries->empty()) return false;
+    if (!entries) return false;
+    if (record.abandoned && entries->size() == 1 && entries->front() == record.target_name) {
+        auto staged = c_path(record.target_name);
+        if (!staged) return false;
+        const auto kind = os.kind_at(work->work.get(), staged->c_str());
+        if (!kind || kind->first != FsItemKind::Folder) return false;
+        if (!os.unlink_at(work->work.get(), staged->c_str(), true)) return false;
+    } else if (!entries->empty()) {
+        return false;
+    }
     const auto named = os.kind_at(work->parent.get(), work->name.c_str());
     if (!named || named->first != FsItemKind::Folder || named->second != work->identity) return false;
     if (!os.unlink_at(work->parent.get(), work->name.c_str(), true)) return false;

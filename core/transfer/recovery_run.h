@@ -6,7 +6,9 @@
 // of a transfer that was already in place, or holds it: nothing moves, the
 // work folder and its content stay, and the report names where it is. A work
 // folder a killed run made but put nothing into goes silently with its
-// record. It never deletes an original and never replaces anything. A move's original
+// record, and so does the unfinished copy of an original still unchanged in
+// its place (an extraction's record is abandoned from the start: its work
+// folder is only ever removed this way). It never deletes an original and never replaces anything. A move's original
 // found set aside beside its old place (a run killed on its way to the Trash)
 // goes back there and is listed with the originals left; when it cannot go
 // back, its folder is listed as held and the record stays. An item set aside

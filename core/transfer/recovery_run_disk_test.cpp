@@ -2,7 +2,10 @@
 // stage of a transfer, checked by what is on disk afterwards.
 #include "core/transfer/recovery_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fs/work_folder.h"
+#include "core/transfer/recorded_work.h"
 #include "core/transfer/recovery_guard.h"
 #include "core/transfers/checked_trash.h"
 #include "test_support/temp_folder.h"
@@ -492,6 +496,58 @@ TEST_F(RecoveryRunTest, AnEmptyWorkFolderGoesOnlyWhileItIsTheOneRecorded) {
         EXPECT_EQ(report.held, c.dropped ? std::vector<std::string>{} : std::vector<std::string>{left.work});
         EXPECT_TRUE(exists(left.source + "/inner/b.txt"));
         stdfs::remove_all(left.work);
+        (void)recover();
+    }
+}
+
+// The work folder of an extraction killed part-way is never published: it
+// goes while its archive is unchanged, and also once it holds nothing (its
+// result already out); the members it holds of an archive that has gone
+// since are held.
+TEST_F(RecoveryRunTest, AKilledExtractionsWorkFolderGoesOrIsHeldButIsNeverPublished) {
+    enum class Left { Nothing, EmptyRoot, Members };
+    struct Case {
+        std::string name;
+        Left left;
+        bool archive_gone;
+        bool held;
+    };
+    const Case cases[] = {
+        {"members of an unchanged archive", Left::Members, false, false},
+        {"members of an archive gone since", Left::Members, true, true},
+        {"an empty root, the archive gone", Left::EmptyRoot, true, false},
+        {"nothing, the archive gone", Left::Nothing, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = temp.write_file("src/a.zip", "archive bytes").string();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Ends without cleaning up, as a killed run does.
+            auto run = RecordedWork::begin(os, std::make_shared<JournalStore>(root),
+                                           base::UniqueFd(::open(destination.c_str(), O_RDONLY | O_DIRECTORY)),
+                                           destination, archive, "root");
+            if (!run) ::_exit(1);
+            if (c.left != Left::Nothing && !run->work().create_dir("root")) ::_exit(1);
+            if (c.left == Left::Members && !run->work().create_file("root/a.txt")) ::_exit(1);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::vector<std::string> works;
+        for (const auto& entry : stdfs::directory_iterator(destination)) works.push_back(entry.path().string());
+        ASSERT_EQ(works.size(), 1u);
+        if (c.archive_gone) stdfs::remove(archive);
+
+        RecoveryReport report = recover();
+
+        EXPECT_EQ(report.held, c.held ? works : std::vector<std::string>{});
+        EXPECT_EQ(exists(works[0]), c.held);
+        EXPECT_EQ(record_count(), c.held ? 1u : 0u);
+        EXPECT_FALSE(exists(destination + "/root")) << "never published";
+        stdfs::remove_all(works[0]);
         (void)recover();
     }
 }

@@ -16,6 +16,7 @@
 #include "core/archive/archive_source.h"
 #include "core/archive/tar_archive.h"
 #include "core/naming/numbered_name.h"
+#include "core/transfer/recorded_work.h"
 #include "core/transfer/work_folder.h"
 
 namespace vorna::core {
@@ -66,10 +67,14 @@ std::expected<void, ArchiveError> count_tar_input(std::string_view archive, Extr
     return {};
 }
 
-std::expected<WorkFolder, ArchiveError> work_folder_in(const CoreOs& os, std::string_view destination) {
+// The run's work folder in the destination, recorded in the journal where
+// there is one; `staged` is what the run makes directly inside it.
+std::expected<RecordedWork, ArchiveError> work_folder_in(const CoreOs& os, std::string_view archive,
+                                                        std::string_view destination, const ExtractOptions& options,
+                                                        std::string_view staged) {
     auto target = os.open_path_checked(std::string(destination));
     if (!target) return extract_io_fail(target.error());
-    auto work = WorkFolder::create(os, std::move(*target), std::string(destination));
+    auto work = RecordedWork::begin(os, options.journal, std::move(*target), std::string(destination), archive, staged);
     if (!work) return extract_io_fail(work.error());
     return std::move(*work);
 }
@@ -317,20 +322,21 @@ std::expected<ExtractResult, ArchiveError> extract_archive(const CoreOs& os, std
     std::string folder_name = archive_stem(archive);
     if (!is_safe_item_name(folder_name)) folder_name = std::string(fallback_extract_folder_name);
 
-    auto work = work_folder_in(os, destination);
-    if (!work) return std::unexpected(work.error());
-    if (auto made = work->create_dir(root_folder); !made) return extract_io_fail(made.error());
+    auto run = work_folder_in(os, archive, destination, options, root_folder);
+    if (!run) return std::unexpected(run.error());
+    const WorkFolder& work = run->work();
+    if (auto made = work.create_dir(root_folder); !made) return extract_io_fail(made.error());
 
     budget.report();
-    MemberExtraction members(*work, budget, options);
+    MemberExtraction members(work, budget, options);
     auto walked = read_archive_entries(archive, format, options.password, budget,
                                        [&](std::uint64_t, const MemberInfo& member) { return members.visit(member); });
     if (!walked) return std::unexpected(walked.error());
-    if (auto dropped = drop_apple_double_companions(*work, members.companions(), budget.cancel); !dropped)
+    if (auto dropped = drop_apple_double_companions(work, members.companions(), budget.cancel); !dropped)
         return std::unexpected(dropped.error());
     if (extract_cancelled(budget.cancel)) return extract_fail(Kind::Cancelled);
 
-    auto placed = place_result(*work, one_top_level, folder_name);
+    auto placed = place_result(work, one_top_level, folder_name);
     if (!placed) return std::unexpected(placed.error());
     return ExtractResult{.path = std::move(*placed),
                          .unsafe_skipped = members.unsafe_skipped(),
@@ -358,8 +364,9 @@ std::expected<std::string, ArchiveError> extract_archive_entry(const CoreOs& os,
     if (is_tar_format(format))
         if (auto counted = count_tar_input(archive, budget); !counted) return std::unexpected(counted.error());
 
-    auto work = work_folder_in(os, destination);
-    if (!work) return std::unexpected(work.error());
+    auto run = work_folder_in(os, archive, destination, options, single_file);
+    if (!run) return std::unexpected(run.error());
+    const WorkFolder& work = run->work();
 
     bool found = false;
     bool seen_not_file = false;
@@ -374,7 +381,7 @@ std::expected<std::string, ArchiveError> extract_archive_entry(const CoreOs& os,
             if (member.size > extract_budget_bytes) return ArchiveError::of(Kind::SizeLimit);
             budget.output_budget = member.size;
             if (!budget.input_counter) budget.progress_total = member.size;
-            auto file = work->create_file(single_file);
+            auto file = work.create_file(single_file);
             if (!file) return ArchiveError::from_io(file.error());
             budget.current_name = *wanted;
             found = true;
@@ -385,7 +392,7 @@ std::expected<std::string, ArchiveError> extract_archive_entry(const CoreOs& os,
     if (!walked) return std::unexpected(walked.error());
     if (!found) return extract_fail(seen_not_file ? Kind::NotAFile : Kind::NotFound);
     if (extract_cancelled(budget.cancel)) return extract_fail(Kind::Cancelled);
-    return placed_path(work->publish_unique(single_file, file_name));
+    return placed_path(work.publish_unique(single_file, file_name));
 }
 
 } // namespace vorna::core

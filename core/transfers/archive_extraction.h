@@ -18,6 +18,7 @@
 #include "core/archive/archive_error.h"
 #include "core/archive/archive_limits.h"
 #include "core/fs/core_os.h"
+#include "core/transfer/journal_store.h"
 #include "core/transfers/zip_creation.h"
 
 namespace vorna::core {
@@ -27,6 +28,9 @@ class WorkFolder;
 struct ExtractOptions {
     std::optional<std::string> password;
     bool keep_times = false; // give files the member's modification time
+    // Where the run keeps the record of its work folder, so that the next
+    // start removes what a killed run left; none runs without one.
+    std::shared_ptr<const TransferJournal> journal;
 };
 
 // How many members left out for too long a name a result names.

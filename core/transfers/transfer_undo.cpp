@@ -36,6 +36,35 @@ TrashIfUnchanged trash_recorded(const std::shared_ptr<const TransferJournal>& jo
     return result;
 }
 
+// The parents of every item the entry names, each folder once.
+std::vector<std::string> folders_of(const TransferReport& report) {
+    std::vector<std::string> folders;
+    std::vector<std::string> keys;
+    const auto add_parent = [&](const std::string& item) {
+        auto parent = path_parent(item);
+        if (!parent) return;
+        std::string key = path_key(*parent);
+        if (std::ranges::find(keys, key) != keys.end()) return;
+        keys.push_back(std::move(key));
+        folders.push_back(std::move(*parent));
+    };
+    for (const RenameStep& step : report.renames) {
+        add_parent(step.source);
+        add_parent(step.target);
+    }
+    for (const CopyRecord& copy : report.copies) add_parent(copy.path);
+    for (const TrashTicket& ticket : report.trashed) add_parent(ticket.original_path);
+    for (const TrashedMove& move : report.moved_through_trash) {
+        add_parent(move.original.original_path);
+        add_parent(move.copy_path);
+    }
+    for (const PendingPair& pair : report.pending_pairs) {
+        add_parent(pair.original);
+        add_parent(pair.copy);
+    }
+    return folders;
+}
+
 void add_warning(std::vector<std::string>& warnings, const std::optional<std::string>& warning) {
     if (warning) warnings.push_back(*warning);
 }
@@ -102,6 +131,7 @@ UndoResult undo_last_transfer(TransferQueue& queue, const LocalFileSystem& fs, c
     queue.history.pop_back();
     UndoOutcome outcome;
     outcome.job_class = report.job_class;
+    outcome.folders = folders_of(report);
 
     if (!report.renames.empty()) {
         auto undone = undo_renames(fs, report.renames);

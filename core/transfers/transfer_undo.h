@@ -26,6 +26,9 @@ struct UndoOutcome {
     // done, for the labels that follow items.
     std::vector<std::pair<std::string, std::string>> moved;
     std::uint8_t job_class = 0;
+    // The folders whose contents the undone entry changed, each once: the
+    // parents of the items it put back, sent to the Trash or brought back.
+    std::vector<std::string> folders;
 };
 
 struct NothingToUndo {};

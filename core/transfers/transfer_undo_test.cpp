@@ -110,6 +110,8 @@ TEST_F(TransferUndoTest, AMoveAcrossDevicesComesBackFromTheTrashAndItsCopyGoesWh
     EXPECT_EQ(outcome.left, 0u);
     EXPECT_EQ(read_file(temp / "src/tree/a.txt"), "a");
     EXPECT_TRUE(names_in("dest").empty());
+    // The windows list again both folders the undo changed.
+    EXPECT_EQ(outcome.folders, (std::vector<std::string>{path("src"), path("dest")}));
 
     // A copy edited since the move differs from the restored original: the
     // pair stays pending and counts as left.

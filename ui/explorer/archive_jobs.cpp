@@ -69,12 +69,15 @@ void run_archive_job(ExplorerView& view, core::ArchiveTask task, ArchiveFollowUp
     auto work = std::make_shared<FileWorkGuard>();
     const bool preview =
         std::holds_alternative<ArchiveFollowUp::Preview>(view.archive->archive_jobs.back().follow_up.value);
+    // The transfers' journal: a killed extraction's work folder is removed at the next start.
+    std::shared_ptr<const core::TransferJournal> journal = view.hub ? view.hub->journal : nullptr;
     cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, task = std::move(task), cancel, progress, id, work,
-              preview](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+              preview, journal = std::move(journal)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           kelv::Task<std::expected<core::ArchiveOutcome, core::ArchiveError>> running =
-              app.background().spawn([fs, task = std::move(task), cancel, progress, work, preview] {
+              app.background().spawn([fs, task = std::move(task), cancel, progress, work, preview, journal] {
                   auto result = core::run_archive_task(
-                      *fs, task, cancel, [progress](const core::ProgressReport& report) { progress->report(report); });
+                      *fs, task, cancel, [progress](const core::ProgressReport& report) { progress->report(report); },
+                      journal);
                   if (result && preview) {
                       for (const std::string& file : result->select)
                           platform::strip_execute_bits(file);

@@ -23,6 +23,7 @@
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/background_tasks.h"
+#include "ui/explorer/dispatch.h"
 #include "ui/explorer/effects.h"
 #include "ui/explorer/keyboard.h"
 #include "ui/explorer/messages.h"
@@ -260,11 +261,16 @@ void start_undo_task(ExplorerView& view, ExplorerView::Cx& cx) {
           });
           core::UndoResult result = co_await result_job;
           const UndoReport report = undo_report(result, language);
+          std::optional<std::uint64_t> own;
           const bool shown = weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              own = view.view_id;
               if (report.message) show_message(view, report.message->title, report.message->detail, cx);
               if (report.refresh) view.dispatch({core::ScreenCommand::Refresh{}}, cx);
           });
           if (!shown && report.message) report_in_another_window(app.app(), *hub, *report.message);
+          // The other windows list again what the undo changed where they show it.
+          if (const auto* outcome = std::get_if<core::UndoOutcome>(&result))
+              tell_windows_folders_changed(app.app(), *hub, outcome->folders, own);
       }).detach();
 }
 
@@ -284,11 +290,13 @@ void start_file_operation_task(ExplorerView& view, core::FileOperation operation
           core::TransferOutcome outcome = co_await outcome_job;
           const bool shown = weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
               if (view.effects->running_operations > 0) --view.effects->running_operations;
-              apply_operation_outcome(view, outcome, kind, std::move(folders), cx);
+              apply_operation_outcome(view, outcome, kind, folders, cx);
           });
           if (!shown) {
               if (auto message = failure_report(outcome, kind, language))
                   report_in_another_window(app.app(), *hub, *message);
+              // Its window closed meanwhile: the others still list what it changed.
+              tell_windows_folders_changed(app.app(), *hub, std::move(folders), std::nullopt);
           }
       }).detach();
 }
@@ -371,12 +379,14 @@ kelv::Task<void> run_transfer_worker(std::shared_ptr<SharedHub> hub, kelv::Async
             hub->job_done(*batch);
             const core::OperationKind kind = batch->kind;
             const bool shown = batch->origin.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-                apply_operation_outcome(view, step.outcome, kind, std::move(folders), cx);
+                apply_operation_outcome(view, step.outcome, kind, folders, cx);
             });
             if (!shown) {
                 if (auto message = failure_report(step.outcome, kind, batch->language)) {
                     report_in_another_window(app.app(), *hub, *message);
                 }
+                // The window that queued it closed meanwhile: the others still list what it changed.
+                tell_windows_folders_changed(app.app(), *hub, std::move(folders), std::nullopt);
             }
         }
         hub->notify_views(app.app());

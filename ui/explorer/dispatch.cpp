@@ -47,22 +47,18 @@ std::vector<std::string> read_paths(const std::optional<ClipboardRead>& read) {
 
 } // namespace
 
-namespace {
-
-// What one window's file operation changed, every other window lists again
-// where it shows those folders (its own tabs reload with the operation's end).
-void reload_in_other_windows(ExplorerView& view, const std::vector<std::string>& folders, ExplorerView::Cx& cx) {
-    const std::uint64_t own = view.view_id;
+void tell_windows_folders_changed(kelv::App& app, SharedHub& hub, std::vector<std::string> folders,
+                                  std::optional<std::uint64_t> except) {
+    if (folders.empty()) return;
     std::vector<kelv::WeakEntity<ExplorerView>> others;
     {
-        std::lock_guard lock(view.hub->registry_mutex);
-        for (const RegisteredView& registered : view.hub->registry) {
-            if (registered.view_id != own) others.push_back(registered.view);
+        std::lock_guard lock(hub.registry_mutex);
+        for (const RegisteredView& registered : hub.registry) {
+            if (registered.view_id != except) others.push_back(registered.view);
         }
     }
     if (others.empty()) return;
-    // After this command: no window is changed from within another's update.
-    cx.app().foreground_executor().post([app = &cx.app(), others = std::move(others), folders] {
+    app.foreground_executor().post([app = &app, others = std::move(others), folders = std::move(folders)] {
         for (const kelv::WeakEntity<ExplorerView>& other : others) {
             other.update(*app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
                 v.dispatch({core::ScreenCommand::FoldersChanged{folders}}, cx);
@@ -71,12 +67,11 @@ void reload_in_other_windows(ExplorerView& view, const std::vector<std::string>&
     });
 }
 
-} // namespace
-
 void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
     if (const auto* finished = std::get_if<core::ScreenCommand::OperationFinished>(&command.value);
         finished != nullptr && !finished->folders.empty()) {
-        reload_in_other_windows(*this, finished->folders, cx);
+        // Its own tabs reload with the operation's end.
+        tell_windows_folders_changed(cx.app(), *hub, finished->folders, view_id);
     }
     if (!is_paste(command)) {
         run_reducer(*this, std::move(command), cx);

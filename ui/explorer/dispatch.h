@@ -19,4 +19,12 @@ void finish_paste(ExplorerView& view, core::ScreenCommand command,
                   const std::vector<std::string>& present, ExplorerView::Cx& cx);
 void run_reducer(ExplorerView& view, core::ScreenCommand command, ExplorerView::Cx& cx);
 
+// What a file operation changed, every window of the hub but `except` (a view
+// id) lists again where it shows those folders, after the update under way:
+// no window is changed from within another's. For an operation whose own
+// window reloads with its end, or that has no window left (closed before the
+// operation ended).
+void tell_windows_folders_changed(kelv::App& app, SharedHub& hub, std::vector<std::string> folders,
+                                  std::optional<std::uint64_t> except);
+
 } // namespace vorna::ui

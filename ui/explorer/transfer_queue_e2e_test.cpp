@@ -2,7 +2,8 @@
 // holds its name waits in the one transfer queue of the process, and a
 // second window's Transfer Queue sheet answers it; a move pasted while the
 // queue is paused waits there, one of its rows is cancelled and the rest
-// finish once the queue goes on; a trashed file is restored from the Trash.
+// finish once the queue goes on; a trashed file is restored from the Trash; a
+// copy held part-way pauses at its next safe point and is cancelled there.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "test_support/xvfb.h"
 #include "testing/explorer_on_x11.h"
+#include "testing/gated_fuse.h"
 
 namespace vorna::ui {
 namespace {
@@ -212,6 +214,86 @@ TEST_F(TransferQueueOnX11, APausedMoveLosesItsCancelledRowAndATrashedFileIsResto
     })) << output();
     EXPECT_EQ(read_text(dest / "one.txt"), "one");
     EXPECT_TRUE(gone(row_of("one.txt"))) << "the Trash no longer lists it";
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
+}
+
+// The source is a file system of the test's own whose reads past 12 MiB wait
+// for the test, so the copy is held part-way for as long as the test wants.
+TEST_F(TransferQueueOnX11, ARunningCopyPausesOnceItHaltsAndCancelLeavesNoWorkFolder) {
+    constexpr std::uint64_t size = 24 << 20;
+    vorna::testing::GatedFuse remote(start / "remote", "big.bin", size, 12 << 20);
+    ASSERT_TRUE(remote.mounted()) << remote.failure();
+    const fs::path dest = start / "dest";
+    fs::create_directories(dest);
+    RunningChild program = launch({(start / "remote").string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    const auto shows = [&](const std::function<bool(const DumpNode&)>& match) {
+        return eventually([&] { return std::ranges::any_of(latest_nodes(), match); });
+    };
+    const auto shows_id = [&](const std::string& element, const std::string& label) {
+        return shows([&](const DumpNode& n) { return n.element_id == element && n.label == label; });
+    };
+    const auto key = [&](const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); };
+    const auto work_folders = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(dest))
+            if (entry.path().filename().string().starts_with(".vorna-work-")) found.push_back(entry.path());
+        return found;
+    };
+
+    // Copy big.bin and paste it into dest.
+    ASSERT_TRUE(shows(row_named("big.bin"))) << output();
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "big"}) && shows(selected_row_named("big.bin"))) << output();
+    ASSERT_TRUE(key("ctrl+c"));
+    ASSERT_TRUE(key("alt+Up"));
+    ASSERT_TRUE(shows(row_named("dest"))) << output();
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "dest"}) && shows(selected_row_named("dest"))) << output();
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(shows([](const DumpNode& n) { return n.label == "Edit folder path: dest"; })) << output();
+    ASSERT_TRUE(key("ctrl+v"));
+    ASSERT_TRUE(remote.wait_for_held_read()) << "the copy reads past the gate\n" << output();
+
+    // Paused while a read is held, the row still copies: the sheet says so.
+    click_node(id, [](const DumpNode& n) { return n.element_id == "status:transfer"; });
+    const auto row = [&](const std::string& state) {
+        return shows([&](const DumpNode& n) {
+            return n.element_id.starts_with("transfer-row-") && n.label == "Copy 'big.bin'" && n.value == state;
+        });
+    };
+    ASSERT_TRUE(row("Transferring")) << output();
+    click_node(id, [](const DumpNode& n) { return n.element_id == "transfer-pause" && n.label == "Pause Queue"; });
+    ASSERT_TRUE(shows_id("transfer-pause", "Resume")) << output();
+    EXPECT_TRUE(shows_id("transfer-status", "In Progress")) << "nothing has halted yet\n" << output();
+    screenshot(*window, "running-copy-pausing.png");
+
+    // Let go, the copy goes on to its next safe point and halts there, part-way.
+    remote.open_gate();
+    ASSERT_TRUE(shows_id("transfer-status", "Paused")) << output();
+    EXPECT_TRUE(row("Transferring"));
+    const std::vector<fs::path> working = work_folders();
+    ASSERT_EQ(working.size(), 1u);
+    std::uintmax_t staged = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(working[0]))
+        if (entry.is_regular_file()) staged += entry.file_size();
+    EXPECT_GT(staged, 0u);
+    EXPECT_LT(staged, size) << "halted part-way";
+    EXPECT_FALSE(fs::exists(dest / "big.bin"));
+    screenshot(*window, "running-copy-paused.png");
+
+    // Cancel ends it there: no copy, no work folder, the source as it was.
+    const auto cancel = find_node([](const DumpNode& n) { return n.element_id.starts_with("transfer-cancel-"); });
+    ASSERT_TRUE(cancel) << output();
+    click_node(id, [&](const DumpNode& n) { return n.element_id == cancel->element_id; });
+    ASSERT_TRUE(row("Cancelled")) << output();
+    EXPECT_TRUE(eventually([&] { return work_folders().empty(); })) << output();
+    EXPECT_TRUE(fs::is_empty(dest));
+    EXPECT_EQ(fs::file_size(remote.file()), size);
+    EXPECT_EQ(remote.refused_changes(), 0) << "nothing tried to change the source";
+    EXPECT_TRUE(shows_id("transfer-status", "Paused"));
+    screenshot(*window, "running-copy-cancelled.png");
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
 }
 
