@@ -147,8 +147,8 @@ TEST_F(DownloadOfferOnX11, ABuildWithoutDownloadSourcesOffersNothingAndItsCardsS
               "Not installed (about 1372MB). This build has no download source for the semantic search models.");
     const std::optional<DumpNode> ffmpeg = find_node([](const DumpNode& n) { return n.element_id == "index:ffmpeg-status"; });
     ASSERT_TRUE(ffmpeg) << output();
-    EXPECT_TRUE(ffmpeg->label.starts_with("Audio and video indexing: FFmpeg required (about ")) << ffmpeg->label;
-    EXPECT_TRUE(ffmpeg->label.ends_with("This build has no download source for it.")) << ffmpeg->label;
+    // The placeholder pins know no size: none is shown.
+    EXPECT_EQ(ffmpeg->label, "Audio and video indexing: FFmpeg required. This build has no download source for it.");
     const std::vector<DumpNode> card = latest_nodes();
     for (const char* button : {"index:model-download", "index:ffmpeg:get"})
         EXPECT_TRUE(std::ranges::none_of(card, [&](const DumpNode& n) { return n.element_id == button; })) << button;
