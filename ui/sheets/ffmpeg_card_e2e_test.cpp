@@ -211,6 +211,12 @@ TEST_F(PaneFfmpegOnX11, WithoutADownloadSourceAVideoHitSaysItNeedsFfmpegAndOffer
     EXPECT_TRUE(std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id.starts_with("search:ffmpeg:"); }))
         << "no button that could only fail";
     shot("pane-ffmpeg-no-source");
+    // Play says why it cannot, above the line that says why nothing is offered.
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "player-failure" && n.label == "FFmpeg is needed to play this file.";
+    })) << output();
+    shot("pane-ffmpeg-no-source-play");
 }
 
 } // namespace
