@@ -1,10 +1,13 @@
 // The install worker swapping a 300 MiB app of 2,000 files, from the
 // go-ahead to the "installed" result (the program has ended, the new
-// version confirms at once), beside two `mv` and a `sha256sum` of the app
-// run one after another.
+// version confirms at once), beside the swap the worker makes on this
+// machine run by hand with a `sha256sum` of the app after it: perl's
+// renameat2 exchange and one `mv` where the file system can swap in one
+// step, else two `mv`. Each run's label names the swap.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <thread>
 
 #include "platform/mounts/child_process.h"
+#include "platform/update/install_script.h"
 #include "platform/update/install_worker.h"
 #include "platform/update/update_folders.h"
 
@@ -67,6 +71,33 @@ Fixture& fixture() {
     return once;
 }
 
+auto deadline() { return std::chrono::steady_clock::now() + std::chrono::minutes(10); }
+
+// Runs a tool; false when it cannot start or does not exit 0.
+bool ran(std::vector<std::string> argv) {
+    auto run = platform::run_captured({.argv = std::move(argv)}, deadline());
+    return run && run->status == 0;
+}
+
+// The worker's swap of `from` and `to` in one step (renameat2 through perl);
+// false where it cannot, as the worker then falls back to two moves.
+bool exchange(const fs::path& from, const fs::path& to) {
+    return ran({"perl", "-e", std::string(platform::install_exchange_program), std::to_string(SYS_renameat2),
+                from.string(), to.string()});
+}
+
+// Whether the worker swaps in one step here: two folders below the
+// fixture's swapped by that same command.
+bool one_step_swap(const fs::path& folder) {
+    fs::create_directories(folder / "probe/a/one");
+    fs::create_directories(folder / "probe/b/two");
+    const bool swapped = exchange(folder / "probe/a", folder / "probe/b") && fs::exists(folder / "probe/a/two");
+    fs::remove_all(folder / "probe");
+    return swapped;
+}
+
+const char* swap_label(const fs::path& folder) { return one_step_swap(folder) ? "one-step swap" : "two moves"; }
+
 pid_t ended_process() {
     auto child = platform::ChildProcess::start({.argv = {"true"}});
     if (!child) return 0;
@@ -78,6 +109,7 @@ pid_t ended_process() {
 void BM_InstallWorkerSwap(benchmark::State& state) {
     Fixture& f = fixture();
     const fs::path apps = f.folder / "apps";
+    state.SetLabel(swap_label(f.folder));
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(apps);
@@ -108,10 +140,11 @@ void BM_InstallWorkerSwap(benchmark::State& state) {
 }
 BENCHMARK(BM_InstallWorkerSwap)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_InstallWorkerMvMvSha256sum(benchmark::State& state) {
+void BM_InstallWorkerSwapByHandSha256sum(benchmark::State& state) {
     Fixture& f = fixture();
     const fs::path apps = f.folder / "plain";
-    const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::minutes(10); };
+    const bool one_step = one_step_swap(f.folder);
+    state.SetLabel(one_step ? "one-step swap" : "two moves");
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(apps);
@@ -121,14 +154,18 @@ void BM_InstallWorkerMvMvSha256sum(benchmark::State& state) {
         std::vector<std::string> sum = {"sha256sum"};
         for (const std::string& file : f.relative) sum.push_back((apps / "vorna" / file).string());
         state.ResumeTiming();
-        auto a = platform::run_captured({.argv = {"mv", (apps / "vorna").string(), (apps / "stage/previous").string()}},
-                                        deadline());
-        auto b = platform::run_captured({.argv = {"mv", (apps / "stage/new").string(), (apps / "vorna").string()}},
-                                        deadline());
-        auto c = platform::run_captured({.argv = sum}, deadline());
-        if (!a || !b || !c || a->status != 0 || b->status != 0 || c->status != 0) state.SkipWithError("a tool failed");
+        bool swapped = false;
+        if (one_step) {
+            // The worker's order: the new app in place, then the old one moved aside.
+            swapped = exchange(apps / "stage/new", apps / "vorna") &&
+                      ran({"mv", (apps / "stage/new").string(), (apps / "stage/previous").string()});
+        } else {
+            swapped = ran({"mv", (apps / "vorna").string(), (apps / "stage/previous").string()}) &&
+                      ran({"mv", (apps / "stage/new").string(), (apps / "vorna").string()});
+        }
+        if (!swapped || !ran(sum)) state.SkipWithError("a tool failed");
     }
 }
-BENCHMARK(BM_InstallWorkerMvMvSha256sum)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_InstallWorkerSwapByHandSha256sum)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace bench_install_worker

@@ -59,6 +59,20 @@ std::string pinned_ffmpeg_download_base(std::string_view platform_key) {
     return std::string(platform_key.starts_with("macos") ? ffmpeg_mac_mirror_base : ffmpeg_release_base);
 }
 
+bool ffmpeg_manifest_published(const core::FfmpegManifest* manifest) {
+    if (manifest == nullptr || manifest->archive_size == 0 || manifest->archive_sha256.size() != 64) return false;
+    return manifest->archive_sha256.find_first_not_of('0') != std::string_view::npos;
+}
+
+bool ffmpeg_downloadable(std::string_view platform_key) {
+    return !ffmpeg_download_base(platform_key).empty() && ffmpeg_manifest_published(active_ffmpeg_manifest(platform_key));
+}
+
+bool pinned_ffmpeg_downloadable(std::string_view platform_key) {
+    return !pinned_ffmpeg_download_base(platform_key).empty() &&
+           ffmpeg_manifest_published(core::ffmpeg_manifest(platform_key));
+}
+
 const core::ModelTable& active_model_table() {
     static const core::ModelTable table = core::with_dev_models(core::compiled_model_table(), dev_components().models);
     return table;

@@ -31,6 +31,15 @@ std::string ffmpeg_download_base(std::string_view platform_key);
 // (reads no file); empty when the build has none.
 std::string pinned_ffmpeg_download_base(std::string_view platform_key);
 
+// The manifest pins a real archive: a size and a digest other than the
+// placeholder of all zeros, which every download would fail against.
+bool ffmpeg_manifest_published(const core::FfmpegManifest* manifest);
+// FFmpeg can be fetched for the key: a download address and a published
+// manifest, the override's where it names them.
+bool ffmpeg_downloadable(std::string_view platform_key);
+// The same from the build's own settings alone (reads no file).
+bool pinned_ffmpeg_downloadable(std::string_view platform_key);
+
 // The model table: the compiled one with the override's rows in place.
 const core::ModelTable& active_model_table();
 // That table's rows with their sources: the override's rows from its models

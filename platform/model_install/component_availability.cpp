@@ -35,6 +35,6 @@ std::optional<std::uint64_t> ffmpeg_download_needed() {
     return manifest->archive_size;
 }
 
-bool ffmpeg_download_configured() { return !ffmpeg_download_base(core::ffmpeg_platform_key()).empty(); }
+bool ffmpeg_download_configured() { return ffmpeg_downloadable(core::ffmpeg_platform_key()); }
 
 } // namespace vorna::platform

@@ -31,7 +31,8 @@ SemanticModelsState semantic_models_state(const std::vector<core::ModelDownload>
 // found, the pinned build is in place, there is no manifest for this
 // platform or no data folder.
 std::optional<std::uint64_t> ffmpeg_download_needed();
-// The build (or the development override) names where FFmpeg is downloaded from.
+// The build (or the development override) names where FFmpeg is downloaded
+// from and pins the archive it must be.
 bool ffmpeg_download_configured();
 
 } // namespace vorna::platform

@@ -102,6 +102,31 @@ TEST_F(ComponentAvailability, MissingModelsWithoutADigestOrASourceAreNotDownload
     EXPECT_TRUE(semantic_models_state(sourceless).downloadable) << "the file without a source is in place";
 }
 
+// The placeholder pins of a build without release settings (size 0, a
+// digest of zeros) would fail every download as an invalid file: such a
+// build, like one without an address, cannot fetch FFmpeg.
+TEST_F(ComponentAvailability, FfmpegIsDownloadableOnlyWithAnAddressAndAPublishedArchive) {
+    const std::string digest(64, 'c');
+    const std::string zeros(64, '0');
+    struct Case {
+        std::string_view sha256;
+        std::uint64_t size;
+        bool published;
+    };
+    for (const Case& c : {Case{digest, 1000, true}, Case{zeros, 1000, false}, Case{digest, 0, false},
+                          Case{std::string_view(digest).substr(1), 1000, false}, Case{"", 1000, false}}) {
+        const core::FfmpegManifest manifest{.archive_sha256 = c.sha256, .archive_size = c.size};
+        EXPECT_EQ(ffmpeg_manifest_published(&manifest), c.published) << c.sha256 << " " << c.size;
+    }
+    EXPECT_FALSE(ffmpeg_manifest_published(nullptr));
+
+    // The test build is configured as a build without release settings.
+    const std::string_view key = core::ffmpeg_platform_key();
+    EXPECT_FALSE(ffmpeg_manifest_published(core::ffmpeg_manifest(key)));
+    EXPECT_FALSE(pinned_ffmpeg_downloadable(key));
+    EXPECT_FALSE(ffmpeg_download_configured());
+}
+
 TEST_F(ComponentAvailability, FfmpegIsNeededUnlessTheToolsAreFoundOrThePinnedBuildIsInPlace) {
     const core::FfmpegManifest* manifest = active_ffmpeg_manifest(core::ffmpeg_platform_key());
     if (manifest == nullptr) {

@@ -109,8 +109,7 @@ is_new() { [ -n "$new_id" ] && [ -d "$1" ] && [ ! -L "$1" ] && [ "$(inode_of "$1
 # cannot.
 exchange() {
     [ -n "$exchange_call" ] && command -v perl >/dev/null 2>&1 || return 1
-    perl -e 'my ($call, $from, $to) = @ARGV; exit(syscall($call + 0, -100, $from, -100, $to, 2) == 0 ? 0 : 1)' \
-        "$exchange_call" "$1" "$2" 2>/dev/null
+    perl -e "$exchange_program" "$exchange_call" "$1" "$2" 2>/dev/null
 }
 
 # Moves a file or folder to a name that must not exist yet, retrying while
@@ -527,8 +526,12 @@ if [ -z "$new_id" ] || ! note "$journal_new" "$new_id" || ! note "$journal_token
     roll_back "Could not move the new app."
 fi
 if exchange "$candidate" "$install"; then
+    echo "Swapped the apps in one step."
     move "$candidate" "$stage/previous" || roll_back "Could not move the installed app."
 else
+    # Neither the file system nor the tools can swap: the installation is
+    # missing between these two moves.
+    echo "Swapping the apps by two moves."
     move "$install" "$stage/previous" || roll_back "Could not move the installed app."
     move "$candidate" "$install" || roll_back "Could not move the new app."
 fi
@@ -572,6 +575,7 @@ std::string install_script_text(const WorkerLimits& limits) {
 #else
     text += "exchange_call=\n";
 #endif
+    text += "exchange_program='" + std::string(install_exchange_program) + "'\n";
     text += worker_body;
     return text;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vorna::platform {
 
@@ -18,7 +19,15 @@ struct WorkerLimits {
     unsigned confirm_rounds = 225;
 };
 
-// The whole script for /bin/sh; the limits are its only substituted text.
+// The perl program the script swaps two names with in one step: arguments
+// the renameat2 system call's number and the two paths; exit status 0 once
+// swapped (RENAME_EXCHANGE), 1 where the system or the file system cannot.
+// It holds no single quote, so the script quotes it whole.
+inline constexpr std::string_view install_exchange_program =
+    "my ($call, $from, $to) = @ARGV; exit(syscall($call + 0, -100, $from, -100, $to, 2) == 0 ? 0 : 1)";
+
+// The whole script for /bin/sh; the limits (and the numbers of the swap
+// above) are its only substituted text.
 std::string install_script_text(const WorkerLimits& limits = {});
 
 } // namespace vorna::platform

@@ -16,6 +16,7 @@
 #include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/index_settings_edits.h"
+#include "ui/sheets/download_offer_sheet.h"
 #include "ui/sheets/sheet_host.h"
 #include "ui/shell/content_indexing_loop.h"
 
@@ -96,19 +97,26 @@ void run_semantic_command(ExplorerView& view, SemanticKind kind, ExplorerView::C
         cx.notify();
     };
 
+    // Where the text model is missing and this build cannot fetch it, the
+    // notice says so instead of sending the user to a download that is not there.
+    const core::PromptInput downloads = optional_download_states(cx.app());
+    const core::TextId unavailable =
+        downloads.availability == core::SemanticAvailability::download_required && !downloads.models_downloadable
+            ? core::text::semantic_unavailable_no_download_source
+            : core::text::semantic_unavailable;
     const std::vector<std::string> folders = view.index_edits->index_settings.folders;
-    if (folders.empty()) return notice(core::text::semantic_unavailable);
+    if (folders.empty()) return notice(unavailable);
     // The process's index service answers with its own connection and the
     // engine it indexes with; without both there is nothing to compare.
     const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
     if (host == nullptr || !host->indexing || !host->indexing->running()) {
         if (host != nullptr && host->indexing && !host->indexing->stopped())
             reload_content_indexing(cx.app(), host->indexing, view.services.data_folder, view.services.fs);
-        return notice(core::text::semantic_unavailable);
+        return notice(unavailable);
     }
     content::SharedContentIndex index = host->indexing->search_index();
     std::shared_ptr<const content::Embedder> embedder = host->indexing->search_embedder();
-    if (!index || !embedder || !embedder->is_ready()) return notice(core::text::semantic_unavailable);
+    if (!index || !embedder || !embedder->is_ready()) return notice(unavailable);
 
     const std::string& path = selection.front();
     const auto root = std::ranges::find_if(folders, [&](const std::string& folder) { return core::path_key_within(path, folder); });

@@ -70,8 +70,9 @@ TEST_F(FfmpegAnswerTest, TheWindowsReadTheAnswerAndAnArrivingFfmpegReopensTheWai
     ASSERT_TRUE(player());
     EXPECT_FALSE(player()->ffmpeg) << "opened without FFmpeg";
     // This build has no download address for FFmpeg (the real program's pane
-    // offers it with one): nothing that could only fail is offered.
-    EXPECT_FALSE(shown("search:ffmpeg")) << "a video offers no FFmpeg the build cannot fetch";
+    // offers it with one): the card says FFmpeg is needed, with no button.
+    EXPECT_TRUE(shown("search:ffmpeg")) << "a video says it needs FFmpeg";
+    EXPECT_FALSE(shown("search:ffmpeg:get")) << "a video offers no FFmpeg the build cannot fetch";
     // Drawing, syncing the player and the settings sheet all read the kept answer.
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
         sync_media_player(v, cx);
@@ -100,7 +101,7 @@ TEST_F(FfmpegAnswerTest, TheWindowsReadTheAnswerAndAnArrivingFfmpegReopensTheWai
     settle();
 }
 
-TEST_F(FfmpegAnswerTest, AnAudioHitOffersNothingEvenWhenItFailsForWantOfADecoderWithoutADownloadAddress) {
+TEST_F(FfmpegAnswerTest, AnAudioHitThatFailsForWantOfADecoderSaysSoButOffersNoDownloadWithoutAnAddress) {
     temp.write_file("root/clip.wav", "not a wave");
     use_counting_lookup();
     open();
@@ -114,7 +115,8 @@ TEST_F(FfmpegAnswerTest, AnAudioHitOffersNothingEvenWhenItFailsForWantOfADecoder
         cx.notify();
     });
     h.t.run_until_parked();
-    EXPECT_FALSE(shown("search:ffmpeg")) << "without a download address even a failed decode offers nothing";
+    EXPECT_TRUE(shown("search:ffmpeg")) << "a failed decode says it needs FFmpeg";
+    EXPECT_FALSE(shown("search:ffmpeg:get")) << "without a download address even a failed decode offers nothing";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_search(v, cx); });
     settle();
 }

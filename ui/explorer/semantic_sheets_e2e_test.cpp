@@ -3,7 +3,8 @@
 // its tag buttons and one gives the tag; a data folder without the models
 // offers them by itself at start-up, and "Don't Show Again" is kept, also
 // when content search is chosen; a build that has no digests or download
-// address for a component offers it nowhere and its card says why.
+// address for a component offers it nowhere and its card says why, as do
+// the item menu's semantic entries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,12 +148,34 @@ TEST_F(DownloadOfferOnX11, ABuildWithoutDownloadSourcesOffersNothingAndItsCardsS
               "Not installed (about 1372MB). This build has no download source for the semantic search models.");
     const std::optional<DumpNode> ffmpeg = find_node([](const DumpNode& n) { return n.element_id == "index:ffmpeg-status"; });
     ASSERT_TRUE(ffmpeg) << output();
-    EXPECT_TRUE(ffmpeg->label.starts_with("Audio and video indexing: FFmpeg required (about ")) << ffmpeg->label;
-    EXPECT_TRUE(ffmpeg->label.ends_with("This build has no download source for it.")) << ffmpeg->label;
+    // The placeholder pins know no size: none is shown.
+    EXPECT_EQ(ffmpeg->label, "Audio and video indexing: FFmpeg required. This build has no download source for it.");
     const std::vector<DumpNode> card = latest_nodes();
     for (const char* button : {"index:model-download", "index:ffmpeg:get"})
         EXPECT_TRUE(std::ranges::none_of(card, [&](const DumpNode& n) { return n.element_id == button; })) << button;
     screenshot(*id, "no-download-source.png");
+}
+
+// Without the models and a source for them, the two semantic entries of an
+// item's menu say that this build cannot fetch them, not where to download.
+TEST_F(DownloadOfferOnX11, ABuildWithoutModelSourcesSaysSoWhenASemanticEntryIsChosen) {
+    temp.write_file("start/minutes.txt", "Meeting minutes.");
+    RunningChild program = launch({start.string()}, {"VORNA_DEV_NO_STARTUP_OFFER="});
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    const std::string said = "Semantic search is unavailable because the model is not installed. This build has no "
+                             "download source for the semantic search models.";
+    for (const char* entry : {"Suggest Tags", "Find Similar Files"}) {
+        choose_from_row_menu(window, "minutes.txt", entry);
+        ASSERT_TRUE(find_node([&](const DumpNode& n) { return n.label == said; })) << entry << "\n" << output();
+        screenshot(*id, std::string("no-model-source-") + (entry[0] == 'S' ? "tags" : "similar") + ".png");
+        ASSERT_TRUE(xdotool({"key", "Escape"}));
+        ASSERT_TRUE(eventually([&] {
+            return std::ranges::none_of(latest_nodes(), [&](const DumpNode& n) { return n.label == said; });
+        })) << "Escape closes the notice\n" << output();
+    }
 }
 
 } // namespace

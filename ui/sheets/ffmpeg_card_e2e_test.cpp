@@ -4,7 +4,8 @@
 // the card shows its progress and can be cancelled), and once the tools are
 // in the card says so and the data folder holds the installed files. A
 // search pane offers the same download beside a video hit's player, whose
-// player opens again with the tools once they are in.
+// player opens again with the tools once they are in; in a build without a
+// download source the pane says the video needs FFmpeg and offers nothing.
 // (Each case has its own server: a silent one keeps its connection until it stops.)
 #include <sys/stat.h>
 
@@ -97,6 +98,11 @@ TEST_F(FfmpegCardOnX11, TheIndexSettingsCardShowsTheDownloadAndCancelsIt) {
     const ServedFfmpeg served(Fault::silence);
     RunningChild program = open_card(served);
     ASSERT_TRUE(button_in_view("index:ffmpeg:get")) << "FFmpeg is missing: the card offers it\n" << output();
+    // With a source the card gives the archive's size, rounded up to whole MiB.
+    const std::optional<DumpNode> line = find_node([](const DumpNode& n) { return n.element_id == "index:ffmpeg-status"; });
+    ASSERT_TRUE(line) << output();
+    EXPECT_EQ(line->label, "Audio and video indexing: FFmpeg required (about " +
+                               std::to_string((served.bytes.size() + 1048575) / 1048576) + " MB)");
     click("index:ffmpeg:get");
     ASSERT_TRUE(button_in_view("index:ffmpeg:cancel")) << output();
     shot("ffmpeg-card-downloading");
@@ -125,29 +131,47 @@ TEST_F(FfmpegCardOnX11, TheIndexSettingsCardGetsFfmpegAndThenSaysItIsThere) {
         EXPECT_TRUE(fs::is_regular_file(installed / name)) << installed / name;
 }
 
-TEST_F(FfmpegCardOnX11, APanesVideoHitOffersFfmpegAndItsPlayerPlaysOnceTheToolsAreIn) {
+// A video of the start folder found by name and selected, in a window that
+// finds no FFmpeg on the machine; `player_open` says whether its player opened.
+class PaneFfmpegOnX11 : public FfmpegCardOnX11 {
+protected:
+    RunningChild open_video_hit(std::vector<std::string> environment) {
+        // The test's own ffmpeg makes the clip; the program finds none.
+        const auto made = run_child({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=320x180:rate=25:duration=5", "-pix_fmt", "yuv420p",
+                                     (start / "media clip.mp4").string()},
+                                    {});
+        EXPECT_EQ(made.exit_code, 0) << made.err;
+        ::chmod((temp / "home").c_str(), 0700);
+        environment.push_back("VORNA_DEV_SYSTEM_TOOLS=" + no_system_tools.string());
+        environment.push_back("VORNA_AUDIO_OUTPUT=silent");
+        RunningChild program = launch({start.string()}, environment);
+        const std::optional<std::uint32_t> found = window_of(program.pid());
+        EXPECT_TRUE(found) << output();
+        if (!found) return program;
+        window = std::to_string(*found);
+        EXPECT_TRUE(xdotool({"windowfocus", "--sync", window}));
+        click_node(window, [](const DumpNode& n) { return n.element_id == "search:input"; });
+        EXPECT_TRUE(xdotool({"type", "--delay", "5", "media"}));
+        click_node(window, [](const DumpNode& n) { return n.role == "listitem" && n.label == "media clip.mp4"; });
+        player_open = find_node([](const DumpNode& n) { return n.element_id == "player" && n.role == "group"; }).has_value();
+        EXPECT_TRUE(player_open) << output();
+        return program;
+    }
+    bool player_open = false;
+};
+
+TEST_F(PaneFfmpegOnX11, AVideoHitOffersFfmpegAndItsPlayerPlaysOnceTheToolsAreIn) {
     const ServedFfmpeg served(Fault::none);
-    // The test's own ffmpeg makes the clip; the program finds none.
-    const auto made = run_child({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "testsrc=size=320x180:rate=25:duration=5", "-pix_fmt", "yuv420p",
-                                 (start / "media clip.mp4").string()},
-                                {});
-    ASSERT_EQ(made.exit_code, 0) << made.err;
-    ::chmod((temp / "home").c_str(), 0700);
-    RunningChild program = launch({start.string()}, {"VORNA_DEV_COMPONENTS=" + served.components.string(),
-                                                     "VORNA_DEV_SYSTEM_TOOLS=" + no_system_tools.string(),
-                                                     "CURL_CA_BUNDLE=" + served.server.ca_bundle().string(),
-                                                     "VORNA_AUDIO_OUTPUT=silent"});
-    const std::optional<std::uint32_t> found = window_of(program.pid());
-    ASSERT_TRUE(found) << output();
-    window = std::to_string(*found);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    click_node(window, [](const DumpNode& n) { return n.element_id == "search:input"; });
-    ASSERT_TRUE(xdotool({"type", "--delay", "5", "media"}));
-    click_node(window, [](const DumpNode& n) { return n.role == "listitem" && n.label == "media clip.mp4"; });
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player" && n.role == "group"; })) << output();
+    RunningChild program = open_video_hit({"VORNA_DEV_COMPONENTS=" + served.components.string(),
+                                           "CURL_CA_BUNDLE=" + served.server.ca_bundle().string()});
+    ASSERT_TRUE(player_open);
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:ffmpeg:get" && n.label == "Get FFmpeg"; }))
         << "a video without FFmpeg: the pane offers it\n" << output();
+    const std::optional<DumpNode> line = find_node([](const DumpNode& n) { return n.element_id == "search:ffmpeg-status"; });
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->label, "Video and some audio formats need FFmpeg to play (about " +
+                               std::to_string((served.bytes.size() + 1048575) / 1048576) + " MB).");
     const std::optional<DumpNode> bar = find_node([](const DumpNode& n) { return n.element_id == "player-seek"; });
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->role, "slider");
@@ -173,6 +197,26 @@ TEST_F(FfmpegCardOnX11, APanesVideoHitOffersFfmpegAndItsPlayerPlaysOnceTheToolsA
     EXPECT_NEAR(playing->range->max, 5, 0.1) << "the clip's length";
     EXPECT_EQ(playing->range->step, 10);
     shot("pane-ffmpeg-playing");
+}
+
+// The build's own settings, which have no download source: the pane says
+// that the video needs FFmpeg and why nothing is offered, and has no button.
+TEST_F(PaneFfmpegOnX11, WithoutADownloadSourceAVideoHitSaysItNeedsFfmpegAndOffersNothing) {
+    RunningChild program = open_video_hit({});
+    ASSERT_TRUE(player_open);
+    const std::optional<DumpNode> line = find_node([](const DumpNode& n) { return n.element_id == "search:ffmpeg-status"; });
+    ASSERT_TRUE(line) << "the pane says why the video cannot play\n" << output();
+    EXPECT_EQ(line->label, "Video and some audio formats need FFmpeg to play. This build has no download source for it.");
+    const std::vector<DumpNode> nodes = newest_window_nodes();
+    EXPECT_TRUE(std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id.starts_with("search:ffmpeg:"); }))
+        << "no button that could only fail";
+    shot("pane-ffmpeg-no-source");
+    // Play says why it cannot, above the line that says why nothing is offered.
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "player-failure" && n.label == "FFmpeg is needed to play this file.";
+    })) << output();
+    shot("pane-ffmpeg-no-source-play");
 }
 
 } // namespace

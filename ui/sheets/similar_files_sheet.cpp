@@ -60,6 +60,18 @@ std::optional<kelv::AnyElement> SimilarFiles::card(ExplorerView& view, kelv::Win
                     .max_h(list_height)
                     .overflow_y_scroll()
                     .track_scroll(list_scroll);
+    // An answer with nothing to list is its message alone: said here, where
+    // it wraps, and not in the header's one line, which would cut it.
+    const bool message_only = items.empty() && tags.empty() && !note && message;
+    if (message_only) {
+        list = std::move(list).child(kelv::div()
+                                         .id("semantic-message")
+                                         .aria_label(*message)
+                                         .flex_none()
+                                         .text_size(13)
+                                         .text_color(uikit::hsla(palette.text_secondary))
+                                         .child(kelv::text(*message)));
+    }
     if (note) {
         list = std::move(list).child(kelv::div()
                                          .id("semantic-note")
@@ -89,7 +101,8 @@ std::optional<kelv::AnyElement> SimilarFiles::card(ExplorerView& view, kelv::Win
                                              .height = 28},
                                             palette));
     return uikit::dialog_card(
-        {.title = title, .message = message, .icon = tags.empty() ? "search" : "tag", .width = 560}, kelv::div(),
+        {.title = title, .message = message_only ? std::nullopt : message, .icon = tags.empty() ? "search" : "tag", .width = 560},
+        kelv::div(),
         std::move(body), {}, std::move(buttons), palette);
 }
 

@@ -143,14 +143,13 @@ std::optional<FfmpegCardStatus> ffmpeg_status_message(std::uint8_t mode, bool av
     const core::FfmpegManifest* manifest = known_ffmpeg_manifest();
     auto line = core::ffmpeg_install_message(mode, available, state, manifest);
     if (!line) return std::nullopt;
-    // Without a download address the build has nothing to get: a pane does
-    // not offer it, the settings card says why there is no button.
+    // A build that cannot fetch FFmpeg offers no download and shows no size
+    // (it knows none): the card says that FFmpeg is needed and why there is
+    // no button.
     if (line->second == ffmpeg_action_get && !known_ffmpeg_download_configured()) {
-        if (mode != ffmpeg_card_settings || manifest == nullptr) return std::nullopt;
-        return FfmpegCardStatus{.text = core::LocalizedMessage(core::text::ffmpeg_no_download_source)
-                                            .with_number("mb", core::mib_ceil(manifest->archive_size))
-                                            .render(language),
-                                .action = ffmpeg_action_none};
+        const core::TextId text =
+            mode == ffmpeg_card_settings ? core::text::ffmpeg_no_download_source : core::text::ffmpeg_play_no_download_source;
+        return FfmpegCardStatus{.text = core::LocalizedMessage(text).render(language), .action = ffmpeg_action_none};
     }
     return FfmpegCardStatus{.text = line->first.render(language), .action = line->second};
 }
@@ -163,8 +162,8 @@ const core::FfmpegManifest* known_ffmpeg_manifest() {
 
 bool known_ffmpeg_download_configured() {
     const std::string_view key = core::ffmpeg_platform_key();
-    if (dev_components_read.load(std::memory_order_acquire)) return !platform::ffmpeg_download_base(key).empty();
-    return !platform::pinned_ffmpeg_download_base(key).empty();
+    if (dev_components_read.load(std::memory_order_acquire)) return platform::ffmpeg_downloadable(key);
+    return platform::pinned_ffmpeg_downloadable(key);
 }
 
 kelv::Entity<FfmpegAvailability> ffmpeg_availability(kelv::App& app) { return availability_host(app).answer; }

@@ -68,8 +68,8 @@ std::optional<FfmpegCardStatus> ffmpeg_status_message(std::uint8_t mode, bool av
 // The FFmpeg build this platform would install: the development override's
 // once a lookup (below) has read it, the pinned one before; null: none.
 const core::FfmpegManifest* known_ffmpeg_manifest();
-// That build has a download address (the override's, once read, else the
-// build's own).
+// That build can be fetched: a download address and a pinned archive (the
+// override's, once read, else the build's own).
 bool known_ffmpeg_download_configured();
 
 // The tools the last lookup found. Windows that drew from it redraw when it
