@@ -3,7 +3,8 @@
 // private session bus): a file is copied and another moved onto each share,
 // the window lists the shares among its places by the names people know them
 // by, deletes a file there once the user confirms it (the Trash cannot take
-// it) and ejects each share by a click.
+// it), ejects each share by a click and leaves tabs on shares out of the
+// saved workspace.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -169,6 +170,27 @@ TEST_F(SharesInTheWindow, AFileOnEachShareIsDeletedOnceConfirmedAndEachShareIsEj
     click_settled_node(id, [](const DumpNode& n) { return n.element_id == "server-done"; });
     EXPECT_TRUE(eventually([&] { return !shown(row_named("kept.txt")); })) << "the tab lists the share again";
     screenshot(*window, "share-after-sheet-eject.png");
+}
+
+TEST_F(SharesInTheWindow, TabsOnSharesStayOutOfTheSavedWorkspace) {
+    vorna::testing::LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
+    RunningChild program = launch({shares.smb().mounted.string()}, {machine_mounts()});
+    ASSERT_TRUE(window_of(program.pid())) << output();
+    ASSERT_TRUE(find_node(sidebar_row("share on 127.0.0.1"))) << output();
+    ASSERT_TRUE(find_node(sidebar_row("dav on 127.0.0.1"))) << output();
+    // Later launches hand their folders over; the window opens a tab for each.
+    for (const fs::path& folder : {shares.dav().mounted, start}) {
+        const auto handed = vorna::testing::run_child({VORNA_EXPLORER_PATH, folder.string()}, options({machine_mounts()}));
+        EXPECT_EQ(handed.exit_code, 0) << handed.err;
+    }
+    EXPECT_TRUE(eventually([&] { return shown_tabs() == 3; })) << output();
+    EXPECT_TRUE(eventually([&] {
+        auto panes = saved_panes();
+        return panes && current_folder(panes->front()) == start.string();
+    })) << read_text(temp / "data" / "explorer" / "workspace.json");
+    const std::string saved = read_text(temp / "data" / "explorer" / "workspace.json");
+    EXPECT_EQ(saved.find("gvfs"), std::string::npos) << saved;
 }
 
 } // namespace
