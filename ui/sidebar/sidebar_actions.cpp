@@ -157,9 +157,12 @@ void SidebarView::refresh_volumes(Cx& cx) {
               core::ConnectedPlaces& known = core::connected_places();
               known.refresh_connected_places();
               SidebarVolumes volumes = places->read_volumes();
-              // Every share is a remote place, SMB as well as WebDAV: a tab
-              // on one is left out of the saved workspace as on any other.
-              for (const platform::NetworkMount& mount : volumes.network) known.register_remote_root(mount.path);
+              // Every share of the desktop's bridge is a remote place, SMB
+              // as well as WebDAV: a tab on one is left out of the saved
+              // workspace as on a kernel network mount.
+              for (const platform::NetworkMount& mount : volumes.network) {
+                  if (mount.is_webdav || core::bridge_share_of(mount.path)) known.register_remote_root(mount.path);
+              }
               return volumes;
           });
           SidebarVolumes volumes = co_await job;
