@@ -18,7 +18,7 @@ namespace vorna::testing {
 
 class FolderTrash : public core::PlatformTrash {
 public:
-    enum class Fault { None, Refuse, RefuseAfterTaking, WithWarning, WithoutRecord };
+    enum class Fault { None, Refuse, RefuseAfterTaking, WithWarning, WithoutRecord, NoTrashOnVolume };
 
     explicit FolderTrash(std::string folder) : folder_(std::move(folder)) {}
 
@@ -32,6 +32,10 @@ public:
     core::TrashResult<core::TrashTicket> trash_from(std::string_view path, std::string_view original) const override {
         const Fault fault = std::exchange(next_fault, Fault::None);
         if (fault == Fault::Refuse) return std::unexpected(core::TrashError::plain(core::FsError::os(EACCES)));
+        if (fault == Fault::NoTrashOnVolume) {
+            return std::unexpected(core::TrashError::plain(
+                core::FsError::with_message(core::ErrorKind::CrossesDevices, "no Trash on this volume")));
+        }
         const std::string place = core::join_path(folder_, std::to_string(++taken) + "-" +
                                                                std::string(core::path_file_name(path)));
         if (before_each_step) before_each_step();

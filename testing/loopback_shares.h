@@ -109,6 +109,8 @@ public:
         nginx_.reset();
     }
 
+    // Whether the bridge still shows the share (gio still has it mounted).
+    bool mounted(const LoopbackShare& share) const { return in_bridge(share.mounted.filename().string()); }
     // Empty when both shares are mounted; else what went wrong.
     const std::string& failure() const { return failure_; }
     // The WebDAV server's port.

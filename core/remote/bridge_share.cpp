@@ -73,14 +73,18 @@ std::string share_place_name(UiLanguage language, const BridgeShare& share) {
                              {{"share", share.share}, {"server", share.server}});
 }
 
-std::optional<std::string> bridge_place_name(UiLanguage language, std::string_view path) {
+std::optional<BridgeShare> bridge_share_of(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos || slash == 0) return std::nullopt;
     const std::string_view parent = path.substr(0, slash);
     const std::string_view parent_name = parent.substr(parent.rfind('/') + 1);
     if (parent_name != "gvfs" && parent_name != ".gvfs") return std::nullopt;
-    const auto share = parse_bridge_folder_name(path.substr(slash + 1));
+    return parse_bridge_folder_name(path.substr(slash + 1));
+}
+
+std::optional<std::string> bridge_place_name(UiLanguage language, std::string_view path) {
+    const auto share = bridge_share_of(path);
     if (!share) return std::nullopt;
     return share_place_name(language, *share);
 }

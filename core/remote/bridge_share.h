@@ -27,6 +27,10 @@ std::optional<BridgeShare> parse_bridge_folder_name(std::string_view name);
 // "share on server", or the server alone when the address names no share.
 std::string share_place_name(UiLanguage language, const BridgeShare& share);
 
+// The share of a path that is a bridge folder itself (its last component);
+// none for any other path.
+std::optional<BridgeShare> bridge_share_of(std::string_view path);
+
 // The place name of a path that is a bridge folder itself (its last
 // component); none for any other path.
 std::optional<std::string> bridge_place_name(UiLanguage language, std::string_view path);

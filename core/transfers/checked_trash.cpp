@@ -6,6 +6,7 @@
 #include "core/fs/rename.h"
 #include "core/fs/work_folder.h"
 #include "core/path/path.h"
+#include "core/text/text_ids.h"
 #include "core/transfer/put_back.h"
 #include "core/transfer/work_folder.h"
 
@@ -106,6 +107,15 @@ std::optional<TransferIssue> set_aside_and_trash(const PlatformTrash& trash, std
                 return issue_from_io_error(trashed.error().error);
             }
             auto back = put_back_into_place(work, target.name, target.folder, trashed.error().error);
+            if (trashed.error().no_trash_on_volume() &&
+                ItemFingerprint::matches(folder.child_metadata(target.name), target)) {
+                // Back in its place, and still the item that was chosen: the
+                // window offers to delete it there instead.
+                outcome.no_trash.push_back(NoTrashItem{
+                    std::string(item), target.fingerprint,
+                    std::to_string(target.item_device) + ":" + std::to_string(target.item_inode)});
+                return issue(LocalizedMessage(text::no_trash_on_volume));
+            }
             return issue_from_io_error(back ? trashed.error().error : back.error());
         }
         outcome.notices.emplace_back(std::string(item),

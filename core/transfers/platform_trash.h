@@ -48,6 +48,12 @@ struct TrashError {
         const std::string* place = location();
         return place ? error.display_text() + " 휴지통 안 위치: " + *place : error.display_text();
     }
+    // The Trash took nothing because none serves the item's volume (the
+    // home Trash lies on another device and the volume has no Trash of its
+    // own): the item is where it was.
+    bool no_trash_on_volume() const {
+        return error.kind == ErrorKind::CrossesDevices && std::holds_alternative<std::monostate>(payload);
+    }
     bool operator==(const TrashError&) const = default;
 };
 

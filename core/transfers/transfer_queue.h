@@ -38,6 +38,16 @@ struct TransferJob {
 };
 
 // The result of one job, in words ready for the user.
+// An item the Trash could not take for want of one on its volume, as it was
+// when the Trash refused it: the window offers to delete it in place, and
+// deletes it only while it is still that item.
+struct NoTrashItem {
+    std::string path;
+    std::string fingerprint;             // as LocalFileSystem::fingerprint gives it
+    std::optional<std::string> identity; // as LocalFileSystem::identity gives it
+    bool operator==(const NoTrashItem&) const = default;
+};
+
 struct TransferOutcome {
     std::vector<std::string> created;
     std::vector<std::string> skipped;
@@ -46,7 +56,7 @@ struct TransferOutcome {
     std::vector<std::string> originals_kept;
     std::vector<std::pair<std::string, std::string>> moved;
     std::vector<std::pair<std::string, std::string>> copied; // (source, copy) of copies left beside their source
-    std::vector<std::string> no_trash; // items the Trash could not take: their volume has none (also failures)
+    std::vector<NoTrashItem> no_trash; // items the Trash could not take: their volume has none (also failures)
     std::uint64_t job_id = 0;
     std::uint8_t job_class = 0;
     // Its steer stopped it: the item being copied was left as before, the

@@ -180,8 +180,8 @@ std::optional<SourceItem> optional_of(const SourceItem* item) {
     return item ? std::optional<SourceItem>(*item) : std::nullopt;
 }
 
-void run_trash(const FileOperation& operation, const PlatformTrash& trash, TransferOutcome& outcome,
-               TransferReport& report) {
+void run_trash(const LocalFileSystem& fs, const FileOperation& operation, const PlatformTrash& trash,
+               TransferOutcome& outcome, TransferReport& report) {
     std::vector<std::string> items = operation.items;
     std::ranges::stable_sort(items, std::greater<>{}, [](const std::string& s) { return s.size(); });
     std::optional<std::string> previous_key;
@@ -190,10 +190,11 @@ void run_trash(const FileOperation& operation, const PlatformTrash& trash, Trans
         if (previous_key && *previous_key == key) continue;
         previous_key = std::move(key);
         auto ticket = trash.trash(item);
-        if (!ticket && ticket.error().error.kind == ErrorKind::CrossesDevices &&
-            std::holds_alternative<std::monostate>(ticket.error().payload)) {
-            // No Trash serves the item's volume: the window offers to delete it instead.
-            outcome.no_trash.push_back(item);
+        if (!ticket && ticket.error().no_trash_on_volume()) {
+            // No Trash serves the item's volume: the window offers to delete
+            // it instead, as it is now (an item that cannot be read is not offered).
+            if (auto now = fs.fingerprint_and_identity(item))
+                outcome.no_trash.push_back(NoTrashItem{item, std::move(now->fingerprint), std::move(now->identity)});
             fail(outcome, item, issue(LocalizedMessage(text::no_trash_on_volume)));
             continue;
         }
@@ -305,7 +306,7 @@ TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, 
         }
         break;
     case OperationKind::BatchRename: run_batch_rename(fs, operation, outcome, report); break;
-    case OperationKind::Trash: run_trash(operation, trash, outcome, report); break;
+    case OperationKind::Trash: run_trash(fs, operation, trash, outcome, report); break;
     case OperationKind::CheckedTrash: run_checked_trash(fs, trash, operation, outcome, report, journal); break;
     }
     report.group = job.group;

@@ -275,6 +275,35 @@ TEST_F(TransferRunnerTest, ChecksRecordedIdentitiesBeforeTrashing) {
     EXPECT_EQ(queue.history.back().job_class, 4);
 }
 
+// Where no Trash serves the volume, the item stays in place and is offered
+// for deletion as it was when refused, by the plain and the checked Trash.
+TEST_F(TransferRunnerTest, AnItemNoTrashCanTakeStaysInPlaceAndIsOfferedAsItWas) {
+    for (const OperationKind kind : {OperationKind::Trash, OperationKind::CheckedTrash}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        temp.write_file("v/refused.txt", "r");
+        auto folder = fs.open_dir(path("v")).value();
+        auto meta = folder.child_metadata("refused.txt").value();
+        FileOperation operation{.kind = kind, .items = {path("v/refused.txt")}};
+        if (kind == OperationKind::CheckedTrash) {
+            operation.trash_targets = {core::TrashTarget{
+                .folder = path("v"), .name = "refused.txt", .fingerprint = meta.fingerprint(), .companion = std::nullopt,
+                .folder_device = folder.identity().device, .folder_inode = folder.identity().inode,
+                .item_device = meta.device, .item_inode = meta.inode}};
+        }
+        trash.next_fault = FolderTrash::Fault::NoTrashOnVolume;
+
+        auto outcome = run(operation);
+
+        const std::string identity = std::to_string(meta.device) + ":" + std::to_string(meta.inode);
+        EXPECT_EQ(outcome.no_trash, (std::vector<core::NoTrashItem>{{path("v/refused.txt"), meta.fingerprint(), identity}}));
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        EXPECT_EQ(english(outcome.failures[0].second), "These items cannot be moved to the Trash: their volume has no Trash.");
+        EXPECT_TRUE(outcome.created.empty());
+        EXPECT_EQ(names_in("v"), (std::vector<std::string>{"refused.txt"})) << "in place, no work folder left";
+        EXPECT_EQ(journal_records(), 0u);
+    }
+}
+
 TEST_F(TransferRunnerTest, ListsNestedConflictingAndTransferredItemsAndFoldersToReload) {
     temp.write_file("a/f/x.txt", "x");
     temp.write_file("a/y.txt", "y");

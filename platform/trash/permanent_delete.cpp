@@ -10,7 +10,7 @@
 
 namespace vorna::platform {
 
-core::FsResult<void> delete_item_permanently(std::string_view path) {
+core::FsResult<void> delete_item_permanently(std::string_view path, std::string_view identity) {
     const std::optional<std::string> parent = core::path_parent(path);
     const std::string name(core::path_file_name(path));
     if (!parent || name.empty() || name == "." || name == "..") {
@@ -22,7 +22,9 @@ core::FsResult<void> delete_item_permanently(std::string_view path) {
     if (!c_parent) return std::unexpected(c_parent.error());
     const base::UniqueFd folder(::open(c_parent->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) return core::last_os_fail();
-    auto outcome = safe_delete_at(folder.get(), c_name->c_str(), 0, [](std::uint64_t, const struct stat&) { return true; });
+    auto outcome = safe_delete_at(folder.get(), c_name->c_str(), 0, [identity](std::uint64_t, const struct stat& found) {
+        return std::to_string(found.st_dev) + ":" + std::to_string(found.st_ino) == identity;
+    });
     if (!outcome) return std::unexpected(outcome.error());
     if (*outcome == DeleteOutcome::Changed) {
         return core::message_fail(core::ErrorKind::Other, delete_text::changed_inside);

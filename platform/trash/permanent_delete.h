@@ -10,7 +10,8 @@
 namespace vorna::platform {
 
 // Deletes the item and, for a folder, everything in it, through descriptors
-// and never through a link; an item already gone counts as deleted.
-core::FsResult<void> delete_item_permanently(std::string_view path);
+// and never through a link, while the item still has the identity
+// ("device:inode") it was chosen with; an item already gone counts as deleted.
+core::FsResult<void> delete_item_permanently(std::string_view path, std::string_view identity);
 
 } // namespace vorna::platform

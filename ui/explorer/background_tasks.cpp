@@ -470,13 +470,15 @@ void apply_operation_outcome(ExplorerView& view, const std::optional<core::Trans
     } else {
         // What the Trash could not take for want of one on its volume is
         // offered for deletion in place, behind the usual confirmation.
+        std::vector<std::string> offered;
+        for (const core::NoTrashItem& item : outcome->no_trash) offered.push_back(item.path);
         core::TransferOutcome others = *outcome;
         std::erase_if(others.failures, [&](const auto& failure) {
-            return std::ranges::find(outcome->no_trash, failure.first) != outcome->no_trash.end();
+            return std::ranges::find(offered, failure.first) != offered.end();
         });
         if (auto message = failure_report(others, kind, view.language()))
             present_message(view, message->title, message->detail, cx);
-        open_sheet(view, Sheet{sheet::DeletePermanently{outcome->no_trash, true}}, cx);
+        open_sheet(view, Sheet{sheet::DeletePermanently{std::move(offered), outcome->no_trash}}, cx);
     }
     const bool trash = kind == core::OperationKind::Trash || kind == core::OperationKind::CheckedTrash;
     std::vector<std::string> removed;

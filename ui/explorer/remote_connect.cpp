@@ -1,11 +1,14 @@
 #include "ui/explorer/remote_connect.h"
 
 #include <chrono>
+#include <mutex>
 
+#include "core/path/path.h"
 #include "core/remote/recent_servers.h"
 #include "core/text/text_ids.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/hub_global.h"
 #include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/network_sheet.h"
 #include "ui/sheets/sheet_fields.h"
@@ -250,6 +253,33 @@ void abandon_remote_work(ExplorerView& view) {
 void refresh_remote_places(ExplorerView& view, Cx& cx) {
     view.sidebar.update(cx,
                         [](SidebarView& sidebar, SidebarView::Cx& sidebar_cx) { sidebar.refresh_volumes(sidebar_cx); });
+}
+
+void eject_connected_volume(ExplorerView& view, const std::string& path, Cx& cx) {
+    view.sidebar.update(cx, [&](SidebarView& sidebar, SidebarView::Cx& sidebar_cx) {
+        sidebar.eject_volume(path, sidebar_cx);
+    });
+}
+
+void reload_tabs_on_ejected_volume(ExplorerView& view, const std::string& root, Cx& cx) {
+    std::vector<kelv::WeakEntity<ExplorerView>> windows;
+    {
+        std::lock_guard lock(view.hub->registry_mutex);
+        for (const RegisteredView& registered : view.hub->registry) windows.push_back(registered.view);
+    }
+    // After this request: no window is changed from within another's update.
+    cx.app().foreground_executor().post([app = &cx.app(), windows = std::move(windows), root] {
+        for (const kelv::WeakEntity<ExplorerView>& window : windows) {
+            window.update(*app, [&](ExplorerView& v, Cx& cx) {
+                std::vector<std::string> folders;
+                for (const auto& [id, location] : v.screen.workspace.tab_locations()) {
+                    const auto* folder = std::get_if<core::Location::Folder>(&location.place);
+                    if (folder != nullptr && core::path_key_within(folder->path, root)) folders.push_back(folder->path);
+                }
+                if (!folders.empty()) v.dispatch({core::ScreenCommand::FoldersChanged{std::move(folders)}}, cx);
+            });
+        }
+    });
 }
 
 // ---- Network

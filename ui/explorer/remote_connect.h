@@ -90,6 +90,12 @@ void cancel_remote_attempt(ExplorerView& view, RemoteCx& cx);
 void abandon_remote_work(ExplorerView& view);
 // Reads the volumes and network mounts again (through the sidebar).
 void refresh_remote_places(ExplorerView& view, RemoteCx& cx);
+// Ejects a connected volume as its sidebar row's Eject does (a failure is
+// shown once the sheet closes), then reads the places again.
+void eject_connected_volume(ExplorerView& view, const std::string& path, RemoteCx& cx);
+// Every window lists again the tabs it shows on an ejected volume: the
+// volume sends no word of its going, and the files still shown are gone.
+void reload_tabs_on_ejected_volume(ExplorerView& view, const std::string& root, RemoteCx& cx);
 
 // ---- Network
 // The Network row: the Network sheet with a new search where the service

@@ -77,14 +77,26 @@ void delete_permanently_task(ExplorerView& view, std::vector<std::string> paths,
         cx);
 }
 
-void delete_in_place_task(ExplorerView& view, std::vector<std::string> paths, ExplorerView::Cx& cx) {
+void delete_in_place_task(ExplorerView& view, std::vector<core::NoTrashItem> items, ExplorerView::Cx& cx) {
     start_trash_task(
         view, core::text::could_not_delete_items,
-        [paths = std::move(paths)] {
+        [fs = view.services.fs, items = std::move(items), language = view.language()] {
             std::vector<TrashFailure> failures;
-            for (const std::string& path : paths) {
-                if (auto deleted = platform::delete_item_permanently(path); !deleted)
-                    failures.push_back({std::string(core::path_file_name(path)), deleted.error().display_text()});
+            for (const core::NoTrashItem& item : items) {
+                const std::string name(core::path_file_name(item.path));
+                // Only the item the Trash refused goes: one that took its
+                // place or changed since is left, and an item gone is done.
+                auto now = fs->fingerprint_and_identity(item.path);
+                if (!now) {
+                    if (!core::is_not_found_error(now.error())) failures.push_back({name, now.error().display_text()});
+                    continue;
+                }
+                if (now->fingerprint != item.fingerprint || !item.identity || now->identity != item.identity) {
+                    failures.push_back({name, std::string(core::ui_text(language, core::text::changed_after_trash_refused))});
+                    continue;
+                }
+                if (auto deleted = platform::delete_item_permanently(item.path, *item.identity); !deleted)
+                    failures.push_back({name, deleted.error().display_text()});
             }
             return failures;
         },

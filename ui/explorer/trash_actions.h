@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/locations/trash_location.h"
+#include "core/transfers/transfer_queue.h"
 #include "core/text/ui_language.h"
 #include "kelv/app/app.h"
 
@@ -25,8 +26,9 @@ using TrashCx = kelv::Context<ExplorerView>;
 void restore_from_trash(ExplorerView& view, std::vector<std::string> paths, TrashCx& cx);
 void delete_permanently_task(ExplorerView& view, std::vector<std::string> paths, TrashCx& cx);
 void empty_trash_task(ExplorerView& view, TrashCx& cx);
-// Deletes, where they lie, items the Trash could not take (the user confirmed it).
-void delete_in_place_task(ExplorerView& view, std::vector<std::string> paths, TrashCx& cx);
+// Deletes, where they lie, items the Trash could not take (the user confirmed
+// it), each only while it is still the item the Trash refused.
+void delete_in_place_task(ExplorerView& view, std::vector<core::NoTrashItem> items, TrashCx& cx);
 void report_failures(ExplorerView& view, std::string title, const std::vector<TrashFailure>& failures, TrashCx& cx);
 
 } // namespace vorna::ui

@@ -66,5 +66,34 @@ TEST_F(OtherVolume, DeleteOffersToDeleteForGoodWhatTheTrashCannotTake) {
     EXPECT_TRUE(fs::exists(folder / "box" / "inside.txt"));
 }
 
+// What the confirmation deletes is the item the Trash refused: one put in
+// its place meanwhile stays, and the window says why.
+TEST_F(OtherVolume, AnItemReplacedBeforeTheConfirmationIsNotDeleted) {
+    struct stat here {}, home {};
+    ASSERT_EQ(::stat(folder.c_str(), &here), 0);
+    ASSERT_EQ(::stat((temp / "home").c_str(), &home), 0);
+    if (here.st_dev == home.st_dev) GTEST_SKIP() << "/dev/shm is on the home's device here";
+
+    RunningChild program = launch({folder.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    click_node(window_id, row_named("gone.txt"));
+    ASSERT_TRUE(find_node(selected_row_named("gone.txt"))) << output();
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Delete"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "dialog-confirm"; })) << output();
+
+    fs::remove(folder / "gone.txt");
+    std::ofstream(folder / "gone.txt") << "another file";
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "dialog-confirm"; });
+
+    EXPECT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "message-detail" &&
+               n.label.find("It changed after the Trash refused it, so it was not deleted.") != std::string::npos;
+    })) << output();
+    EXPECT_EQ(read_text(folder / "gone.txt"), "another file");
+}
+
 } // namespace
 } // namespace vorna::ui

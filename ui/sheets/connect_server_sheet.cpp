@@ -13,6 +13,7 @@
 #include "ui/sheets/sheet_fields.h"
 #include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
+#include "uikit/buttons.h"
 #include "uikit/dialog_card.h"
 #include "uikit/fields.h"
 #include "uikit/icons.h"
@@ -132,7 +133,8 @@ kelv::AnyElement recent_row(std::size_t index, const std::string& address, bool 
 kelv::AnyElement volume_row(std::size_t index, const platform::NetworkMount& volume, core::UiLanguage language,
                             const uikit::Palette& palette, Cx& cx) {
     const std::string name = core::bridge_place_name(language, volume.path).value_or(volume.name);
-    return kelv::div()
+    auto open =
+        kelv::div()
         .id("server-volume:" + std::to_string(index))
         .role("button")
         .aria_label(name)
@@ -146,9 +148,23 @@ kelv::AnyElement volume_row(std::size_t index, const platform::NetworkMount& vol
         .hover([hover = uikit::hsla(palette.hover)](kelv::Style& style) { style.background = hover; })
         .child(uikit::icon("hard-drive", 12, palette.text_secondary))
         .child(kelv::div().flex_1().min_w(0).text_size(13).truncate().child(kelv::text(name)))
+        .flex_1()
+        .min_w(0)
         .on_click(
             cx.listener<kelv::ClickEvent>([path = volume.path](ExplorerView& v, const kelv::ClickEvent&, kelv::Window&,
                                                                Cx& cx) { open_connected_folder(v, path, cx); }));
+    // The sheet is where a share the sidebar may not show is found, so it
+    // can be disconnected here as well as from its sidebar row.
+    auto eject = uikit::icon_button(
+        {.on_click = on_view(cx, [path = volume.path](ExplorerView& v, Cx& cx) { eject_connected_volume(v, path, cx); }),
+         .icon = "eject",
+         .id = "server-eject:" + std::to_string(index),
+         .label = server_text(language, core::text::eject),
+         .width = 24,
+         .height = 24,
+         .icon_size = 10},
+        palette);
+    return kelv::div().flex_row().items_center().gap(4).child(std::move(open)).child(std::move(eject));
 }
 
 } // namespace

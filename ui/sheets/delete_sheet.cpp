@@ -47,14 +47,14 @@ kelv::AnyElement delete_card(ExplorerView& view, const std::vector<std::string>*
 } // namespace
 
 std::optional<kelv::AnyElement> DeletePermanently::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
-    return delete_card(view, &paths, outside_trash, cx);
+    return delete_card(view, &paths, !in_place.empty(), cx);
 }
 
 void DeletePermanently::confirm(ExplorerView& view, SheetCx& cx) const {
     std::vector<std::string> items = paths;
-    const bool in_place = outside_trash;
+    std::vector<core::NoTrashItem> refused = in_place;
     close_sheet(view, cx);
-    if (in_place) delete_in_place_task(view, std::move(items), cx);
+    if (!refused.empty()) delete_in_place_task(view, std::move(refused), cx);
     else delete_permanently_task(view, std::move(items), cx);
 }
 

@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "core/transfers/transfer_queue.h"
 #include "ui/sheets/sheet.h"
 
 namespace vorna::ui::sheet {
 
 struct DeletePermanently {
     std::vector<std::string> paths;
-    bool outside_trash = false; // the items lie where they were, on a volume with no Trash
+    // Set for items the Trash could not take (their volume has none): they
+    // are deleted where they lie, each only while it is still the item refused.
+    std::vector<core::NoTrashItem> in_place;
 
     static constexpr std::string_view name = "delete-permanently";
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;

@@ -1,8 +1,10 @@
 // The real program on a WebDAV and an SMB share of the test's own loopback
 // servers, mounted as the desktop mounts them (gio and its FUSE bridge on a
 // private session bus): a file is copied and another moved onto each share,
-// and the window lists the shares among its places by the names people know
-// them by.
+// the window lists the shares among its places by the names people know them
+// by, deletes a file there once the user confirms it (the Trash cannot take
+// it), ejects each share by a click and leaves tabs on shares out of the
+// saved workspace.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,6 +81,116 @@ TEST_F(ScriptedExplorer, FilesAreCopiedAndMovedOntoSharesThatTheWindowListsByThe
         for (const fs::directory_entry& entry : fs::directory_iterator(share.served))
             EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-")) << entry.path();
     }
+}
+
+// The window's nodes are clicked as a person clicks them.
+class SharesInTheWindow : public ExplorerOnX11 {
+protected:
+    static auto labelled(std::string label) {
+        return [label](const DumpNode& n) { return n.label == label; };
+    }
+    static auto sidebar_row(std::string label) {
+        return [label](const DumpNode& n) { return n.role == "listitem" && n.label == label; };
+    }
+    bool shown(const std::function<bool(const DumpNode&)>& match) const {
+        return std::ranges::any_of(latest_nodes(), match);
+    }
+
+    // Delete on the share's file: the Trash cannot take it, the window asks,
+    // and only the confirmation deletes it, and only it, on the server.
+    void delete_for_good(std::uint32_t id, const vorna::testing::LoopbackShare& share) {
+        const std::string window = std::to_string(id);
+        ASSERT_TRUE(find_node(row_named("gone.txt"))) << output();
+        click_node(window, row_named("gone.txt"));
+        ASSERT_TRUE(find_node(selected_row_named("gone.txt"))) << output();
+        ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Delete"}));
+        ASSERT_TRUE(find_node([](const DumpNode& n) {
+            return n.element_id == "dialog-confirm" && n.label == "Delete Permanently";
+        })) << output();
+        EXPECT_TRUE(fs::exists(share.served / "gone.txt")) << "nothing goes before the confirmation";
+        screenshot(id, share.mounted.filename().string().substr(0, 3) + "-delete.png");
+        click_settled_node(window, [](const DumpNode& n) { return n.element_id == "dialog-confirm"; });
+        EXPECT_TRUE(eventually([&] { return !fs::exists(share.served / "gone.txt"); })) << output();
+        EXPECT_TRUE(eventually([&] { return !shown(row_named("gone.txt")); })) << output();
+        EXPECT_EQ(read_text(share.served / "kept.txt"), "kept");
+        EXPECT_TRUE(shown(row_named("kept.txt")));
+    }
+};
+
+TEST_F(SharesInTheWindow, AFileOnEachShareIsDeletedOnceConfirmedAndEachShareIsEjectedByAClick) {
+    vorna::testing::LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
+    const vorna::testing::LoopbackShare dav = shares.dav();
+    const vorna::testing::LoopbackShare smb = shares.smb();
+    for (const auto& share : {dav, smb}) {
+        std::ofstream(share.served / "gone.txt") << "gone";
+        std::ofstream(share.served / "kept.txt") << "kept";
+    }
+    RunningChild program = launch({dav.mounted.string()}, {machine_mounts()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+
+    delete_for_good(*window, dav);
+    click_settled_node(id, sidebar_row("share on 127.0.0.1"));
+    delete_for_good(*window, smb);
+    screenshot(*window, "share-before-eject.png");
+
+    // The sidebar row's Eject, while the tab shows the share.
+    const std::optional<DumpNode> row = settled_node(sidebar_row("share on 127.0.0.1"));
+    ASSERT_TRUE(row) << output();
+    click_node(id, [&](const DumpNode& n) {
+        const double middle = n.y + n.height / 2;
+        return n.role == "button" && n.label == "Eject" && middle > row->y && middle < row->y + row->height;
+    });
+    EXPECT_TRUE(eventually([&] { return !shares.mounted(smb); })) << output();
+    EXPECT_TRUE(eventually([&] { return !shown(sidebar_row("share on 127.0.0.1")); })) << output();
+    EXPECT_TRUE(eventually([&] { return !shown(row_named("kept.txt")); })) << "the tab lists the share again";
+    screenshot(*window, "share-after-sidebar-eject.png");
+
+    // Connected Servers' Eject, while the tab shows the other share.
+    click_settled_node(id, sidebar_row("dav on 127.0.0.1"));
+    ASSERT_TRUE(find_node(row_named("kept.txt"))) << output();
+    click_settled_node(id, labelled("Network"));
+    const std::optional<DumpNode> listed = settled_node([](const DumpNode& n) {
+        return n.element_id.starts_with("server-volume:") && n.label == "dav on 127.0.0.1";
+    });
+    ASSERT_TRUE(listed) << output();
+    EXPECT_FALSE(shown([](const DumpNode& n) { return n.label == "share on 127.0.0.1"; }));
+    screenshot(*window, "connected-servers.png");
+    const std::string index = listed->element_id.substr(std::string_view("server-volume:").size());
+    click_settled_node(id, [&](const DumpNode& n) { return n.element_id == "server-eject:" + index; });
+    EXPECT_TRUE(eventually([&] { return !shares.mounted(dav); })) << output();
+    EXPECT_TRUE(eventually([&] {
+        return !shown([](const DumpNode& n) { return n.element_id.starts_with("server-volume:"); });
+    })) << output();
+    EXPECT_TRUE(eventually([&] { return !shown(sidebar_row("dav on 127.0.0.1")); })) << output();
+    screenshot(*window, "connected-servers-after-eject.png");
+    click_settled_node(id, [](const DumpNode& n) { return n.element_id == "server-done"; });
+    EXPECT_TRUE(eventually([&] { return !shown(row_named("kept.txt")); })) << "the tab lists the share again";
+    screenshot(*window, "share-after-sheet-eject.png");
+}
+
+TEST_F(SharesInTheWindow, TabsOnSharesStayOutOfTheSavedWorkspace) {
+    vorna::testing::LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
+    RunningChild program = launch({shares.smb().mounted.string()}, {machine_mounts()});
+    ASSERT_TRUE(window_of(program.pid())) << output();
+    ASSERT_TRUE(find_node(sidebar_row("share on 127.0.0.1"))) << output();
+    ASSERT_TRUE(find_node(sidebar_row("dav on 127.0.0.1"))) << output();
+    // Later launches hand their folders over; the window opens a tab for each.
+    for (const fs::path& folder : {shares.dav().mounted, start}) {
+        const auto handed = vorna::testing::run_child({VORNA_EXPLORER_PATH, folder.string()}, options({machine_mounts()}));
+        EXPECT_EQ(handed.exit_code, 0) << handed.err;
+    }
+    EXPECT_TRUE(eventually([&] { return shown_tabs() == 3; })) << output();
+    EXPECT_TRUE(eventually([&] {
+        auto panes = saved_panes();
+        return panes && current_folder(panes->front()) == start.string();
+    })) << read_text(temp / "data" / "explorer" / "workspace.json");
+    const std::string saved = read_text(temp / "data" / "explorer" / "workspace.json");
+    EXPECT_EQ(saved.find("gvfs"), std::string::npos) << saved;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "core/fs/folder_listing.h"
 #include "core/path/path.h"
+#include "core/remote/bridge_share.h"
 #include "core/remote/connected_places.h"
 #include "core/stores/favorites.h"
 #include "core/stores/sidebar.h"
@@ -156,8 +157,11 @@ void SidebarView::refresh_volumes(Cx& cx) {
               core::ConnectedPlaces& known = core::connected_places();
               known.refresh_connected_places();
               SidebarVolumes volumes = places->read_volumes();
+              // Every share of the desktop's bridge is a remote place, SMB
+              // as well as WebDAV: a tab on one is left out of the saved
+              // workspace as on a kernel network mount.
               for (const platform::NetworkMount& mount : volumes.network) {
-                  if (mount.is_webdav) known.register_remote_root(mount.path);
+                  if (mount.is_webdav || core::bridge_share_of(mount.path)) known.register_remote_root(mount.path);
               }
               return volumes;
           });
@@ -181,15 +185,17 @@ void SidebarView::eject_volume(const std::string& path, Cx& cx) {
           std::expected<void, std::string> ejected = co_await job;
           weak.update(app.app(), [&](SidebarView& view, Cx& cx) {
               if (!ejected) {
-                  std::string_view name = core::path_file_name(path);
-                  if (name.empty()) name = path;
                   const core::UiLanguage lang = view.inputs.language;
+                  // A share is named as its row names it, not by its bridge folder.
+                  std::string name = core::bridge_place_name(lang, path).value_or(
+                      core::name_display_form(core::path_file_name(path)));
+                  if (name.empty()) name = path;
                   cx.emit(SidebarRequest{SidebarRequest::Message{
-                      core::fill_placeholders(core::ui_text(lang, core::text::cannot_eject),
-                                              {{"name", core::name_display_form(name)}}),
+                      core::fill_placeholders(core::ui_text(lang, core::text::cannot_eject), {{"name", name}}),
                       core::fill_placeholders(core::ui_text(lang, core::text::cannot_eject_detail),
                                               {{"message", ejected.error()}})}});
               }
+              if (ejected) cx.emit(SidebarRequest{SidebarRequest::Ejected{path}});
               view.refresh_volumes(cx);
           });
       }).detach();

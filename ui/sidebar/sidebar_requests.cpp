@@ -38,6 +38,8 @@ void on_sidebar_request(ExplorerView& view, const SidebarRequest& request, Explo
     } else if (const auto* mounts = std::get_if<R::NetworkMounts>(&request.value)) {
         view.remote->connected = mounts->mounts;
         cx.notify();
+    } else if (const auto* ejected = std::get_if<R::Ejected>(&request.value)) {
+        reload_tabs_on_ejected_volume(view, ejected->root, cx);
     } else if (const auto* message = std::get_if<R::Message>(&request.value)) {
         present_message(view, message->title, message->detail, cx);
     } else if (const auto* resize = std::get_if<R::Resize>(&request.value)) {

@@ -49,6 +49,10 @@ struct SidebarRequest {
         std::string title;
         std::string detail;
     };
+    // A volume was ejected: what the windows show of it is gone.
+    struct Ejected {
+        std::string root;
+    };
     // The handle dragged to a width (already clamped), or below the width
     // that hides the sidebar down to its strip (none).
     struct Resize {
@@ -59,8 +63,8 @@ struct SidebarRequest {
     struct ToggleSection {
         std::string id;
     };
-    std::variant<Open, AddFavorite, ContextMenu, OpenNetwork, NetworkMounts, Message, Resize, EndResize, ResetWidth,
-                 ToggleSection>
+    std::variant<Open, AddFavorite, ContextMenu, OpenNetwork, NetworkMounts, Message, Ejected, Resize, EndResize,
+                 ResetWidth, ToggleSection>
         value;
 };
 
