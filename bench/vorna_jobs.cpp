@@ -30,8 +30,9 @@
 // and two fixture builders for the timing script:
 //   vorna-jobs sample-names COUNT          COUNT distinct realistic file names, one a line
 //   vorna-jobs sample-folder DIR COUNT     a new folder DIR with COUNT empty files of those names
-//   vorna-jobs sample-search-tree DIR      unless DIR/.complete is there, DIR/tree with 500,000 files in
-//                                          20,000 folders, every 100th named with "quokka"; prints DIR/tree
+//   vorna-jobs sample-search-tree DIR [FILES]  unless DIR/.complete is there, DIR/tree with FILES (default
+//                                          500,000) files in folders of 25, every 100th named with "quokka";
+//                                          prints DIR/tree
 //   vorna-jobs sample-trees DIR COUNT      new folders DIR/left and DIR/right, each with COUNT small files in
 //                                          folders of 1,000, equal but for every hundredth file
 //   vorna-jobs sample-large-tree DIR       a new folder DIR with eight text-like files of 128 MiB
@@ -181,8 +182,11 @@ int name_search_job(Args args) {
 }
 
 int sample_search_tree_job(Args args) {
-    if (args.size() != 1) return usage_error("sample-search-tree DIR");
-    std::printf("%s\n", vorna::bench::ensure_search_tree(std::string(args[0])).c_str());
+    if (args.size() != 1 && args.size() != 2) return usage_error("sample-search-tree DIR [FILES]");
+    // 5,000 files in each top folder.
+    const std::size_t files = args.size() == 2 ? std::stoul(std::string(args[1])) : 500'000;
+    if (files < 5'000 || files % 5'000 != 0) return usage_error("FILES is a multiple of 5,000");
+    std::printf("%s\n", vorna::bench::ensure_search_tree(std::string(args[0]), files / 5'000).c_str());
     return 0;
 }
 

@@ -78,7 +78,7 @@ private:
     };
     // Lists into `spare`, whose records serve again, with the lister of
     // folders outside the kept-out ones that `outside` holds (made when
-    // first needed): one for each thread that lists.
+    // first needed).
     Listing fetch(const std::string& folder, std::unique_ptr<LocalFileSystem::ListingOutsideRoots>& outside,
                   std::vector<FsEntry> spare) const;
     // Lists the first `count` folders of the queue together into
@@ -133,9 +133,9 @@ private:
     // The excluded folders on local file systems, which the listings leave out;
     // found once, since finding them probes the disk.
     std::vector<std::string> local_folders_;
-    // Listers of folders outside those, resolving them once for the walk:
-    // one for each thread that lists.
-    std::vector<std::unique_ptr<LocalFileSystem::ListingOutsideRoots>> outside_;
+    // Lists folders outside those, resolving them once for the walk (only
+    // walks without such folders list on several threads).
+    std::unique_ptr<LocalFileSystem::ListingOutsideRoots> outside_;
     std::deque<std::string> queue_;
     // Where the start folder really lies, when its walk from the root got there.
     std::optional<std::string> start_real_;
@@ -179,23 +179,26 @@ FolderSearchReport SearchWalk::run() {
 
     queue_.push_back(start_);
     spare_entries_.resize(1);
-    outside_.resize(1);
     bool is_start = true;
     while (!queue_.empty()) {
-        if (!scope_.admits_every_folder) {
-            // One folder at a time: a folder the file system keeps out (a
-            // mount that no longer answers) is never listed.
+        // One folder at a time where the file system may keep a folder out (a
+        // mount that no longer answers), which is then never listed, and
+        // where folders are kept out of the walk: their lister opens each
+        // folder below its parent's real place when it listed that parent
+        // itself, which listers on several threads seldom have, and resolving
+        // each whole path costs more than the threads save.
+        if (!scope_.admits_every_folder || !local_folders_.empty()) {
             const std::string folder = std::move(queue_.front());
             queue_.pop_front();
             const bool first = std::exchange(is_start, false);
             if (cancelled()) return end(SearchStop::Cancelled);
             // Only the blocked verdict keeps a folder out here: exclusions
             // were applied when the folder was met as a child.
-            if (filter.verdict(folder) == ExclusionVerdict::Blocked) {
+            if (!scope_.admits_every_folder && filter.verdict(folder) == ExclusionVerdict::Blocked) {
                 skip_folder(folder, true);
                 continue;
             }
-            Listing listing = fetch(folder, outside_[0], std::move(spare_entries_[0]));
+            Listing listing = fetch(folder, outside_, std::move(spare_entries_[0]));
             if (visit(folder, first, listing, spare_entries_[0]) == Visit::End) return std::move(report_);
             continue;
         }
@@ -223,12 +226,10 @@ void SearchWalk::fetch_batch(std::size_t count) {
     if (spare_entries_.size() < count) spare_entries_.resize(count);
     listings_.clear();
     listings_.resize(count);
-    const unsigned workers = parallel_worker_count(count);
-    if (outside_.size() < workers) outside_.resize(workers);
     listed_.assign(count, 0);
-    (void)check_items_in_parallel(count, workers, [&](unsigned worker, std::size_t at) -> FsResult<bool> {
+    (void)check_items_in_parallel(count, parallel_worker_count(count), [&](unsigned, std::size_t at) -> FsResult<bool> {
         if (cancelled()) return false;
-        listings_[at] = fetch(batch_[at], outside_[worker], std::move(spare_entries_[at]));
+        listings_[at] = fetch(batch_[at], outside_, std::move(spare_entries_[at]));
         listed_[at] = 1;
         return true;
     });
