@@ -8,6 +8,7 @@
 #include "core/text/unicode_case.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace vorna::core {
@@ -22,6 +23,29 @@ constexpr std::pair<std::string_view, TextId> kinds_by_extension[] = {
     {"mp4", 584},  {"mov", 584},     {"mkv", 584},  {"avi", 584},  {"webm", 584}, {"zip", 585},   {"rar", 585},
     {"tar", 585},  {"7z", 585},      {"gz", 585},   {"app", 586},  {"dmg", 587},  {"iso", 587},
 };
+
+// An ASCII extension of at most eight bytes as one number, its bytes in
+// order: the table is then compared a number at a time, where comparing
+// texts called memcmp for each known extension of the same length, and a
+// listing asks once a file.
+struct PackedExtension {
+    std::uint64_t bytes = 0;
+    std::size_t length = 0;
+    TextId id = 0;
+};
+constexpr std::uint64_t packed_bytes(std::string_view text) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) bytes |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    return bytes;
+}
+constexpr auto packed_kinds = [] {
+    std::array<PackedExtension, std::size(kinds_by_extension)> packed{};
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        const auto& [known, id] = kinds_by_extension[i];
+        packed[i] = {packed_bytes(known), known.size(), id};
+    }
+    return packed;
+}();
 
 constexpr std::string_view file_suffix = " 파일";
 
@@ -43,14 +67,14 @@ TextId kind_text_id(std::string_view name, bool is_file) {
     }
     // Known extensions are short words: anything longer is none of them.
     if (extension.size() <= 8) {
-        char lowered[8];
+        std::uint64_t key = 0;
         for (std::size_t i = 0; i < extension.size(); ++i) {
             const char c = extension[i];
-            lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            const char lowered = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            key |= std::uint64_t{static_cast<unsigned char>(lowered)} << (8 * i);
         }
-        const std::string_view key(lowered, extension.size());
-        for (const auto& [known, id] : kinds_by_extension) {
-            if (key == known) return id;
+        for (const PackedExtension& known : packed_kinds) {
+            if (known.bytes == key && known.length == extension.size()) return known.id;
         }
     }
     return text::extension_file_kind;
