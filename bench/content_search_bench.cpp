@@ -177,7 +177,11 @@ BENCHMARK(BM_ContentSearchRareWord)->Iterations(1)->Unit(benchmark::kMillisecond
 // The queries of bench/side_by_side's content part, in its order.
 const std::vector<std::string> side_by_side_queries = {
     "budget", "report", "quarterly budget", "budget meeting notes", "회의록", "예산 보고서", "프로젝트 contract",
-    "bakoba", "lomuri", "duvepe", "zanzibar", "zanzibar budget", "sarini", "kovedu"};
+    "bakoba", "lomuri", "duvepe", "zanzibar", "zanzibar budget", "sarini", "kovedu",
+    // Long words: absent ones whose first ten characters start words of
+    // thousands of texts, present ones, two words, Korean.
+    "redistribution", "merchantability", "redistributed", "merchantable budget",
+    "정보통신망이용촉진및정보보호등에관한법률", "정보통신망이용촉진및개인정보보호"};
 
 fs::path documents_cache() {
     if (const char* cache = std::getenv("DOCUMENTS_CACHE")) return cache;

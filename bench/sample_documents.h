@@ -56,6 +56,21 @@ inline std::string mixed_prose(std::mt19937& rng, std::size_t bytes) {
     return text;
 }
 
+// Words longer than ten characters, as licences and legal texts hold them:
+// some start the way absent words do ("redistribute" beside the absent
+// "redistribution", "merchantable" beside "merchantability"), so that a
+// query for the absent word has thousands of texts that start to match.
+inline std::string long_word_prose(std::mt19937& rng, std::size_t bytes) {
+    static const std::vector<std::string> words = {
+        "redistribute",   "redistributed", "redistributing", "merchantable", "implementation",
+        "documentation",  "responsibility", "notwithstanding", "정보통신망이용촉진및정보보호등에관한법률",
+        "개인정보보호위원회사무처", "the", "and", "of"};
+    std::string text;
+    while (text.size() < bytes)
+        text += words[rng() % words.size()] + " ";
+    return text;
+}
+
 inline void put(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);

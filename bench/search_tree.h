@@ -1,6 +1,6 @@
-// The tree the name search is timed on, beside fdfind: 500,000 empty files
-// with realistic names in 20,000 folders (100 folders of 200), every 100th
-// file named with the word searched for.
+// The trees the name search is timed on, beside fdfind: 500,000 empty files
+// with realistic names in 20,000 folders (100 folders of 200), or 100,000 in
+// 4,000 (20 of 200), every 100th file named with the word searched for.
 #pragma once
 
 #include <fcntl.h>
@@ -22,9 +22,8 @@ inline constexpr std::string_view search_tree_word = "quokka";
 
 // Makes the tree as `root`/tree unless a finished one is there (`root`/.complete);
 // answers the tree's path.
-inline std::filesystem::path ensure_search_tree(const std::filesystem::path& root) {
+inline std::filesystem::path ensure_search_tree(const std::filesystem::path& root, std::size_t top_folders = 100) {
     namespace fs = std::filesystem;
-    constexpr std::size_t top_folders = 100;
     constexpr std::size_t folders_per_top = 200;
     constexpr std::size_t files_per_folder = 25;
     const fs::path done = root / ".complete";

@@ -30,14 +30,16 @@
 // and two fixture builders for the timing script:
 //   vorna-jobs sample-names COUNT          COUNT distinct realistic file names, one a line
 //   vorna-jobs sample-folder DIR COUNT     a new folder DIR with COUNT empty files of those names
-//   vorna-jobs sample-search-tree DIR      unless DIR/.complete is there, DIR/tree with 500,000 files in
-//                                          20,000 folders, every 100th named with "quokka"; prints DIR/tree
+//   vorna-jobs sample-search-tree DIR [FILES]  unless DIR/.complete is there, DIR/tree with FILES (default
+//                                          500,000) files in folders of 25, every 100th named with "quokka";
+//                                          prints DIR/tree
 //   vorna-jobs sample-trees DIR COUNT      new folders DIR/left and DIR/right, each with COUNT small files in
 //                                          folders of 1,000, equal but for every hundredth file
 //   vorna-jobs sample-large-tree DIR       a new folder DIR with eight text-like files of 128 MiB
-//   vorna-jobs sample-documents DIR COUNT  unless DIR/.complete is there, DIR/tree with COUNT documents in
-//                                          folders of 500, as txt, md, html, pdf and docx in turn, of English
-//                                          and Korean prose, every 1,000th holding "zanzibar"; prints DIR/tree
+//   vorna-jobs sample-documents DIR COUNT  unless DIR/.complete names this corpus, DIR/tree with COUNT
+//                                          documents in folders of 500, as txt, md, html, pdf and docx in turn,
+//                                          of English and Korean prose, every 1,000th holding "zanzibar", every
+//                                          third a sentence of long words; prints DIR/tree
 //   vorna-jobs sample-storage DIR COUNT    a new folder DIR with COUNT files in 20 top folders of folders of
 //                                          100 (every tenth file a few kilobytes, the rest empty)
 // With VORNA_JOBS_MEMORY set, a job ends by printing its peak resident memory
@@ -180,8 +182,11 @@ int name_search_job(Args args) {
 }
 
 int sample_search_tree_job(Args args) {
-    if (args.size() != 1) return usage_error("sample-search-tree DIR");
-    std::printf("%s\n", vorna::bench::ensure_search_tree(std::string(args[0])).c_str());
+    if (args.size() != 1 && args.size() != 2) return usage_error("sample-search-tree DIR [FILES]");
+    // 5,000 files in each top folder.
+    const std::size_t files = args.size() == 2 ? std::stoul(std::string(args[1])) : 500'000;
+    if (files < 5'000 || files % 5'000 != 0) return usage_error("FILES is a multiple of 5,000");
+    std::printf("%s\n", vorna::bench::ensure_search_tree(std::string(args[0]), files / 5'000).c_str());
     return 0;
 }
 
@@ -454,14 +459,29 @@ int sample_documents_job(Args args) {
     const fs::path root(args[0]);
     const fs::path tree = root / "tree";
     const std::size_t count = std::stoul(std::string(args[1]));
-    if (!fs::exists(root / ".complete")) {
+    // The marker holds the corpus's version: a tree, and the indexes made of
+    // it, from before a change to the documents are made again.
+    constexpr std::string_view version = "long words";
+    const auto marked = [&] {
+        std::ifstream marker(root / ".complete");
+        std::string held;
+        std::getline(marker, held);
+        return marker.is_open() && held == version;
+    };
+    if (!marked()) {
         fs::remove_all(tree);
+        fs::remove(root / "index.complete");
+        fs::remove(root / "recoll.complete");
         std::mt19937 rng(29);
+        // The long words come from a generator of their own, so that the
+        // prose beside them stays what it was.
+        std::mt19937 long_rng(31);
         for (std::size_t i = 0; i < count; ++i) {
             const fs::path folder = tree / ("folder " + std::to_string(i / 500));
             if (i % 500 == 0) fs::create_directories(folder);
             const std::string name = "document " + std::to_string(i);
-            const std::string text = vorna::bench::mixed_prose(rng, 3000) + (i % 1000 == 7 ? "zanzibar" : "");
+            std::string text = vorna::bench::mixed_prose(rng, 3000) + (i % 1000 == 7 ? "zanzibar" : "");
+            if (i % 3 == 0) text += " " + vorna::bench::long_word_prose(long_rng, 200);
             switch (i % 5) {
             case 0:
                 std::ofstream(folder / (name + ".txt")) << text;
@@ -485,7 +505,7 @@ int sample_documents_job(Args args) {
                 break;
             }
         }
-        std::ofstream(root / ".complete") << "";
+        std::ofstream(root / ".complete") << version << "\n";
     }
     std::printf("%s\n", tree.c_str());
     return 0;

@@ -31,6 +31,9 @@ public:
     // Runs before each look for one item (whether it exists, where it leads):
     // a test can stall there.
     std::function<void(std::string_view path)> before_look;
+    // Says that a folder may be kept out, as a remote file system would: a
+    // walk then probes each folder before it lists it, one at a time.
+    bool probes_every_folder = false;
 
     core::FsResult<void> rename(std::string_view from, std::string_view to) const override {
         step();
@@ -117,7 +120,7 @@ public:
     bool timed_probe(std::string_view path, std::chrono::nanoseconds limit) const override {
         return disk_.timed_probe(path, limit);
     }
-    bool may_keep_folders_out() const override { return disk_.may_keep_folders_out(); }
+    bool may_keep_folders_out() const override { return probes_every_folder || disk_.may_keep_folders_out(); }
     std::set<std::string> read_dir_names(std::string_view folder) const override { return disk_.read_dir_names(folder); }
     core::FileOpState file_op_state() const override { return disk_.file_op_state(); }
     core::FsResult<std::uint64_t> size_of(std::string_view path) const override { return disk_.size_of(path); }

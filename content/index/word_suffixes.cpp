@@ -81,9 +81,23 @@ std::optional<std::string> build_suffix_match_query(std::span<const std::string>
         const std::vector<std::u32string> words = split_index_words(term);
         if (words.size() != 1) return std::nullopt;
         if (!query.empty()) query += " AND ";
+        const std::u32string_view word = words.front();
         query += '"';
-        append_chars(query, std::u32string_view(words.front()).substr(0, suffix_token_chars));
-        query += words.front().size() == 1 ? "\"" : "\" *";
+        if (word.size() <= suffix_token_chars) {
+            append_chars(query, word);
+            query += word.size() == 1 ? "\"" : "\" *";
+            continue;
+        }
+        // A longer word is the phrase of its full-length tokens, one a
+        // character: only where the whole word stands inside an index word
+        // do they follow one another, where a prefix of its first
+        // characters would also take every longer word that merely starts
+        // the same way ("redistribute" for "redistribution").
+        for (std::size_t at = 0; at + suffix_token_chars <= word.size(); ++at) {
+            if (at > 0) query += ' ';
+            append_chars(query, word.substr(at, suffix_token_chars));
+        }
+        query += '"';
     }
     return query;
 }

@@ -2,8 +2,9 @@
 // kept in the contentless FTS5 table `suffix`. Each word of two or more
 // characters gives one token per character but its last: the rest of the
 // word from there, at most `suffix_token_chars` characters; a word of one
-// character gives itself. A query word is then one prefix term whose list
-// holds exactly the places where the word starts inside an index word, where
+// character gives itself. A query word is then one prefix term (a longer
+// one a phrase of its full-length tokens) whose list holds exactly the
+// places where the word starts inside an index word, where
 // its bigram phrase needs the positions of all its bigrams, each of which a
 // common word shares with many others. Token n of a text stands where bigram
 // token n stands in `gram`, so offsets in both tables mean the same places.
@@ -40,9 +41,10 @@ struct IndexTokens {
 };
 IndexTokens index_tokens(std::string_view text);
 
-// One phrase per word: a prefix term of the word's first
-// `suffix_token_chars` characters, or the word itself when it has one
-// character; joined by " AND ". None when some term is not exactly one
+// One phrase per word: a prefix term of the word, or the word itself when it
+// has one character; a word longer than `suffix_token_chars` the phrase of
+// its tokens of that length, which match together exactly where the whole
+// word stands. Joined by " AND ". None when some term is not exactly one
 // index word.
 std::optional<std::string> build_suffix_match_query(std::span<const std::string> terms);
 

@@ -56,7 +56,9 @@ TEST(WordSuffixes, QueriesAreOnePrefixTermPerWholeWord) {
         {{"budget"}, R"("budget" *)"},
         {{"Budget", "meeting"}, R"("budget" * AND "meeting" *)"},
         {{"a"}, R"("a")"},
-        {{"internationalization"}, R"("internatio" *)"},
+        {{"redistribut"}, R"("redistribu edistribut")"},
+        {{"internationalization"}, R"("internatio nternation ternationa ernational rnationali nationaliz ationaliza )"
+                                   R"(tionalizat ionalizati onalizatio nalization")"},
         {{"회의록"}, R"("회의록" *)"},
         {{}, std::nullopt},
         {{"e-mail"}, std::nullopt},
@@ -156,6 +158,32 @@ TEST_F(SuffixRows, AnIndexMadeBeforeTheTableIsFilledAndTheWritersKeepItTrue) {
     EXPECT_FALSE(budget.contains("/docs/f0"));
     EXPECT_FALSE(budget.contains("/docs/f3"));
     EXPECT_EQ(matches({"zanzibar"}), (std::map<std::string, std::int64_t>{{"/docs/f0", 1}, {"/docs/f6", 1}}));
+}
+
+// A word longer than a token is found where it stands whole, inside a
+// longer word too, and not where a word only starts the same way.
+TEST_F(SuffixRows, ALongWordMatchesOnlyWhereItStandsWhole) {
+    open();
+    const std::map<std::string, std::string> texts = {
+        {"/docs/starts", "redistribute redistributed redistributing"},
+        {"/docs/whole", "the redistribution of it, redistribution"},
+        {"/docs/inside", "redistributions and preredistributionals"},
+        {"/docs/split", "redistribu tion, re-distribution"},
+        {"/docs/eleven", "redistribut"},
+        {"/docs/korean", "정보통신망이용촉진및정보보호등에관한법률 정보통신망이용촉진및"}};
+    write([&](IndexTxn& txn) -> IndexResult<void> {
+        for (const auto& [path, text] : texts) {
+            if (auto r = txn.insert_file(path, 1, text, 1); !r) return r;
+        }
+        return {};
+    });
+    using Found = std::map<std::string, std::int64_t>;
+    EXPECT_EQ(matches({"redistribution"}), (Found{{"/docs/whole", 2}, {"/docs/inside", 2}}));
+    EXPECT_EQ(matches({"redistribut"}),
+              (Found{{"/docs/starts", 3}, {"/docs/whole", 2}, {"/docs/inside", 2}, {"/docs/eleven", 1}}));
+    EXPECT_EQ(matches({"merchantability"}), Found{});
+    EXPECT_EQ(matches({"이용촉진및정보보호등에관한"}), (Found{{"/docs/korean", 1}}));
+    EXPECT_EQ(matches({"정보통신망이용촉진및개인정보"}), Found{});
 }
 
 TEST_F(SuffixRows, TheFillOfAnOpenedOldIndexRunsByItself) {

@@ -359,6 +359,56 @@ TEST_F(FullTextQueryTest, AnIndexMatchedInRangesAnswersAsOneStatement) {
     answer_every_query("every word on the bigrams");
 }
 
+// Words longer than a suffix token: present, absent with their first ten
+// characters in many texts, inside longer words, run together, across
+// punctuation and in other forms; common and rare words, two words, Korean.
+// Every one of twenty queries answers as the single statement does.
+TEST_F(FullTextQueryTest, LongWordsAnswerAsOneStatement) {
+    const std::vector<std::string> pieces = {
+        "budget", "meeting", "redistribute", "redistributed", "Redistributing", "redistribu", "redistribut",
+        "merchantable", "implementation", "documentation", "implementations", "responsibility", "re-distribution",
+        "redistribu-tion", "redistribu\u00ADtion", "ＲＥＤＩＳＴＲＩＢＵＴＥＤ", "re\u0301distributed", "회의록",
+        "정보통신망이용촉진및정보보호등에관한법률", "정보통신망이용촉진및", "정보통신망", "이용촉진및정보보호"};
+    std::mt19937 rng(11);
+    for (int i = 0; i < 240; ++i) {
+        std::string text;
+        for (std::size_t n = 1 + rng() % 12; n > 0; --n) text += pieces[rng() % pieces.size()] + " ";
+        if (i % 40 == 3) text += "the redistribution of the budget";
+        if (i % 60 == 7) text += "redistributionredistribution, zanzibar";
+        if (i % 50 == 9) text += "implementation documentation responsibility implementations";
+        add("f" + std::to_string(i % 5) + "/doc" + std::to_string(i) + ".txt", text);
+    }
+    const std::vector<std::vector<std::string>> queries = {
+        {"budget"}, {"redistribution"}, {"redistributed"}, {"merchantability"}, {"redistributions"},
+        {"redistribu"}, {"redistribut"}, {"implementation", "documentation"}, {"budget", "redistribution"},
+        {"redistribution", "budget"}, {"merchantable", "merchantability"},
+        {"정보통신망이용촉진및정보보호등에관한법률"}, {"정보통신망이용촉진및개인정보보호"}, {"정보통신망"},
+        {"이용촉진및정보보호등에관한"}, {"회의록"}, {"zanzibar"}, {"ionredistribution"}, {"abcdefghijklmnop"},
+        {"responsibility", "implementations"}};
+    ASSERT_EQ(queries.size(), 20u);
+    const auto answer_every_query = [&](const char* how) {
+        SCOPED_TRACE(how);
+        for (const std::vector<std::string>& query_words : queries) {
+            std::vector<std::string> folded;
+            for (const std::string& word : query_words) folded.push_back(core::fold_text(word));
+            std::vector<std::string> terms;
+            for (const std::string& word : folded) {
+                if (std::ranges::find(terms, word) == terms.end()) terms.push_back(word);
+            }
+            for (const std::size_t limit : {std::size_t{5}, std::size_t{300}}) {
+                const std::vector<TextMatchRow> expected = rows_of_one_statement(*index, root, folded, limit);
+                auto rows = full_text_query(*index, root, terms, folded, limit, [](const core::Entry&) { return true; });
+ASSERT_TRUE(rows) << rows.error().display_text();
+                EXPECT_EQ(*rows, expected) << query_words.front() << " " << query_words.size() << " limit " << limit;
+            }
+        }
+    };
+    answer_every_query("whole words on the word suffixes");
+    index->with_connection(
+        [](Connection& connection) { ASSERT_TRUE(execute(connection, "DELETE FROM meta WHERE key = 'suffix-rows'")); });
+    answer_every_query("every word on the bigrams");
+}
+
 TEST_F(FullTextQueryTest, TheFilterRunsWithoutTheIndexLock) {
     add("a.txt", "shared word");
     add("b.txt", "shared word");

@@ -1,5 +1,7 @@
 #include "core/path/path.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -155,7 +157,12 @@ bool path_key_within(std::string_view path, std::string_view base) {
 std::string_view path_file_name(std::string_view path) {
     // Nearly every path asked (an entry's name is read from its path) is
     // absolute and ends in a name: the text after the last "/".
-    if (path.size() > 1 && path.front() == '/' && path.back() != '/') return path.substr(path.rfind('/') + 1);
+    // memrchr rather than rfind, which steps back a byte at a time: a sort
+    // of a large folder reads each name several times.
+    if (path.size() > 1 && path.front() == '/' && path.back() != '/') {
+        const auto* slash = static_cast<const char*>(::memrchr(path.data(), '/', path.size()));
+        return path.substr(static_cast<std::size_t>(slash - path.data()) + 1);
+    }
     if (is_windows_style_path(path)) return last_component(path, is_any_separator);
     return last_component(path, is_slash);
 }

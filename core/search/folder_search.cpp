@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/fs/folder_listing.h"
+#include "core/fs/parallel_items.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/scope/exclusions.h"
@@ -31,6 +32,11 @@ constexpr std::array<std::string_view, 21> package_extensions = {
 
 // The time the file system is given to say whether a folder is to be kept out.
 constexpr std::chrono::seconds folder_probe_limit{2};
+
+// The most folders taken from the front of the queue to be listed together
+// on several threads before they are visited in turn: the listings are most
+// of a walk's time and wait on the kernel, while the visits stay in order.
+constexpr std::size_t listing_batch = 256;
 
 bool within_any_folder(std::string_view path, std::span<const std::string> folders) {
     return std::ranges::any_of(folders, [&](const std::string& folder) { return path_within(path, folder); });
@@ -70,7 +76,18 @@ private:
         FsResult<std::optional<std::vector<FsEntry>>> entries;
         std::string in_place;
     };
-    Listing fetch(const std::string& folder);
+    // Lists into `spare`, whose records serve again, with the lister of
+    // folders outside the kept-out ones that `outside` holds (made when
+    // first needed).
+    Listing fetch(const std::string& folder, std::unique_ptr<LocalFileSystem::ListingOutsideRoots>& outside,
+                  std::vector<FsEntry> spare) const;
+    // Lists the first `count` folders of the queue together into
+    // `listings_`, moving them to `batch_`; once the walk is cancelled, no
+    // further folder is listed (`listed_` tells which were).
+    void fetch_batch(std::size_t count);
+    enum class Visit : std::uint8_t { Next, End };
+    // Judges a listed folder and visits its children.
+    Visit visit(const std::string& folder, bool is_start, Listing& listing, std::vector<FsEntry>& spare);
     bool settled_by(const std::optional<std::string>& folder_real, const Listing& listing) const;
     // The entries, or none when the listing failed (recorded in the report).
     std::optional<std::vector<FsEntry>> take(const std::string& folder, bool is_start, Listing& listing);
@@ -116,7 +133,8 @@ private:
     // The excluded folders on local file systems, which the listings leave out;
     // found once, since finding them probes the disk.
     std::vector<std::string> local_folders_;
-    // Lists folders outside those, resolving them once for the walk.
+    // Lists folders outside those, resolving them once for the walk (only
+    // walks without such folders list on several threads).
     std::unique_ptr<LocalFileSystem::ListingOutsideRoots> outside_;
     std::deque<std::string> queue_;
     // Where the start folder really lies, when its walk from the root got there.
@@ -126,8 +144,12 @@ private:
     // child, so that joining a name reuses the buffers.
     std::string path_;
     std::string real_path_;
-    // The records of the folder visited last, refilled by the next listing.
-    std::vector<FsEntry> spare_entries_;
+    // The folders listed together, their listings and, after their visits,
+    // their records, which the next listings refill.
+    std::vector<std::string> batch_;
+    std::vector<Listing> listings_;
+    std::vector<char> listed_;
+    std::vector<std::vector<FsEntry>> spare_entries_;
     // For the folders as written and for their real places.
     ClearParent clear_parent_;
     ClearParent clear_real_parent_;
@@ -156,37 +178,80 @@ FolderSearchReport SearchWalk::run() {
     if (!resolve_exclusions()) return end(SearchStop::Exhausted);
 
     queue_.push_back(start_);
+    spare_entries_.resize(1);
     bool is_start = true;
     while (!queue_.empty()) {
-        const std::string folder = std::move(queue_.front());
-        queue_.pop_front();
-        const bool first = std::exchange(is_start, false);
-        if (cancelled()) return end(SearchStop::Cancelled);
-        // Only the blocked verdict keeps a folder out here: exclusions were
-        // applied when the folder was met as a child. A file system that
-        // keeps no folder out blocks none.
-        if (!scope_.admits_every_folder && filter.verdict(folder) == ExclusionVerdict::Blocked) {
-            skip_folder(folder, true);
+        // One folder at a time where the file system may keep a folder out (a
+        // mount that no longer answers), which is then never listed, and
+        // where folders are kept out of the walk: their lister opens each
+        // folder below its parent's real place when it listed that parent
+        // itself, which listers on several threads seldom have, and resolving
+        // each whole path costs more than the threads save.
+        if (!scope_.admits_every_folder || !local_folders_.empty()) {
+            const std::string folder = std::move(queue_.front());
+            queue_.pop_front();
+            const bool first = std::exchange(is_start, false);
+            if (cancelled()) return end(SearchStop::Cancelled);
+            // Only the blocked verdict keeps a folder out here: exclusions
+            // were applied when the folder was met as a child.
+            if (!scope_.admits_every_folder && filter.verdict(folder) == ExclusionVerdict::Blocked) {
+                skip_folder(folder, true);
+                continue;
+            }
+            Listing listing = fetch(folder, outside_, std::move(spare_entries_[0]));
+            if (visit(folder, first, listing, spare_entries_[0]) == Visit::End) return std::move(report_);
             continue;
         }
-        // The folder is judged after it was listed, so one walk sees it as
-        // both a walk before and one after the listing would: a change until
-        // then shows. A listing taken in the folder's real place, below its
-        // parent with no link on the way, settles it without a walk: its
-        // place was judged when it was met.
-        Listing listing = fetch(folder);
-        const std::optional<std::string> folder_real = real_location_of(folder);
-        if (!settled_by(folder_real, listing) && !inside(folder)) {
-            skip_folder(folder, true);
-            continue;
+        // The folders at the front of the queue are listed together; their
+        // visits then run in the queue's order on this thread, so the items
+        // handed on, the report and where the walk stops are those of a walk
+        // that lists each folder in its turn.
+        const std::size_t count = std::min(queue_.size(), listing_batch);
+        fetch_batch(count);
+        for (std::size_t at = 0; at < count; ++at) {
+            const bool first = std::exchange(is_start, false);
+            if (cancelled() || listed_[at] == 0) return end(SearchStop::Cancelled);
+            if (visit(batch_[at], first, listings_[at], spare_entries_[at]) == Visit::End) return std::move(report_);
         }
-        std::optional<std::vector<FsEntry>> children = take(folder, first, listing);
-        if (!children) continue;
-        if (first) report_.start_listed = true;
-        if (!visit_children(folder, folder_real, *children)) return std::move(report_);
-        spare_entries_ = std::move(*children);
     }
     return end(SearchStop::Exhausted);
+}
+
+void SearchWalk::fetch_batch(std::size_t count) {
+    batch_.clear();
+    for (std::size_t at = 0; at < count; ++at) {
+        batch_.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+    }
+    if (spare_entries_.size() < count) spare_entries_.resize(count);
+    listings_.clear();
+    listings_.resize(count);
+    listed_.assign(count, 0);
+    (void)check_items_in_parallel(count, parallel_worker_count(count), [&](unsigned, std::size_t at) -> FsResult<bool> {
+        if (cancelled()) return false;
+        listings_[at] = fetch(batch_[at], outside_, std::move(spare_entries_[at]));
+        listed_[at] = 1;
+        return true;
+    });
+}
+
+// The folder is judged after it was listed, so one walk sees it as both a
+// walk before and one after the listing would: a change until then shows. A
+// listing taken in the folder's real place, below its parent with no link on
+// the way, settles it without a walk: its place was judged when it was met.
+SearchWalk::Visit SearchWalk::visit(const std::string& folder, bool is_start, Listing& listing,
+                                    std::vector<FsEntry>& spare) {
+    const std::optional<std::string> folder_real = real_location_of(folder);
+    if (!settled_by(folder_real, listing) && !inside(folder)) {
+        skip_folder(folder, true);
+        return Visit::Next;
+    }
+    std::optional<std::vector<FsEntry>> children = take(folder, is_start, listing);
+    if (!children) return Visit::Next;
+    if (is_start) report_.start_listed = true;
+    if (!visit_children(folder, folder_real, *children)) return Visit::End;
+    spare = std::move(*children);
+    return Visit::Next;
 }
 
 // Links among the excluded folders are followed to where they lead, and
@@ -208,7 +273,9 @@ bool SearchWalk::resolve_exclusions() {
     return !within_any_folder(start_, folders_);
 }
 
-SearchWalk::Listing SearchWalk::fetch(const std::string& folder) {
+SearchWalk::Listing SearchWalk::fetch(const std::string& folder,
+                                      std::unique_ptr<LocalFileSystem::ListingOutsideRoots>& outside,
+                                      std::vector<FsEntry> spare) const {
     // Remote mount points directly inside the folder are left out by name,
     // excluded folders by where they lie.
     const std::vector<std::string> mount_names =
@@ -217,10 +284,10 @@ SearchWalk::Listing SearchWalk::fetch(const std::string& folder) {
     Listing listing;
     auto& listed = listing.entries;
     if (!local_folders.empty()) {
-        if (!outside_) outside_ = fs_.list_outside_roots(local_folders);
-        // Into the last folder's records: their names' room serves again.
-        std::vector<FsEntry> entries = std::move(spare_entries_);
-        auto read = outside_->list_into(folder, mount_names, names_first_, listing.in_place, entries);
+        if (!outside) outside = fs_.list_outside_roots(local_folders);
+        // Into an earlier folder's records: their names' room serves again.
+        std::vector<FsEntry> entries = std::move(spare);
+        auto read = outside->list_into(folder, mount_names, names_first_, listing.in_place, entries);
         if (!read)
             listed = std::unexpected(std::move(read.error()));
         else if (*read)
@@ -230,8 +297,8 @@ SearchWalk::Listing SearchWalk::fetch(const std::string& folder) {
     } else if (!mount_names.empty()) {
         listed = fs_.read_dir_filtered(local_folders, folder, mount_names);
     } else if (names_first_) {
-        // Into the last folder's records: their names' room serves again.
-        std::vector<FsEntry> entries = std::move(spare_entries_);
+        // Into an earlier folder's records: their names' room serves again.
+        std::vector<FsEntry> entries = std::move(spare);
         if (auto read = fs_.read_dir_names_first_into(folder, entries))
             listed = std::optional<std::vector<FsEntry>>(std::move(entries));
         else

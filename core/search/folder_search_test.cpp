@@ -471,6 +471,95 @@ TEST_F(FolderSearchTest, DeeperListingFailuresOnlyCount) {
     EXPECT_EQ(report.visited, 4u); // the three folders and fine/c.txt
 }
 
+// Takes every item, or only those whose names hold "1" when it refuses by
+// name; stops the walk at its `stop_at`th item.
+class ComparingSink final : public FolderSearchSink {
+public:
+    explicit ComparingSink(bool by_name, std::optional<std::size_t> stop_at) : by_name_(by_name), stop_at_(stop_at) {}
+    std::vector<std::string> items;
+
+    bool may_take(std::string_view, std::string_view name) override {
+        return !by_name_ || name.find('1') != std::string_view::npos;
+    }
+    bool refuses_by_name() const override { return by_name_; }
+    bool take(Entry entry) override {
+        items.push_back(entry.path + (entry.is_file ? " file " : " folder ") +
+                        std::to_string(entry.size.value_or(0)) + (entry.hidden ? " hidden" : ""));
+        return stop_at_ && items.size() == *stop_at_;
+    }
+
+private:
+    bool by_name_;
+    std::optional<std::size_t> stop_at_;
+};
+
+// Folders are listed many at once on several threads; what the walk hands
+// on, in what order, and its report are those of the walk that probes and
+// lists one folder at a time, over a tree of more folders than one batch
+// holds: hidden items, links, Korean names (composed and not), packages, a
+// folder denied and one failing, exclusions, and walks that end early.
+TEST_F(FolderSearchTest, FoldersListedTogetherGiveTheOneByOneWalksItemsInItsOrder) {
+    for (int top = 0; top < 24; ++top) {
+        const std::string folder = std::string("root/") + (top % 3 == 0 ? "폴더 " : "dir ") + std::to_string(top);
+        for (int sub = 0; sub < 14; ++sub) {
+            const std::string inner = folder + "/" + (sub % 4 == 0 ? ".hidden " : "sub ") + std::to_string(sub);
+            temp.write_file(inner + "/a" + std::to_string(sub) + ".txt", std::string(static_cast<std::size_t>(sub), 'x'));
+            temp.write_file(inner + "/\u1112\u1161\u11AB" + std::to_string(top) + ".txt", "x");
+            if (sub == 5) temp.write_file(inner + "/deeper/한글 " + std::to_string(top) + "/leaf1.txt", "leaf");
+        }
+        temp.write_file(folder + "/.dotfile1", "d");
+        temp.write_file(folder + "/Photos.photoslibrary/db1", "p");
+        fs::create_directory_symlink(root() / "dir 1", root() / (folder.substr(5) + "/link1"));
+        fs::create_symlink(root() / "gone", root() / (folder.substr(5) + "/dangling1"));
+        fs::create_symlink(root() / "dir 1/sub 1/a1.txt", root() / (folder.substr(5) + "/file-link1"));
+    }
+    const std::string denied = (root() / "dir 2/sub 3").string();
+    const std::string failing = (root() / "폴더 3/sub 7").string();
+    files.before_list = [&](std::string_view folder) -> std::optional<FsError> {
+        if (folder == denied) return FsError::os(EPERM);
+        if (folder == failing) return FsError::os(EIO);
+        return std::nullopt;
+    };
+    struct Case {
+        std::string name;
+        bool show_hidden = false;
+        std::vector<std::string> excluded;
+        bool by_name = false;
+        std::optional<std::size_t> stop_at;
+        std::uint64_t max_visited = 300000;
+    };
+    const Case cases[] = {
+        {.name = "every item"},
+        {.name = "hidden items too", .show_hidden = true},
+        {.name = "refused by name", .by_name = true},
+        {.name = "a folder and a pattern excluded", .excluded = {(root() / "dir 4").string(), "sub 9"}},
+        {.name = "excluded, refused by name", .excluded = {(root() / "폴더 6").string()}, .by_name = true},
+        {.name = "the sink stops", .stop_at = 700},
+        {.name = "the visit limit", .show_hidden = true, .max_visited = 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FolderSearchOptions opts = options(c.show_hidden);
+        opts.excluded = c.excluded;
+        opts.max_visited = c.max_visited;
+        const auto run = [&](bool one_by_one) {
+            files.probes_every_folder = one_by_one;
+            ComparingSink walked(c.by_name, c.stop_at);
+            FolderSearchReport report = search_folders(files, root().string(), opts, cancel, every_folder, {}, walked);
+            return std::pair{std::move(walked.items), std::move(report)};
+        };
+        const auto [expected_items, expected_report] = run(true);
+        const auto [items, report] = run(false);
+        EXPECT_EQ(items, expected_items);
+        EXPECT_EQ(report, expected_report);
+        EXPECT_GT(items.size(), 100u);
+        EXPECT_EQ(expected_report.stop, c.stop_at                   ? SearchStop::SinkStopped
+                                        : c.max_visited < 300000 ? SearchStop::VisitLimit
+                                                                 : SearchStop::Exhausted);
+        EXPECT_EQ(expected_report.denied_folders, std::vector<std::string>{denied});
+    }
+}
+
 // A folder the user may not read, on the real file system. Root reads
 // everything, so the walk then runs in a child that has given up root.
 TEST_F(FolderSearchTest, AnUnreadableFolderIsSkippedAndTheWalkGoesOn) {

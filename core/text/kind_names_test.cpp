@@ -27,10 +27,22 @@ TEST(KindNameKo, JudgesTheLastExtension) {
         {"README", true, "문서"},
         {"Photos.app", false, "폴더"},
         {"Tool.app", true, "응용 프로그램"},
+        // Only the whole extension, of any length, names a kind.
+        {"a.7Z", true, "압축 파일"},
+        {"a.TX", true, "TX 파일"},
+        {"a.txtx", true, "TXTX 파일"},
+        {"a.Numbersx", true, "NUMBERSX 파일"},
+        {"a.jpeg2", true, "JPEG2 파일"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kind_name_ko(c.name, c.is_file), c.expected) << c.name;
     }
+}
+
+// A byte that ends no extension in the table still makes it another one.
+TEST(KindNameKo, AnExtensionWithANulByteIsNoKnownOne) {
+    EXPECT_EQ(kind_text_id(std::string_view("a.md\0", 5), true), kind_text_id("a.xcf", true));
+    EXPECT_NE(kind_text_id("a.md", true), kind_text_id("a.xcf", true));
 }
 
 // A label of "{ext} 파일" kept while the name lost its extension names the name's own kind.

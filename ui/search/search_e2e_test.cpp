@@ -104,7 +104,9 @@ TEST_F(SearchOnX11, AScenarioSearchesWaitsSelectsAndOpensWithNothingLaunched) {
 TEST_F(SearchOnX11, AContentSearchOfTheIndexedFolderAnswersFromTheIndex) {
     temp.write_file("data/explorer/index-settings.json",
                     "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
-    std::ofstream(start / "indexed note.txt") << "the zebra runs";
+    // A word longer than ten characters, and a text whose word only starts the same way.
+    std::ofstream(start / "indexed note.txt") << "the redistribution runs";
+    std::ofstream(start / "indexed other.txt") << "redistributed elsewhere";
     RunningChild program = launch({start.string()});
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();
@@ -112,13 +114,13 @@ TEST_F(SearchOnX11, AContentSearchOfTheIndexedFolderAnswersFromTheIndex) {
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "status:index" && n.label.starts_with("Indexed · "); }))
         << label_now("status:index") << "\n" << output();
     // Made after the index, with nothing watching: a direct scan would find it too.
-    std::ofstream(start / "fresh.txt") << "zebra again";
+    std::ofstream(start / "fresh.txt") << "redistribution again";
 
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
     // Nothing is offered: the models this window lacks have no download source in this build.
     choose_content_search(window_id);
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
-    ASSERT_TRUE(xdotool({"type", "--delay", "5", "zebra"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", "redistribution"}));
 
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 result"; }))
         << output();
@@ -127,7 +129,9 @@ TEST_F(SearchOnX11, AContentSearchOfTheIndexedFolderAnswersFromTheIndex) {
         return std::ranges::any_of(nodes, [&](const DumpNode& n) { return n.role == "listitem" && n.label == name; });
     };
     EXPECT_TRUE(shown("indexed note.txt"));
+    EXPECT_FALSE(shown("indexed other.txt"));
     EXPECT_FALSE(shown("fresh.txt")) << "the index answered, not the files";
+    screenshot(*window, "search-long-word.png");
 }
 
 TEST_F(SearchOnX11, AContentSearchReadDirectlyBeforeTheIndexCameUpRunsAgainOnceTheIndexHasTheFolder) {
