@@ -3,9 +3,9 @@
 // gate are read at once, and any read reaching past it is held, unanswered,
 // until the test opens the gate. A copy of the file therefore stops part-way
 // inside the kernel for as long as the test wants, whatever its speed, and
-// the test learns the moment it is held (wait_for_held_read). Mounting needs
-// the right to mount (root, as the test machine runs); `failure` says why
-// there is no mount otherwise.
+// the test learns the moment it is held (wait_for_held_read). It mounts
+// itself where it may, else through the setuid fusermount3; `failure` says
+// why there is no mount otherwise.
 //
 //   GatedFuse source(temp / "remote", "big.bin", 24 << 20, 12 << 20);
 //   ... start a copy of temp/remote/big.bin ...
@@ -19,6 +19,8 @@
 #include <dirent.h>
 #include <sys/eventfd.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,8 +54,16 @@ public:
                                     std::to_string(::getuid()) + ",group_id=" + std::to_string(::getgid());
         if (::mount("gated", mount_point_.c_str(), "fuse.gated", MS_NOSUID | MS_NODEV | MS_RDONLY,
                     options.c_str()) != 0) {
-            failure_ = std::string("mount: ") + std::strerror(errno);
-            return;
+            // Without the right to mount (an unprivileged user, a container),
+            // the setuid helper mounts for us and hands over the connection.
+            const std::string direct_failure = std::strerror(errno);
+            ::close(fuse_);
+            fuse_ = mount_by_helper();
+            if (fuse_ < 0) {
+                failure_ = "mount: " + direct_failure + "; fusermount3: " + failure_;
+                return;
+            }
+            by_helper_ = true;
         }
         mounted_ = true;
         wake_ = ::eventfd(0, EFD_CLOEXEC);
@@ -63,7 +73,11 @@ public:
     ~GatedFuse() {
         // Lifted first: the kernel then fails every request still held, so no
         // reader of the file is left waiting on this thread.
-        if (mounted_) (void)::umount2(mount_point_.c_str(), MNT_DETACH);
+        if (mounted_ && by_helper_) {
+            run_helper({"fusermount3", "-u", "-z", "--", mount_point_.string()}, -1);
+        } else if (mounted_) {
+            (void)::umount2(mount_point_.c_str(), MNT_DETACH);
+        }
         if (server_.joinable()) {
             stopping_ = true;
             signal();
@@ -76,6 +90,62 @@ public:
     GatedFuse& operator=(const GatedFuse&) = delete;
 
     bool mounted() const { return mounted_; }
+
+private:
+    // Runs the helper with `comm` (or nothing) as its _FUSE_COMMFD; true when it ended well.
+    static bool run_helper(const std::vector<std::string>& arguments, int comm) {
+        // Made before the fork: the child of a process with threads only calls exec.
+        std::vector<std::string> environment;
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (!std::string_view(*e).starts_with("_FUSE_COMMFD=")) environment.emplace_back(*e);
+        }
+        if (comm >= 0) environment.push_back("_FUSE_COMMFD=" + std::to_string(comm));
+        std::vector<char*> argv, envp;
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execvpe(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // The connection fusermount3 opened and mounted, passed back over a socket; -1 (and `failure_`) when not.
+    int mount_by_helper() {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
+            failure_ = std::strerror(errno);
+            return -1;
+        }
+        const bool ran = run_helper({"fusermount3", "-o", "ro,nosuid,nodev,fsname=gated,subtype=gated", "--",
+                                     mount_point_.string()},
+                                    pair[1]);
+        ::close(pair[1]);
+        int fd = -1;
+        if (ran) {
+            char byte = 0;
+            iovec io{.iov_base = &byte, .iov_len = 1};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))]{};
+            msghdr message{};
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            if (::recvmsg(pair[0], &message, 0) > 0) {
+                const cmsghdr* header = CMSG_FIRSTHDR(&message);
+                if (header != nullptr && header->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+            }
+        }
+        ::close(pair[0]);
+        if (fd < 0) failure_ = ran ? "no connection came back" : "it failed";
+        if (fd >= 0) (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        return fd;
+    }
+
+public:
     const std::string& failure() const { return failure_; }
     std::filesystem::path file() const { return mount_point_ / file_name_; }
 
@@ -317,6 +387,7 @@ private:
     int fuse_ = -1;
     int wake_ = -1;
     bool mounted_ = false;
+    bool by_helper_ = false; // mounted by fusermount3, which lifts it too
     std::string failure_;
     std::thread server_;
     std::atomic<bool> stopping_{false};
