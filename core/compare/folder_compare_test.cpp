@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "core/compare/content_hash.h"
 #include "core/fs/work_folder.h"
 #include "test_support/temp_folder.h"
 #include "testing/real_core_os.h"
@@ -117,7 +119,9 @@ std::string compared_text(const core::CompareResult& result) {
     for (const core::TreeMap* map : {&result.left_entries, &result.right_entries}) {
         // The many pictures of the two copies only by their count.
         std::size_t pictures = 0;
-        for (const auto& [key, entry] : *map) {
+        for (std::size_t i = 0; i < map->size(); ++i) {
+            const std::string key = map->path(i);
+            const core::SyncEntry entry = map->entry(i);
             if (key.find("/사진 ") != std::string::npos) {
                 ++pictures;
                 continue;
@@ -340,26 +344,45 @@ TEST_F(FolderCompareTest, ItemsChangingWhileReadFailAsChanged) {
     EXPECT_EQ(kind_of(compare()), SyncError::Kind::Changed);
 }
 
-TEST(ContentDigest, TwoHashesOverEveryByteAndTheExpectedSize) {
+TEST(ContentDigest, TheSameBytesHowEverTheyAreReadAndAnyChangeTells) {
     TempFolder temp;
-    const struct {
-        std::string content;
-        std::string digest;
-    } cases[] = {
-        {"", "cbf29ce48422232584222325cbf29ce4"},
-        {"a", "af63dc4c8601ec8c63116e97c98a9bc5"},
-        {"hello", "a430d84680aabd0be258878ee03db9ea"},
-    };
-    for (const auto& c : cases) {
-        const auto file = temp.write_file("f", c.content);
-        base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-        EXPECT_EQ(core::content_digest(fd.get(), c.content.size()), c.digest);
+    std::string bytes(2 * 65536 + 77, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    core::ContentHasher whole;
+    whole.update(data, bytes.size());
+    // Read in pieces that straddle the four-word blocks, and through a file.
+    for (std::size_t piece : {1u, 7u, 31u, 32u, 33u, 65535u}) {
+        core::ContentHasher split;
+        for (std::size_t at = 0; at < bytes.size(); at += piece) split.update(data + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(split.finish(), whole.finish()) << piece;
     }
-    // Two full buffers and a bit: the hash runs across buffer boundaries.
-    const std::string big(2 * 65536 + 3, 'z');
-    const auto file = temp.write_file("big", big);
+    const auto file = temp.write_file("big", bytes);
     base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    EXPECT_EQ(core::content_digest(fd.get(), big.size() + 1).error().kind, SyncError::Kind::Changed);
+    EXPECT_EQ(core::content_digest(fd.get(), bytes.size()), whole.finish().text());
+    base::UniqueFd again(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(core::content_digest(again.get(), bytes.size() + 1).error().kind, SyncError::Kind::Changed);
+
+    // Every one-byte change of a small file, and runs of zeros of every
+    // length (a shorter file is not a prefix of a longer one), differ.
+    std::set<std::string> seen;
+    std::size_t made = 0;
+    const auto add = [&](std::string_view content) {
+        core::ContentHasher hash;
+        hash.update(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+        seen.insert(hash.finish().text());
+        ++made;
+    };
+    const std::string base_text(100, 'a');
+    add(base_text);
+    for (std::size_t i = 0; i < base_text.size(); ++i) {
+        std::string changed = base_text;
+        changed[i] = 'b';
+        add(changed);
+    }
+    for (std::size_t length = 0; length <= 70; ++length) add(std::string(length, '\0'));
+    EXPECT_EQ(seen.size(), made);
+    EXPECT_EQ(seen.begin()->size(), 32u);
 }
 
 // A descriptor-at-a-time walk: builds a chain of `depth` folders named "d".
@@ -428,17 +451,37 @@ TEST_F(FolderCompareTest, ATreeThousandsDeepIsReadUnderALowDescriptorLimit) {
 namespace vorna::core {
 namespace {
 
-TEST(SyncEntriesUnder, TheFolderItselfAndWhatLiesBelowIt) {
-    auto entry = [](std::uint64_t size) { return SyncEntry{.size = size}; };
-    const TreeMap map{{"a", entry(1)}, {"a!", entry(2)}, {"a/b", entry(3)}, {"a/b/c", entry(4)}, {"ab/c", entry(5)}};
+// Entries come in any order and are kept in byte order of their paths,
+// where " " and "!" sort before "/": "a b" and "a!" lie between the folder
+// "a" and its contents.
+TEST(SyncEntriesUnder, ByteOrderAndTheFolderItselfAndWhatLiesBelowIt) {
+    const std::vector<std::string> in_order = {"", "a", "a b", "a!", "a/b", "a/b/c", "ab", "ab/c", "x/y"};
+    const std::set<std::string> folders = {"", "a", "a/b", "ab"}; // "x" has no entry of its own
+    TreeMap::Builder builder;
+    for (std::size_t i = in_order.size(); i-- > 0;) {
+        const bool folder = folders.contains(in_order[i]);
+        builder.add_at(in_order[i], ScannedItem{.identity = {1, i}, .kind = folder ? ItemKind::Folder : ItemKind::File});
+    }
+    const TreeMap map = std::move(builder).finish();
+    ASSERT_EQ(map.size(), in_order.size());
+    for (std::size_t i = 0; i < in_order.size(); ++i) {
+        EXPECT_EQ(map.path(i), in_order[i]);
+        EXPECT_EQ(map.find(in_order[i]), i);
+        EXPECT_EQ(map.entry(i).identity.inode, i);
+    }
+    EXPECT_EQ(map.find("a/"), std::nullopt);
+    EXPECT_EQ(map.find("b"), std::nullopt);
+    EXPECT_EQ(map.lower_bound("a/"), 4u);
+
+    using Seen = std::vector<std::pair<std::string, std::size_t>>;
     auto under = [&](std::string_view folder) {
-        std::vector<std::pair<std::string, std::uint64_t>> seen;
+        Seen seen;
         SyncEntryWalk walk = SyncEntryWalk::under(map, folder);
-        while (auto found = next_sync_entry_under(walk)) seen.emplace_back(found->first, found->second.size);
+        while (auto found = next_sync_entry_under(walk)) seen.emplace_back(found->first, found->second);
         return seen;
     };
-    EXPECT_EQ(under("a"), (std::vector<std::pair<std::string, std::uint64_t>>{{"", 1}, {"b", 3}, {"b/c", 4}}));
-    EXPECT_EQ(under("a/b"), (std::vector<std::pair<std::string, std::uint64_t>>{{"", 3}, {"c", 4}}));
+    EXPECT_EQ(under("a"), (Seen{{"", 1}, {"b", 4}, {"b/c", 5}}));
+    EXPECT_EQ(under("a/b"), (Seen{{"", 4}, {"c", 5}}));
     EXPECT_TRUE(under("z").empty());
 }
 
