@@ -77,8 +77,10 @@ SyncResult<ScannedItem> read_child_file(const DirHandle& dir, std::string_view n
 // which the walk reads in turn.
 using ReadAhead = std::optional<SyncResult<ScannedItem>>;
 
+// A work folder's name is left out before its result is looked at, so it is
+// not asked here.
 ReadAhead read_file_ahead(const DirHandle& dir, const std::string& name) {
-    if (is_work_folder_name(name) || !base::is_valid_utf8(name)) return std::nullopt;
+    if (!base::is_valid_utf8(name)) return std::nullopt;
     auto first = dir.child_metadata(name);
     if (!first || first->kind != ItemKind::File) return std::nullopt;
     return read_child_file(dir, name, *first);
