@@ -58,9 +58,9 @@ SyncResult<ContentHasher> hash_content(int fd, std::uint64_t expected_size) {
 // metadata is read once more through the open file after its bytes: it must be
 // that same regular file with the same size and times, so a file replaced,
 // grown, shrunk or written meanwhile counts as changed.
-SyncResult<ScannedItem> read_child_file(const DirHandle& dir, std::string_view name, const ChildMetadata& first) {
+SyncResult<ScannedItem> read_child_file(const CoreOs& os, int dir, std::string_view name, const ChildMetadata& first) {
     if (auto checked = check_child_name(name); !checked) return io_fail(std::move(checked.error()));
-    auto fd = dir.os().open_file_at(dir.fd(), std::string(name));
+    auto fd = os.open_file_at(dir, std::string(name));
     if (!fd) return io_fail(std::move(fd.error()));
     auto hash = hash_content(fd->get(), first.size);
     auto after = open_item_metadata(fd->get());
@@ -79,25 +79,37 @@ using ReadAhead = std::optional<SyncResult<ScannedItem>>;
 
 // A work folder's name is left out before its result is looked at, so it is
 // not asked here.
-ReadAhead read_file_ahead(const DirHandle& dir, const std::string& name) {
-    if (!base::is_valid_utf8(name)) return std::nullopt;
-    auto first = dir.child_metadata(name);
+ReadAhead read_file_ahead(const CoreOs& os, int dir, const std::string& name) {
+    if (!base::is_valid_utf8(name) || !check_child_name(name)) return std::nullopt;
+    auto first = os.stat_at(dir, name);
     if (!first || first->kind != ItemKind::File) return std::nullopt;
-    return read_child_file(dir, name, *first);
+    return read_child_file(os, dir, name, *first);
 }
 
 // The files of a folder are read on a few threads at once: with many small
 // files the walk would otherwise wait on one system call after another.
 // Their results are taken up in name order, so the answer, and the first
-// failure reported, are those of a walk one item at a time.
+// failure reported, are those of a walk one item at a time. Each helper
+// reaches the names through a descriptor of the folder of its own: lookups
+// through one shared descriptor make every thread update the same count in
+// the kernel, which costs more than the threads save.
 std::vector<ReadAhead> read_files_ahead(const DirHandle& dir, const std::vector<std::string>& names) {
     std::vector<ReadAhead> results(names.size());
     if (names.size() < 2) return results;
-    (void)check_items_in_parallel(names.size(), parallel_worker_count(names.size()),
-                                  [&](unsigned, std::size_t index) -> FsResult<bool> {
-                                      results[index] = read_file_ahead(dir, names[index]);
-                                      return true;
-                                  });
+    const unsigned workers = parallel_worker_count(names.size());
+    std::vector<std::optional<base::UniqueFd>> own(workers);
+    (void)check_items_in_parallel(names.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
+        int fd = dir.fd();
+        if (worker > 0) {
+            if (!own[worker]) {
+                auto again = dir.os().open_dir_at(dir.fd(), ".");
+                own[worker] = again ? std::move(*again) : base::UniqueFd();
+            }
+            if (own[worker]->get() >= 0) fd = own[worker]->get();
+        }
+        results[index] = read_file_ahead(dir.os(), fd, names[index]);
+        return true;
+    });
     return results;
 }
 
@@ -139,7 +151,7 @@ public:
         }
         switch (first->kind) {
         case ItemKind::File: {
-            auto file = read_child_file(dir, name, *first);
+            auto file = read_child_file(dir.os(), dir.fd(), name, *first);
             if (!file) return std::unexpected(std::move(file.error()));
             add(place, name, std::move(*file));
             return {};
