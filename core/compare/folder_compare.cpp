@@ -58,8 +58,8 @@ SyncResult<ContentHasher> hash_content(int fd, std::uint64_t expected_size) {
 // metadata is read once more through the open file after its bytes: it must be
 // that same regular file with the same size and times, so a file replaced,
 // grown, shrunk or written meanwhile counts as changed.
+// The name was checked as a plain child name when its metadata was read.
 SyncResult<ScannedItem> read_child_file(const CoreOs& os, int dir, std::string_view name, const ChildMetadata& first) {
-    if (auto checked = check_child_name(name); !checked) return io_fail(std::move(checked.error()));
     auto fd = os.open_file_at(dir, std::string(name));
     if (!fd) return io_fail(std::move(fd.error()));
     auto hash = hash_content(fd->get(), first.size);
