@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "base/utf8.h"
@@ -254,9 +255,27 @@ void merge_rows(CompareResult& result) {
             return key.size() > f.size() && key.starts_with(f) && key[f.size()] == '/';
         });
     };
-    const auto add = [&](std::string key, RowKind kind, bool is_folder, bool has_links) {
+    // The rows' paths side by side in blocks; a longer path gets a block of its own.
+    static constexpr std::size_t block_size = 1 << 16;
+    char* block = nullptr;
+    std::size_t block_left = 0;
+    const auto keep = [&](std::string_view text) -> std::string_view {
+        if (text.size() > block_left) {
+            const std::size_t size = std::max(block_size, text.size());
+            auto made = std::make_shared<char[]>(size);
+            block = made.get();
+            block_left = size;
+            result.row_text.push_back(std::move(made));
+        }
+        std::memcpy(block, text.data(), text.size());
+        const std::string_view kept(block, text.size());
+        block += text.size();
+        block_left -= text.size();
+        return kept;
+    };
+    const auto add = [&](const std::string& key, RowKind kind, bool is_folder, bool has_links) {
         if (is_folder) folder_rows.push_back(key);
-        result.rows.push_back(SyncRow{std::move(key), is_folder, has_links, kind});
+        result.rows.push_back(SyncRow{keep(key), is_folder, has_links, kind});
     };
     result.rows.reserve(std::max(left.size(), right.size()));
     std::size_t l = 0;

@@ -37,7 +37,9 @@ std::optional<std::pair<std::string, std::size_t>> next_sync_entry_under(SyncEnt
 enum class RowKind : std::uint8_t { Same = 0, LeftOnly = 1, RightOnly = 2, Differs = 3 };
 
 struct SyncRow {
-    std::string path;
+    // Into the text of the result that holds the row (or text that lives as
+    // long): a million rows need no string of their own each.
+    std::string_view path;
     bool is_folder = false; // stands for a whole folder whose contents get no rows
     bool has_links = false; // a link or other item at or below it: never copied
     RowKind kind = RowKind::Same;
@@ -52,6 +54,8 @@ struct CompareResult {
     std::vector<std::pair<std::uint8_t, std::string>> excluded_work_folders;
     TreeMap left_entries;
     TreeMap right_entries;
+    // The paths the rows point into; copies of the result share them.
+    std::vector<std::shared_ptr<const char[]>> row_text;
 };
 
 // Reads both trees (the left one completely first) and merges them.

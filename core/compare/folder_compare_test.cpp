@@ -114,7 +114,7 @@ std::string compared_text(const core::CompareResult& result) {
     std::string text;
     for (const SyncRow& row : result.rows)
         text += std::string(row_kinds[static_cast<int>(row.kind)]) + (row.is_folder ? " folder" : "") +
-                (row.has_links ? " links" : "") + " " + row.path + "\n";
+                (row.has_links ? " links" : "") + " " + std::string(row.path) + "\n";
     for (const auto& [side, rel] : result.excluded_work_folders) text += "excluded " + std::to_string(side) + "\n";
     for (const core::TreeMap* map : {&result.left_entries, &result.right_entries}) {
         // The many pictures of the two copies only by their count.

@@ -313,20 +313,20 @@ SyncResult<std::vector<SyncPlanItem>> build_sync_plan(const CompareResult& compa
         switch (row.kind) {
         case RowKind::Same: break;
         case RowKind::LeftOnly:
-            if (direction != SyncDirection::RightToLeft) item = SyncPlanItem{row.path, false, false};
+            if (direction != SyncDirection::RightToLeft) item = SyncPlanItem{std::string(row.path), false, false};
             break;
         case RowKind::RightOnly:
-            if (direction != SyncDirection::LeftToRight) item = SyncPlanItem{row.path, true, false};
+            if (direction != SyncDirection::LeftToRight) item = SyncPlanItem{std::string(row.path), true, false};
             break;
         case RowKind::Differs: {
             const auto chosen = choices.find(row.path);
             if (chosen == choices.end() || chosen->second == 0) break;
             if (chosen->second == 2) {
                 if (direction == SyncDirection::LeftToRight) return sync_fail(SyncError::Kind::DirectionMismatch);
-                item = SyncPlanItem{row.path, true, true};
+                item = SyncPlanItem{std::string(row.path), true, true};
             } else {
                 if (direction == SyncDirection::RightToLeft) return sync_fail(SyncError::Kind::DirectionMismatch);
-                item = SyncPlanItem{row.path, false, true};
+                item = SyncPlanItem{std::string(row.path), false, true};
             }
             break;
         }
@@ -341,7 +341,7 @@ ConflictChoices conflict_choices(const CompareResult& comparison, SyncDirection 
     if (!add_as_copies || direction == SyncDirection::BothWays) return choices;
     const std::uint8_t choice = direction == SyncDirection::LeftToRight ? 1 : 2;
     for (const SyncRow& row : comparison.rows) {
-        if (row.kind == RowKind::Differs) choices[row.path] = choice;
+        if (row.kind == RowKind::Differs) choices[std::string(row.path)] = choice;
     }
     return choices;
 }
