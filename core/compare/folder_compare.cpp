@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "base/utf8.h"
+#include "core/compare/content_hash.h"
 #include "core/compare/folder_stack.h"
 #include "core/fs/parallel_items.h"
 #include "core/fs/work_folder.h"
@@ -32,106 +34,100 @@ SyncResult<std::vector<std::string>> sorted_names(const DirHandle& dir) {
     return std::move(*names);
 }
 
-// The two hashes of the digest over the bytes from the file's position on.
-struct ContentHash {
-    std::uint64_t h1 = 0xcbf29ce484222325ULL;
-    std::uint64_t h2 = 0x84222325cbf29ce4ULL;
-    std::uint64_t total = 0;
-};
-
 // Reads until expected_size bytes are in (or the end comes first): the
 // status read that follows tells whether the file is longer, so a file of
 // the expected size needs no further read to meet its end.
-SyncResult<ContentHash> hash_content(int fd, std::uint64_t expected_size) {
+SyncResult<ContentHasher> hash_content(int fd, std::uint64_t expected_size) {
     static constexpr std::size_t chunk = 65536;
     // One zero-filled buffer per thread, not per file: a tree of many small
     // files would otherwise spend its time clearing it.
     thread_local std::array<unsigned char, chunk> buffer{};
-    ContentHash hash;
-    while (hash.total < expected_size) {
+    ContentHasher hash;
+    while (hash.total() < expected_size) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
             return read_fail(FsError::last_os());
         }
         if (got == 0) break;
-        for (ssize_t i = 0; i < got; ++i) {
-            const std::uint64_t b = buffer[static_cast<std::size_t>(i)];
-            hash.h1 = (hash.h1 ^ b) * 0x100000001b3ULL;
-            hash.h2 = (((hash.h2 << 5) | (hash.h2 >> 59)) ^ b) * 0x9e3779b97f4a7c15ULL;
-        }
-        hash.total += static_cast<std::uint64_t>(got);
+        hash.update(buffer.data(), static_cast<std::size_t>(got));
     }
     return hash;
 }
 
-std::string digest_text(const ContentHash& hash) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text(32, '0');
-    for (int i = 0; i < 16; ++i) {
-        text[static_cast<std::size_t>(i)] = hex[(hash.h1 >> (60 - 4 * i)) & 0xf];
-        text[static_cast<std::size_t>(16 + i)] = hex[(hash.h2 >> (60 - 4 * i)) & 0xf];
-    }
-    return text;
-}
-
-// The digest of a regular file of an open folder whose metadata was just read
-// by name. One status read of the open file after its bytes tells that it is
-// that same regular file and that its size is still the one read: a file
-// replaced, grown or shrunk since counts as changed.
-SyncResult<std::string> digest_child_file(const DirHandle& dir, std::string_view name, const ChildMetadata& first) {
-    if (auto checked = check_child_name(name); !checked) return io_fail(std::move(checked.error()));
-    auto fd = dir.os().open_file_at(dir.fd(), std::string(name));
+// A regular file of an open folder whose metadata was just read by name. Its
+// metadata is read once more through the open file after its bytes: it must be
+// that same regular file with the same size and times, so a file replaced,
+// grown, shrunk or written meanwhile counts as changed.
+// The name was checked as a plain child name when its metadata was read.
+SyncResult<ScannedItem> read_child_file(const CoreOs& os, int dir, std::string_view name, const ChildMetadata& first) {
+    auto fd = os.open_file_at(dir, std::string(name));
     if (!fd) return io_fail(std::move(fd.error()));
     auto hash = hash_content(fd->get(), first.size);
-    struct stat st {};
-    if (::fstat(fd->get(), &st) != 0) return read_fail(FsError::last_os());
-    const FileIdentity opened{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    if (!S_ISREG(st.st_mode) || opened != first.identity()) return sync_fail(SyncError::Kind::Changed);
+    auto after = open_item_metadata(fd->get());
+    if (!after) return read_fail(std::move(after.error()));
+    if (after->kind != ItemKind::File || after->identity() != first.identity()) return sync_fail(SyncError::Kind::Changed);
     if (!hash) return std::unexpected(std::move(hash.error()));
-    if (hash->total != first.size || static_cast<std::uint64_t>(st.st_size) != first.size)
-        return sync_fail(SyncError::Kind::Changed);
-    return digest_text(*hash);
+    const EntryStamp stamp = EntryStamp::of(first);
+    if (hash->total() != first.size || EntryStamp::of(*after) != stamp) return sync_fail(SyncError::Kind::Changed);
+    return ScannedItem{.stamp = stamp, .identity = first.identity(), .size = first.size, .kind = ItemKind::File,
+                       .digest = hash->finish()};
 }
 
-// A regular file of an open folder read completely: metadata, contents and
-// metadata again. None for anything else, which the walk reads in turn.
-using ReadAhead = std::optional<SyncResult<SyncEntry>>;
+// A regular file of an open folder read completely. None for anything else,
+// which the walk reads in turn.
+using ReadAhead = std::optional<SyncResult<ScannedItem>>;
 
-ReadAhead read_file_ahead(const DirHandle& dir, const std::string& name) {
-    if (is_work_folder_name(name) || !base::is_valid_utf8(name)) return std::nullopt;
-    auto first = dir.child_metadata(name);
+// A work folder's name is left out before its result is looked at, so it is
+// not asked here.
+ReadAhead read_file_ahead(const CoreOs& os, int dir, const std::string& name) {
+    if (!base::is_valid_utf8(name) || !check_child_name(name)) return std::nullopt;
+    auto first = os.stat_at(dir, name);
     if (!first || first->kind != ItemKind::File) return std::nullopt;
-    auto digest = digest_child_file(dir, name, *first);
-    if (!digest) return std::unexpected(std::move(digest.error()));
-    auto second = dir.child_metadata(name);
-    if (!second) return io_fail(std::move(second.error()));
-    SyncEntry entry{.fingerprint = first->fingerprint(), .digest = std::move(*digest), .identity = first->identity(),
-                    .size = first->size, .kind = ItemKind::File};
-    if (second->fingerprint() != entry.fingerprint) return sync_fail(SyncError::Kind::Changed);
-    return entry;
+    return read_child_file(os, dir, name, *first);
 }
 
 // The files of a folder are read on a few threads at once: with many small
 // files the walk would otherwise wait on one system call after another.
 // Their results are taken up in name order, so the answer, and the first
-// failure reported, are those of a walk one item at a time.
+// failure reported, are those of a walk one item at a time. Each helper
+// reaches the names through a descriptor of the folder of its own: lookups
+// through one shared descriptor make every thread update the same count in
+// the kernel, which costs more than the threads save.
 std::vector<ReadAhead> read_files_ahead(const DirHandle& dir, const std::vector<std::string>& names) {
     std::vector<ReadAhead> results(names.size());
     if (names.size() < 2) return results;
-    (void)check_items_in_parallel(names.size(), parallel_worker_count(names.size()),
-                                  [&](unsigned, std::size_t index) -> FsResult<bool> {
-                                      results[index] = read_file_ahead(dir, names[index]);
-                                      return true;
-                                  });
+    const unsigned workers = parallel_worker_count(names.size());
+    std::vector<std::optional<base::UniqueFd>> own(workers);
+    (void)check_items_in_parallel(names.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
+        int fd = dir.fd();
+        if (worker > 0) {
+            if (!own[worker]) {
+                auto again = dir.os().open_dir_at(dir.fd(), ".");
+                own[worker] = again ? std::move(*again) : base::UniqueFd();
+            }
+            if (own[worker]->get() >= 0) fd = own[worker]->get();
+        }
+        results[index] = read_file_ahead(dir.os(), fd, names[index]);
+        return true;
+    });
     return results;
 }
+
+// Where an item goes in the tree being built: under a folder by its name, or
+// as the root itself.
+struct Place {
+    std::uint32_t folder = 0;
+    bool root = false;
+};
 
 // A folder entered by the walk whose children are being read.
 struct OpenFolderEntry {
     std::string name;
     std::string rel;
-    SyncEntry entry;
+    Place place;             // of the folder's own entry
+    std::uint32_t folder_id; // of its children
+    ScannedItem item;
     std::vector<std::string> names;
     std::vector<ReadAhead> files;
     std::size_t next = 0;
@@ -139,28 +135,27 @@ struct OpenFolderEntry {
 
 class TreeWalk {
 public:
-    TreeWalk(const DirHandle& base, TreeMap& map, std::vector<std::string>& excluded)
+    TreeWalk(const DirHandle& base, TreeMap::Builder& map, std::vector<std::string>& excluded)
         : folders_(base, open_folder_limit), map_(&map), excluded_(&excluded) {}
 
     // Reads one entry of the current folder; a folder is entered and read by drain().
-    SyncResult<void> visit(std::string_view name, std::string rel) {
+    SyncResult<void> visit(Place place, std::string_view name, std::string rel) {
         auto at = folders_.top();
         if (!at) return std::unexpected(at.error());
         const DirHandle& dir = **at;
         auto first = dir.child_metadata(name);
         if (!first) return read_fail(std::move(first.error()));
-        SyncEntry entry{.fingerprint = first->fingerprint(), .identity = first->identity(), .kind = first->kind};
+        ScannedItem item{.stamp = EntryStamp::of(*first), .identity = first->identity(), .kind = first->kind};
         if (!base::is_valid_utf8(name)) {
-            entry.kind = ItemKind::Other;
-            return finish(dir, name, std::move(rel), std::move(entry));
+            item.kind = ItemKind::Other;
+            return finish(dir, place, name, std::move(item));
         }
         switch (first->kind) {
         case ItemKind::File: {
-            auto digest = digest_child_file(dir, name, *first);
-            if (!digest) return std::unexpected(std::move(digest.error()));
-            entry.digest = std::move(*digest);
-            entry.size = first->size;
-            break;
+            auto file = read_child_file(dir.os(), dir.fd(), name, *first);
+            if (!file) return std::unexpected(std::move(file.error()));
+            add(place, name, std::move(*file));
+            return {};
         }
         case ItemKind::Folder: {
             auto child = dir.open_child_dir(name);
@@ -169,26 +164,27 @@ public:
             auto names = sorted_names(*child);
             if (!names) return std::unexpected(names.error());
             std::vector<ReadAhead> files = read_files_ahead(*child, *names);
+            const std::uint32_t folder_id = map_->folder(rel);
             folders_.push(std::string(name), std::move(*child));
-            open_.push_back(OpenFolderEntry{std::string(name), std::move(rel), std::move(entry), std::move(*names),
-                                            std::move(files)});
+            open_.push_back(OpenFolderEntry{std::string(name), std::move(rel), place, folder_id, std::move(item),
+                                            std::move(*names), std::move(files)});
             return {};
         }
         case ItemKind::Link: {
             if (auto checked = check_child_name(name); !checked) return io_fail(std::move(checked.error()));
             auto target = dir.os().read_link_at(dir.fd(), std::string(name));
             if (target) {
-                entry.digest = base::utf8_lossy(*target);
+                item.link_target = base::utf8_lossy(*target);
             } else {
                 SyncError mapped = sync_error_from_io(std::move(target.error()));
                 if (mapped.kind == SyncError::Kind::Changed) return std::unexpected(std::move(mapped));
-                entry.digest = unreadable_link_digest;
+                item.link_target = unreadable_link_digest;
             }
             break;
         }
         case ItemKind::Other: break;
         }
-        return finish(dir, name, std::move(rel), std::move(entry));
+        return finish(dir, place, name, std::move(item));
     }
 
     // Reads every folder entered until the walk is back where it started.
@@ -198,8 +194,9 @@ public:
             if (current.next < current.names.size()) {
                 const std::size_t index = current.next++;
                 const std::string name = current.names[index];
-                std::string rel = child_key(current.rel, name);
-                if (auto visited = take(name, std::move(rel), std::move(current.files[index])); !visited)
+                const std::uint32_t folder_id = current.folder_id;
+                const std::string rel = current.rel;
+                if (auto visited = take(folder_id, rel, name, std::move(current.files[index])); !visited)
                     return visited;
                 continue;
             }
@@ -208,36 +205,43 @@ public:
             folders_.pop();
             auto parent = folders_.top();
             if (!parent) return std::unexpected(parent.error());
-            if (auto finished = finish(**parent, done.name, std::move(done.rel), std::move(done.entry)); !finished)
+            if (auto finished = finish(**parent, done.place, done.name, std::move(done.item)); !finished)
                 return finished;
         }
         return {};
     }
 
-    // One name of the current folder, read ahead or now.
-    SyncResult<void> take(const std::string& name, std::string rel, ReadAhead ahead) {
+    // One name of the folder `parent` (id `folder_id`), read ahead or now.
+    SyncResult<void> take(std::uint32_t folder_id, std::string_view parent, const std::string& name, ReadAhead ahead) {
         if (is_work_folder_name(name)) {
-            excluded_->push_back(std::move(rel));
+            excluded_->push_back(child_key(parent, name));
             return {};
         }
-        if (!ahead) return visit(name, std::move(rel));
+        if (!ahead) return visit(Place{folder_id}, name, child_key(parent, name));
         if (!*ahead) return std::unexpected(std::move(ahead->error()));
-        (*map_)[std::move(rel)] = std::move(**ahead);
+        map_->add(folder_id, name, std::move(**ahead));
         return {};
     }
 
 private:
+    void add(Place place, std::string_view name, ScannedItem item) {
+        if (place.root)
+            map_->add_at("", std::move(item));
+        else
+            map_->add(place.folder, name, std::move(item));
+    }
+
     // The entry's metadata once more: it must not have changed while read.
-    SyncResult<void> finish(const DirHandle& dir, std::string_view name, std::string rel, SyncEntry entry) {
+    SyncResult<void> finish(const DirHandle& dir, Place place, std::string_view name, ScannedItem item) {
         auto second = dir.child_metadata(name);
         if (!second) return io_fail(std::move(second.error()));
-        if (second->fingerprint() != entry.fingerprint) return sync_fail(SyncError::Kind::Changed);
-        (*map_)[std::move(rel)] = std::move(entry);
+        if (EntryStamp::of(*second) != item.stamp) return sync_fail(SyncError::Kind::Changed);
+        add(place, name, std::move(item));
         return {};
     }
 
     FolderStack folders_;
-    TreeMap* map_;
+    TreeMap::Builder* map_;
     std::vector<std::string>* excluded_;
     std::vector<OpenFolderEntry> open_;
 };
@@ -251,31 +255,53 @@ void merge_rows(CompareResult& result) {
             return key.size() > f.size() && key.starts_with(f) && key[f.size()] == '/';
         });
     };
-    const auto add = [&](const std::string& key, RowKind kind, bool is_folder, bool has_links) {
-        result.rows.push_back(SyncRow{key, is_folder, has_links, kind});
-        if (is_folder) folder_rows.push_back(key);
+    // The rows' paths side by side in blocks; a longer path gets a block of its own.
+    static constexpr std::size_t block_size = 1 << 16;
+    char* block = nullptr;
+    std::size_t block_left = 0;
+    const auto keep = [&](std::string_view text) -> std::string_view {
+        if (text.size() > block_left) {
+            const std::size_t size = std::max(block_size, text.size());
+            auto made = std::make_shared<char[]>(size);
+            block = made.get();
+            block_left = size;
+            result.row_text.push_back(std::move(made));
+        }
+        std::memcpy(block, text.data(), text.size());
+        const std::string_view kept(block, text.size());
+        block += text.size();
+        block_left -= text.size();
+        return kept;
     };
-    auto l = left.begin();
-    auto r = right.begin();
-    while (l != left.end() || r != right.end()) {
-        const bool take_left = r == right.end() || (l != left.end() && l->first <= r->first);
-        const bool take_right = l == left.end() || (r != right.end() && r->first <= l->first);
-        const std::string& key = take_left ? l->first : r->first;
+    const auto add = [&](const std::string& key, RowKind kind, bool is_folder, bool has_links) {
+        if (is_folder) folder_rows.push_back(key);
+        result.rows.push_back(SyncRow{keep(key), is_folder, has_links, kind});
+    };
+    result.rows.reserve(std::max(left.size(), right.size()));
+    std::size_t l = 0;
+    std::size_t r = 0;
+    std::string key;
+    while (l < left.size() || r < right.size()) {
+        const int order = l == left.size() ? 1 : r == right.size() ? -1 : left.compare_paths(l, right, r);
+        const bool take_left = order <= 0;
+        const bool take_right = order >= 0;
+        if (take_left)
+            left.path_into(l, key);
+        else
+            right.path_into(r, key);
         if (!key.empty() && !inside_folder_row(key)) {
             if (take_left && take_right) {
-                const SyncEntry& a = l->second;
-                const SyncEntry& b = r->second;
-                const bool equal = a.kind == b.kind && a.size == b.size && a.digest == b.digest;
-                if (!equal) {
+                if (!left.same_content(l, right, r)) {
                     const bool links = subtree_has_link(left, key) || subtree_has_link(right, key);
-                    add(key, RowKind::Differs, a.kind == ItemKind::Folder || b.kind == ItemKind::Folder, links);
-                } else if (a.kind != ItemKind::Folder) {
+                    const bool folder = left.kind(l) == ItemKind::Folder || right.kind(r) == ItemKind::Folder;
+                    add(key, RowKind::Differs, folder, links);
+                } else if (left.kind(l) != ItemKind::Folder) {
                     add(key, RowKind::Same, false, false);
                 }
             } else if (take_left) {
-                add(key, RowKind::LeftOnly, l->second.kind == ItemKind::Folder, subtree_has_link(left, key));
+                add(key, RowKind::LeftOnly, left.kind(l) == ItemKind::Folder, subtree_has_link(left, key));
             } else {
-                add(key, RowKind::RightOnly, r->second.kind == ItemKind::Folder, subtree_has_link(right, key));
+                add(key, RowKind::RightOnly, right.kind(r) == ItemKind::Folder, subtree_has_link(right, key));
             }
         }
         if (take_left) ++l;
@@ -310,61 +336,70 @@ std::string child_key(std::string_view key, std::string_view name) {
     return joined;
 }
 
-SyncResult<void> scan_folder(const DirHandle& dir, std::string_view parent, TreeMap& map,
+SyncResult<void> scan_folder(const DirHandle& dir, std::string_view parent, TreeMap::Builder& map,
                              std::vector<std::string>& excluded) {
     auto names = sorted_names(dir);
     if (!names) return std::unexpected(names.error());
     std::vector<ReadAhead> files = read_files_ahead(dir, *names);
+    const std::uint32_t folder_id = map.folder(parent);
     TreeWalk walk(dir, map, excluded);
     for (std::size_t i = 0; i < names->size(); ++i) {
-        const std::string& name = (*names)[i];
-        if (auto taken = walk.take(name, child_key(parent, name), std::move(files[i])); !taken) return taken;
+        if (auto taken = walk.take(folder_id, parent, (*names)[i], std::move(files[i])); !taken) return taken;
         if (auto drained = walk.drain(); !drained) return drained;
     }
     return {};
 }
 
-SyncResult<void> scan_entry(const DirHandle& dir, std::string_view name, std::string_view rel, TreeMap& map,
-                            std::vector<std::string>& excluded) {
+SyncResult<void> scan_entry(const DirHandle& dir, std::string_view name, std::string_view rel,
+                            TreeMap::Builder& map, std::vector<std::string>& excluded) {
+    Place place{.root = rel.empty()};
+    if (!rel.empty()) {
+        const std::size_t slash = rel.rfind('/');
+        place.folder = map.folder(slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash));
+    }
     TreeWalk walk(dir, map, excluded);
-    if (auto visited = walk.visit(name, std::string(rel)); !visited) return visited;
+    if (auto visited = walk.visit(place, name, std::string(rel)); !visited) return visited;
     return walk.drain();
 }
 
 SyncResult<ScannedTree> scan_tree(const DirHandle& root) {
     auto first = root.metadata();
     if (!first) return read_fail(std::move(first.error()));
-    const std::string fingerprint = first->fingerprint();
+    const EntryStamp stamp = EntryStamp::of(*first);
+    TreeMap::Builder map;
     ScannedTree tree;
-    if (auto scanned = scan_folder(root, "", tree.entries, tree.excluded); !scanned) return std::unexpected(scanned.error());
+    if (auto scanned = scan_folder(root, "", map, tree.excluded); !scanned) return std::unexpected(scanned.error());
     auto second = root.metadata();
     if (!second) return read_fail(std::move(second.error()));
-    if (second->fingerprint() != fingerprint) return sync_fail(SyncError::Kind::Changed);
-    tree.entries[""] = SyncEntry{.fingerprint = fingerprint, .identity = root.identity(), .kind = ItemKind::Folder};
+    if (EntryStamp::of(*second) != stamp) return sync_fail(SyncError::Kind::Changed);
+    map.add_at("", ScannedItem{.stamp = stamp, .identity = root.identity(), .kind = ItemKind::Folder});
+    tree.entries = std::move(map).finish();
     return tree;
 }
 
 SyncResult<std::string> content_digest(int fd, std::uint64_t expected_size) {
     auto hash = hash_content(fd, expected_size);
     if (!hash) return std::unexpected(std::move(hash.error()));
-    if (hash->total != expected_size) return sync_fail(SyncError::Kind::Changed);
+    if (hash->total() != expected_size) return sync_fail(SyncError::Kind::Changed);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return read_fail(FsError::last_os());
     if (static_cast<std::uint64_t>(st.st_size) != expected_size) return sync_fail(SyncError::Kind::Changed);
-    return digest_text(*hash);
+    return hash->finish().text();
 }
 
 SyncEntryWalk SyncEntryWalk::under(const TreeMap& map, std::string_view folder) {
-    return SyncEntryWalk{&map, std::string(folder), map.lower_bound(std::string(folder))};
+    return SyncEntryWalk{&map, std::string(folder), map.lower_bound(folder), {}};
 }
 
-std::optional<std::pair<std::string, SyncEntry>> next_sync_entry_under(SyncEntryWalk& walk) {
+std::optional<std::pair<std::string, std::size_t>> next_sync_entry_under(SyncEntryWalk& walk) {
     // Every key at or below the folder starts with it; keys in between such
     // as "a!" (which sort before "a/") are passed over.
-    for (; walk.at != walk.map->end() && walk.at->first.starts_with(walk.folder); ++walk.at) {
-        const std::string_view rest = std::string_view(walk.at->first).substr(walk.folder.size());
+    for (; walk.at < walk.map->size(); ++walk.at) {
+        walk.map->path_into(walk.at, walk.path);
+        if (!walk.path.starts_with(walk.folder)) break;
+        const std::string_view rest = std::string_view(walk.path).substr(walk.folder.size());
         if (rest.empty() || (rest.starts_with('/') && !walk.folder.empty())) {
-            auto entry = std::pair{std::string(rest.empty() ? rest : rest.substr(1)), walk.at->second};
+            auto entry = std::pair{std::string(rest.empty() ? rest : rest.substr(1)), walk.at};
             ++walk.at;
             return entry;
         }
@@ -373,10 +408,11 @@ std::optional<std::pair<std::string, SyncEntry>> next_sync_entry_under(SyncEntry
 }
 
 bool subtree_has_link(const TreeMap& map, std::string_view rel) {
-    const auto is_link = [](const SyncEntry& e) { return e.kind == ItemKind::Link || e.kind == ItemKind::Other; };
     SyncEntryWalk walk = SyncEntryWalk::under(map, rel);
-    while (auto entry = next_sync_entry_under(walk))
-        if (is_link(entry->second)) return true;
+    while (auto entry = next_sync_entry_under(walk)) {
+        const ItemKind kind = map.kind(entry->second);
+        if (kind == ItemKind::Link || kind == ItemKind::Other) return true;
+    }
     return false;
 }
 

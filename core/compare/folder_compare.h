@@ -14,25 +14,12 @@
 #include <vector>
 
 #include "core/compare/sync_error.h"
+#include "core/compare/tree_map.h"
 #include "core/fs/dir_handle.h"
 #include "core/fs/item_kind.h"
 #include "core/fs/local_file_system.h"
 
 namespace vorna::core {
-
-using ItemKind = FsItemKind; // File, Folder, Link, Other (also any name that is not UTF-8)
-
-struct SyncEntry {
-    std::string fingerprint; // kind, created, modified, size: change detection only
-    std::string digest;      // File: 32 hex digits of the content; Link: its target; else empty
-    FileIdentity identity;
-    std::uint64_t size = 0; // File only
-    ItemKind kind = ItemKind::Other;
-    bool operator==(const SyncEntry&) const = default;
-};
-
-// Relative path ("a/b", the root itself under "") to entry, in byte order.
-using TreeMap = std::map<std::string, SyncEntry>;
 
 // The entries of a tree map at or below one folder, in key order: the
 // folder itself under the empty key, each other entry by its key below the
@@ -40,15 +27,19 @@ using TreeMap = std::map<std::string, SyncEntry>;
 struct SyncEntryWalk {
     const TreeMap* map = nullptr;
     std::string folder;
-    TreeMap::const_iterator at;
+    std::size_t at = 0;
+    std::string path; // of the entry at `at`, reused
     static SyncEntryWalk under(const TreeMap& map, std::string_view folder);
 };
-std::optional<std::pair<std::string, SyncEntry>> next_sync_entry_under(SyncEntryWalk& walk);
+// The key below the folder and the index in the map of the next entry.
+std::optional<std::pair<std::string, std::size_t>> next_sync_entry_under(SyncEntryWalk& walk);
 
 enum class RowKind : std::uint8_t { Same = 0, LeftOnly = 1, RightOnly = 2, Differs = 3 };
 
 struct SyncRow {
-    std::string path;
+    // Into the text of the result that holds the row (or text that lives as
+    // long): a million rows need no string of their own each.
+    std::string_view path;
     bool is_folder = false; // stands for a whole folder whose contents get no rows
     bool has_links = false; // a link or other item at or below it: never copied
     RowKind kind = RowKind::Same;
@@ -63,6 +54,8 @@ struct CompareResult {
     std::vector<std::pair<std::uint8_t, std::string>> excluded_work_folders;
     TreeMap left_entries;
     TreeMap right_entries;
+    // The paths the rows point into; copies of the result share them.
+    std::vector<std::shared_ptr<const char[]>> row_text;
 };
 
 // Reads both trees (the left one completely first) and merges them.
@@ -79,14 +72,14 @@ SyncResult<ScannedTree> scan_tree(const DirHandle& root);
 // The walk. Depth is unlimited, yet only a bounded number of folders stay
 // open: a folder closed on the way down is reopened by name from its nearest
 // open ancestor, its identity checked, when the walk comes back to it.
-SyncResult<void> scan_folder(const DirHandle& dir, std::string_view parent, TreeMap& map,
+SyncResult<void> scan_folder(const DirHandle& dir, std::string_view parent, TreeMap::Builder& map,
                              std::vector<std::string>& excluded);
 // One entry of an open folder with its whole subtree.
-SyncResult<void> scan_entry(const DirHandle& dir, std::string_view name, std::string_view rel, TreeMap& map,
-                            std::vector<std::string>& excluded);
+SyncResult<void> scan_entry(const DirHandle& dir, std::string_view name, std::string_view rel,
+                            TreeMap::Builder& map, std::vector<std::string>& excluded);
 
-// Two 64-bit hashes over the bytes from the file's position to its end, as 32
-// lowercase hex digits; Changed when the length read or the size afterwards
+// The content digest (content_hash.h) of the bytes from the file's position
+// to its end, as 32 lowercase hex digits; Changed when the length read or the size afterwards
 // is not the expected size.
 SyncResult<std::string> content_digest(int fd, std::uint64_t expected_size);
 

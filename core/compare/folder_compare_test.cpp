@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "core/compare/content_hash.h"
 #include "core/fs/work_folder.h"
 #include "test_support/temp_folder.h"
 #include "testing/real_core_os.h"
@@ -104,6 +106,184 @@ TEST_F(FolderCompareTest, MergesBothTreesIntoOrderedRows) {
     EXPECT_EQ(result->left_entries.at("").kind, core::ItemKind::Folder);
 }
 
+// A tree of the kinds of change a comparison meets, read as text: every row,
+// every entry of both sides (kind, size, a link's target) and the work
+// folders left out. A faster walk or a smaller record must give the same.
+std::string compared_text(const core::CompareResult& result) {
+    static constexpr const char* row_kinds[] = {"same", "left", "right", "differs"};
+    std::string text;
+    for (const SyncRow& row : result.rows)
+        text += std::string(row_kinds[static_cast<int>(row.kind)]) + (row.is_folder ? " folder" : "") +
+                (row.has_links ? " links" : "") + " " + std::string(row.path) + "\n";
+    for (const auto& [side, rel] : result.excluded_work_folders) text += "excluded " + std::to_string(side) + "\n";
+    for (const core::TreeMap* map : {&result.left_entries, &result.right_entries}) {
+        // The many pictures of the two copies only by their count.
+        std::size_t pictures = 0;
+        for (std::size_t i = 0; i < map->size(); ++i) {
+            const std::string key = map->path(i);
+            const core::SyncEntry entry = map->entry(i);
+            if (key.find("/사진 ") != std::string::npos) {
+                ++pictures;
+                continue;
+            }
+            text += key + " " + std::to_string(static_cast<int>(entry.kind)) + " " + std::to_string(entry.size);
+            if (entry.kind == core::ItemKind::Link) text += " -> " + entry.digest;
+            text += "\n";
+        }
+        text += std::to_string(pictures) + " pictures\n";
+    }
+    return text;
+}
+
+TEST_F(FolderCompareTest, AMixedTreeGivesTheSameRowsAndEntriesAsEver) {
+    // Same-size edits (one in the second buffer of a large file), a changed
+    // copy of a folder, Korean names, names that sort between a folder and
+    // its contents ("a!" and "a b" come between "a" and "a/..."), touched
+    // times, one-sided folders, a file against a folder, links and an
+    // invalid name.
+    for (const char* side : {"L", "R"}) {
+        const bool right = side[0] == 'R';
+        const std::string at = std::string(side) + "/";
+        for (int i = 0; i < 24; ++i) {
+            std::string body = "사진 설명 " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 37 % 300), 'x');
+            if (right && i % 7 == 3) body[0] = 'Z'; // same size, other bytes
+            if (right && i == 20) body += "!";      // one byte longer
+            temp.write_file(at + "복사본/폴더 " + std::to_string(i % 3) + "/사진 " + std::to_string(i) + ".txt", body);
+            temp.write_file(at + "원본/폴더 " + std::to_string(i % 3) + "/사진 " + std::to_string(i) + ".txt",
+                            "사진 설명 " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 37 % 300), 'x'));
+        }
+        std::string large(70000, 'q');
+        if (right) large[65536 + 10] = 'r';
+        temp.write_file(at + "큰 파일.bin", large);
+        temp.write_file(at + "a/b.txt", right ? "bee" : "BEE");
+        temp.write_file(at + "a!", "bang");
+        temp.write_file(at + "a b/c.txt", "space");
+        temp.write_file(at + "빈 파일", "");
+        temp.write_file(at + "touched.txt", "same bytes");
+        temp.write_file(at + (right ? "오른쪽만/안/깊이.txt" : "왼쪽만.txt"), "one side");
+        temp.write_file(at + (right ? "모양/안.txt" : "모양"), "shape");
+        stdfs::create_symlink(right ? "there" : "here", temp / (at + "링크"));
+        stdfs::create_symlink("same", temp / (at + "a/같은 링크"));
+    }
+    stdfs::last_write_time(temp / "R/touched.txt", stdfs::file_time_type::clock::now() - std::chrono::hours(3));
+    std::ofstream(temp / "L/원본/bad\xfe name") << "not UTF-8";
+    temp.write_file("R/원본/" + core::new_work_folder_name() + "/half", "staged");
+
+    auto result = compare();
+    ASSERT_TRUE(result) << result.error().to_message().render(core::UiLanguage::English);
+    const std::string expected =
+        "same a b/c.txt\n"
+        "same a!\n"
+        "differs a/b.txt\n"
+        "same a/같은 링크\n"
+        "same touched.txt\n"
+        "differs links 링크\n"
+        "differs folder 모양\n"
+        "same 복사본/폴더 0/사진 0.txt\n"
+        "same 복사본/폴더 0/사진 12.txt\n"
+        "same 복사본/폴더 0/사진 15.txt\n"
+        "same 복사본/폴더 0/사진 18.txt\n"
+        "same 복사본/폴더 0/사진 21.txt\n"
+        "differs 복사본/폴더 0/사진 3.txt\n"
+        "same 복사본/폴더 0/사진 6.txt\n"
+        "same 복사본/폴더 0/사진 9.txt\n"
+        "same 복사본/폴더 1/사진 1.txt\n"
+        "differs 복사본/폴더 1/사진 10.txt\n"
+        "same 복사본/폴더 1/사진 13.txt\n"
+        "same 복사본/폴더 1/사진 16.txt\n"
+        "same 복사본/폴더 1/사진 19.txt\n"
+        "same 복사본/폴더 1/사진 22.txt\n"
+        "same 복사본/폴더 1/사진 4.txt\n"
+        "same 복사본/폴더 1/사진 7.txt\n"
+        "same 복사본/폴더 2/사진 11.txt\n"
+        "same 복사본/폴더 2/사진 14.txt\n"
+        "differs 복사본/폴더 2/사진 17.txt\n"
+        "same 복사본/폴더 2/사진 2.txt\n"
+        "differs 복사본/폴더 2/사진 20.txt\n"
+        "same 복사본/폴더 2/사진 23.txt\n"
+        "same 복사본/폴더 2/사진 5.txt\n"
+        "same 복사본/폴더 2/사진 8.txt\n"
+        "same 빈 파일\n"
+        "right folder 오른쪽만\n"
+        "left 왼쪽만.txt\n"
+        "left links 원본/bad\xfe"" name\n"
+        "same 원본/폴더 0/사진 0.txt\n"
+        "same 원본/폴더 0/사진 12.txt\n"
+        "same 원본/폴더 0/사진 15.txt\n"
+        "same 원본/폴더 0/사진 18.txt\n"
+        "same 원본/폴더 0/사진 21.txt\n"
+        "same 원본/폴더 0/사진 3.txt\n"
+        "same 원본/폴더 0/사진 6.txt\n"
+        "same 원본/폴더 0/사진 9.txt\n"
+        "same 원본/폴더 1/사진 1.txt\n"
+        "same 원본/폴더 1/사진 10.txt\n"
+        "same 원본/폴더 1/사진 13.txt\n"
+        "same 원본/폴더 1/사진 16.txt\n"
+        "same 원본/폴더 1/사진 19.txt\n"
+        "same 원본/폴더 1/사진 22.txt\n"
+        "same 원본/폴더 1/사진 4.txt\n"
+        "same 원본/폴더 1/사진 7.txt\n"
+        "same 원본/폴더 2/사진 11.txt\n"
+        "same 원본/폴더 2/사진 14.txt\n"
+        "same 원본/폴더 2/사진 17.txt\n"
+        "same 원본/폴더 2/사진 2.txt\n"
+        "same 원본/폴더 2/사진 20.txt\n"
+        "same 원본/폴더 2/사진 23.txt\n"
+        "same 원본/폴더 2/사진 5.txt\n"
+        "same 원본/폴더 2/사진 8.txt\n"
+        "differs 큰 파일.bin\n"
+        "excluded 1\n"
+        " 1 0\n"
+        "a 1 0\n"
+        "a b 1 0\n"
+        "a b/c.txt 0 5\n"
+        "a! 0 4\n"
+        "a/b.txt 0 3\n"
+        "a/같은 링크 2 0 -> same\n"
+        "touched.txt 0 10\n"
+        "링크 2 0 -> here\n"
+        "모양 0 5\n"
+        "복사본 1 0\n"
+        "복사본/폴더 0 1 0\n"
+        "복사본/폴더 1 1 0\n"
+        "복사본/폴더 2 1 0\n"
+        "빈 파일 0 0\n"
+        "왼쪽만.txt 0 8\n"
+        "원본 1 0\n"
+        "원본/bad\xfe"" name 3 0\n"
+        "원본/폴더 0 1 0\n"
+        "원본/폴더 1 1 0\n"
+        "원본/폴더 2 1 0\n"
+        "큰 파일.bin 0 70000\n"
+        "48 pictures\n"
+        " 1 0\n"
+        "a 1 0\n"
+        "a b 1 0\n"
+        "a b/c.txt 0 5\n"
+        "a! 0 4\n"
+        "a/b.txt 0 3\n"
+        "a/같은 링크 2 0 -> same\n"
+        "touched.txt 0 10\n"
+        "링크 2 0 -> there\n"
+        "모양 1 0\n"
+        "모양/안.txt 0 5\n"
+        "복사본 1 0\n"
+        "복사본/폴더 0 1 0\n"
+        "복사본/폴더 1 1 0\n"
+        "복사본/폴더 2 1 0\n"
+        "빈 파일 0 0\n"
+        "오른쪽만 1 0\n"
+        "오른쪽만/안 1 0\n"
+        "오른쪽만/안/깊이.txt 0 8\n"
+        "원본 1 0\n"
+        "원본/폴더 0 1 0\n"
+        "원본/폴더 1 1 0\n"
+        "원본/폴더 2 1 0\n"
+        "큰 파일.bin 0 70000\n"
+        "48 pictures\n";
+    EXPECT_EQ(compared_text(*result), expected);
+}
+
 TEST_F(FolderCompareTest, WorkFoldersAreLeftOutAndRefusedAsRoots) {
     const std::string work = core::new_work_folder_name();
     temp.write_file("L/a.txt", "a");
@@ -164,26 +344,45 @@ TEST_F(FolderCompareTest, ItemsChangingWhileReadFailAsChanged) {
     EXPECT_EQ(kind_of(compare()), SyncError::Kind::Changed);
 }
 
-TEST(ContentDigest, TwoHashesOverEveryByteAndTheExpectedSize) {
+TEST(ContentDigest, TheSameBytesHowEverTheyAreReadAndAnyChangeTells) {
     TempFolder temp;
-    const struct {
-        std::string content;
-        std::string digest;
-    } cases[] = {
-        {"", "cbf29ce48422232584222325cbf29ce4"},
-        {"a", "af63dc4c8601ec8c63116e97c98a9bc5"},
-        {"hello", "a430d84680aabd0be258878ee03db9ea"},
-    };
-    for (const auto& c : cases) {
-        const auto file = temp.write_file("f", c.content);
-        base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-        EXPECT_EQ(core::content_digest(fd.get(), c.content.size()), c.digest);
+    std::string bytes(2 * 65536 + 77, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    core::ContentHasher whole;
+    whole.update(data, bytes.size());
+    // Read in pieces that straddle the four-word blocks, and through a file.
+    for (std::size_t piece : {1u, 7u, 31u, 32u, 33u, 65535u}) {
+        core::ContentHasher split;
+        for (std::size_t at = 0; at < bytes.size(); at += piece) split.update(data + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(split.finish(), whole.finish()) << piece;
     }
-    // Two full buffers and a bit: the hash runs across buffer boundaries.
-    const std::string big(2 * 65536 + 3, 'z');
-    const auto file = temp.write_file("big", big);
+    const auto file = temp.write_file("big", bytes);
     base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    EXPECT_EQ(core::content_digest(fd.get(), big.size() + 1).error().kind, SyncError::Kind::Changed);
+    EXPECT_EQ(core::content_digest(fd.get(), bytes.size()), whole.finish().text());
+    base::UniqueFd again(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(core::content_digest(again.get(), bytes.size() + 1).error().kind, SyncError::Kind::Changed);
+
+    // Every one-byte change of a small file, and runs of zeros of every
+    // length (a shorter file is not a prefix of a longer one), differ.
+    std::set<std::string> seen;
+    std::size_t made = 0;
+    const auto add = [&](std::string_view content) {
+        core::ContentHasher hash;
+        hash.update(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+        seen.insert(hash.finish().text());
+        ++made;
+    };
+    const std::string base_text(100, 'a');
+    add(base_text);
+    for (std::size_t i = 0; i < base_text.size(); ++i) {
+        std::string changed = base_text;
+        changed[i] = 'b';
+        add(changed);
+    }
+    for (std::size_t length = 0; length <= 70; ++length) add(std::string(length, '\0'));
+    EXPECT_EQ(seen.size(), made);
+    EXPECT_EQ(seen.begin()->size(), 32u);
 }
 
 // A descriptor-at-a-time walk: builds a chain of `depth` folders named "d".
@@ -252,17 +451,37 @@ TEST_F(FolderCompareTest, ATreeThousandsDeepIsReadUnderALowDescriptorLimit) {
 namespace vorna::core {
 namespace {
 
-TEST(SyncEntriesUnder, TheFolderItselfAndWhatLiesBelowIt) {
-    auto entry = [](std::uint64_t size) { return SyncEntry{.size = size}; };
-    const TreeMap map{{"a", entry(1)}, {"a!", entry(2)}, {"a/b", entry(3)}, {"a/b/c", entry(4)}, {"ab/c", entry(5)}};
+// Entries come in any order and are kept in byte order of their paths,
+// where " " and "!" sort before "/": "a b" and "a!" lie between the folder
+// "a" and its contents.
+TEST(SyncEntriesUnder, ByteOrderAndTheFolderItselfAndWhatLiesBelowIt) {
+    const std::vector<std::string> in_order = {"", "a", "a b", "a!", "a/b", "a/b/c", "ab", "ab/c", "x/y"};
+    const std::set<std::string> folders = {"", "a", "a/b", "ab"}; // "x" has no entry of its own
+    TreeMap::Builder builder;
+    for (std::size_t i = in_order.size(); i-- > 0;) {
+        const bool folder = folders.contains(in_order[i]);
+        builder.add_at(in_order[i], ScannedItem{.identity = {1, i}, .kind = folder ? ItemKind::Folder : ItemKind::File});
+    }
+    const TreeMap map = std::move(builder).finish();
+    ASSERT_EQ(map.size(), in_order.size());
+    for (std::size_t i = 0; i < in_order.size(); ++i) {
+        EXPECT_EQ(map.path(i), in_order[i]);
+        EXPECT_EQ(map.find(in_order[i]), i);
+        EXPECT_EQ(map.entry(i).identity.inode, i);
+    }
+    EXPECT_EQ(map.find("a/"), std::nullopt);
+    EXPECT_EQ(map.find("b"), std::nullopt);
+    EXPECT_EQ(map.lower_bound("a/"), 4u);
+
+    using Seen = std::vector<std::pair<std::string, std::size_t>>;
     auto under = [&](std::string_view folder) {
-        std::vector<std::pair<std::string, std::uint64_t>> seen;
+        Seen seen;
         SyncEntryWalk walk = SyncEntryWalk::under(map, folder);
-        while (auto found = next_sync_entry_under(walk)) seen.emplace_back(found->first, found->second.size);
+        while (auto found = next_sync_entry_under(walk)) seen.emplace_back(found->first, found->second);
         return seen;
     };
-    EXPECT_EQ(under("a"), (std::vector<std::pair<std::string, std::uint64_t>>{{"", 1}, {"b", 3}, {"b/c", 4}}));
-    EXPECT_EQ(under("a/b"), (std::vector<std::pair<std::string, std::uint64_t>>{{"", 3}, {"c", 4}}));
+    EXPECT_EQ(under("a"), (Seen{{"", 1}, {"b", 4}, {"b/c", 5}}));
+    EXPECT_EQ(under("a/b"), (Seen{{"", 4}, {"c", 5}}));
     EXPECT_TRUE(under("z").empty());
 }
 

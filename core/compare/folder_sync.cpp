@@ -31,8 +31,11 @@ SyncResult<void> staged_attributes_match(const CoreOs& os, int source, int stage
 std::vector<std::string> child_names_in(const TreeMap& map, const std::string& key) {
     std::vector<std::string> names;
     const std::string prefix = key.empty() ? std::string() : key + "/";
-    for (auto it = map.lower_bound(prefix); it != map.end() && it->first.starts_with(prefix); ++it) {
-        const std::string_view rest = std::string_view(it->first).substr(prefix.size());
+    std::string path;
+    for (std::size_t at = map.lower_bound(prefix); at < map.size(); ++at) {
+        map.path_into(at, path);
+        if (!path.starts_with(prefix)) break;
+        const std::string_view rest = std::string_view(path).substr(prefix.size());
         if (!rest.empty() && rest.find('/') == std::string_view::npos) names.emplace_back(rest);
     }
     return names;
@@ -72,9 +75,9 @@ private:
     SyncResult<void> stage_item(const std::string& name, const std::string& staged_leaf, const std::string& staged_rel,
                                 const std::string& key) {
         const auto found = subtree_->find(key);
-        if (found == subtree_->end() || found->second.kind == ItemKind::Link || found->second.kind == ItemKind::Other)
+        if (!found || subtree_->kind(*found) == ItemKind::Link || subtree_->kind(*found) == ItemKind::Other)
             return fail_changed();
-        const SyncEntry& entry = found->second;
+        const SyncEntry entry = subtree_->entry(*found);
         auto source_dir = sources_.top();
         if (!source_dir) return std::unexpected(source_dir.error());
         if (entry.kind == ItemKind::File) {
@@ -310,20 +313,20 @@ SyncResult<std::vector<SyncPlanItem>> build_sync_plan(const CompareResult& compa
         switch (row.kind) {
         case RowKind::Same: break;
         case RowKind::LeftOnly:
-            if (direction != SyncDirection::RightToLeft) item = SyncPlanItem{row.path, false, false};
+            if (direction != SyncDirection::RightToLeft) item = SyncPlanItem{std::string(row.path), false, false};
             break;
         case RowKind::RightOnly:
-            if (direction != SyncDirection::LeftToRight) item = SyncPlanItem{row.path, true, false};
+            if (direction != SyncDirection::LeftToRight) item = SyncPlanItem{std::string(row.path), true, false};
             break;
         case RowKind::Differs: {
             const auto chosen = choices.find(row.path);
             if (chosen == choices.end() || chosen->second == 0) break;
             if (chosen->second == 2) {
                 if (direction == SyncDirection::LeftToRight) return sync_fail(SyncError::Kind::DirectionMismatch);
-                item = SyncPlanItem{row.path, true, true};
+                item = SyncPlanItem{std::string(row.path), true, true};
             } else {
                 if (direction == SyncDirection::RightToLeft) return sync_fail(SyncError::Kind::DirectionMismatch);
-                item = SyncPlanItem{row.path, false, true};
+                item = SyncPlanItem{std::string(row.path), false, true};
             }
             break;
         }
@@ -338,7 +341,7 @@ ConflictChoices conflict_choices(const CompareResult& comparison, SyncDirection 
     if (!add_as_copies || direction == SyncDirection::BothWays) return choices;
     const std::uint8_t choice = direction == SyncDirection::LeftToRight ? 1 : 2;
     for (const SyncRow& row : comparison.rows) {
-        if (row.kind == RowKind::Differs) choices[row.path] = choice;
+        if (row.kind == RowKind::Differs) choices[std::string(row.path)] = choice;
     }
     return choices;
 }
@@ -347,7 +350,7 @@ SyncResult<DirHandle> open_compared_root(const LocalFileSystem& fs, const std::s
     auto root = fs.open_dir(path);
     if (!root) return fail_mapped(std::move(root.error()));
     const auto entry = map.find("");
-    if (entry == map.end() || entry->second.identity != root->identity()) return fail_changed();
+    if (!entry || map.entry(*entry).identity != root->identity()) return fail_changed();
     return std::move(*root);
 }
 
@@ -358,10 +361,10 @@ SyncResult<DirHandle> open_compared_parent(const DirHandle& root, const std::vec
     for (const std::string& component : components) {
         key = child_key(key, component);
         const auto entry = map.find(key);
-        if (entry == map.end() || entry->second.kind != ItemKind::Folder) return fail_changed();
+        if (!entry || map.kind(*entry) != ItemKind::Folder) return fail_changed();
         auto child = (at ? *at : root).open_child_dir(component);
         if (!child) return fail_mapped(std::move(child.error()));
-        if (child->identity() != entry->second.identity) return fail_changed();
+        if (child->identity() != map.entry(*entry).identity) return fail_changed();
         at = std::move(*child);
     }
     if (at) return std::move(*at);
@@ -374,17 +377,17 @@ SyncResult<DirHandle> open_compared_parent(const DirHandle& root, const std::vec
 }
 
 TreeMap compared_subtree(const TreeMap& map, const std::string& path) {
-    TreeMap subtree;
+    TreeMap::Builder subtree;
     SyncEntryWalk walk = SyncEntryWalk::under(map, path);
-    while (auto entry = next_sync_entry_under(walk)) subtree.emplace(std::move(entry->first), std::move(entry->second));
-    return subtree;
+    while (auto entry = next_sync_entry_under(walk)) subtree.add_at(entry->first, map.item(entry->second));
+    return std::move(subtree).finish();
 }
 
 SyncResult<TreeMap> read_subtree(const DirHandle& parent, const std::string& name) {
-    TreeMap map;
+    TreeMap::Builder map;
     std::vector<std::string> excluded;
     if (auto scanned = scan_entry(parent, name, "", map, excluded); !scanned) return std::unexpected(scanned.error());
-    return map;
+    return std::move(map).finish();
 }
 
 SyncResult<void> stage_copy(const DirHandle& source, const std::string& name, const WorkFolder& work,

@@ -25,7 +25,7 @@ enum class SyncDirection : std::uint8_t { LeftToRight = 0, RightToLeft = 1, Both
 
 // Per relative path: 0 skip, 1 add the left version to the right as a copy,
 // 2 add the right version to the left as a copy. A missing path is skipped.
-using ConflictChoices = std::map<std::string, std::uint8_t>;
+using ConflictChoices = std::map<std::string, std::uint8_t, std::less<>>;
 
 struct SyncPlanItem {
     std::string path;

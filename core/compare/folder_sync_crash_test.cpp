@@ -113,7 +113,7 @@ void check_after_recovery(const CrashRoot& root) {
     for (const core::SyncRow& row : comparison->rows) {
         SCOPED_TRACE(row.path);
         const bool one_sided = row.kind == core::RowKind::LeftOnly || row.kind == core::RowKind::RightOnly;
-        const std::string top = row.path.substr(0, row.path.find('/'));
+        const std::string top(row.path.substr(0, row.path.find('/')));
         EXPECT_TRUE(expected.contains(top) && (row.kind == core::RowKind::Same || (one_sided && top == row.path)));
     }
     std::set<std::string> seen = visible_names(root / "L");

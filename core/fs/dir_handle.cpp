@@ -69,10 +69,12 @@ FsResult<ChildMetadata> DirHandle::child_metadata(std::string_view name) const {
     return os_->stat_at(fd_.get(), std::string(name));
 }
 
-FsResult<ChildMetadata> DirHandle::metadata() const {
-    // The folder itself, read through its own descriptor.
+FsResult<ChildMetadata> DirHandle::metadata() const { return open_item_metadata(fd_.get()); }
+
+FsResult<ChildMetadata> open_item_metadata(int fd) {
+    // The item itself, read through its own descriptor.
     struct statx sx{};
-    if (::statx(fd_.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
         ChildMetadata m;
         if (sx.stx_mask & STATX_BTIME) m.created = epoch_seconds(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
         m.modified = epoch_seconds(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
@@ -83,7 +85,7 @@ FsResult<ChildMetadata> DirHandle::metadata() const {
         return m;
     }
     struct stat st{};
-    if (::fstat(fd_.get(), &st) != 0) return last_os_fail();
+    if (::fstat(fd, &st) != 0) return last_os_fail();
     return ChildMetadata{.modified = epoch_seconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
                          .device = static_cast<std::uint64_t>(st.st_dev),
                          .inode = static_cast<std::uint64_t>(st.st_ino),

@@ -49,6 +49,10 @@ private:
     base::UniqueFd fd_;
 };
 
+// The metadata of an open item through its own descriptor, as its folder's
+// child_metadata reads it by name.
+FsResult<ChildMetadata> open_item_metadata(int fd);
+
 // A plain child name: not empty, not "." or "..", no '/' and no NUL.
 FsResult<void> check_child_name(std::string_view name);
 

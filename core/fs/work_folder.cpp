@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -49,15 +50,10 @@ std::string new_work_folder_name() {
     return fmt::format("{}{:016x}{:016x}", work_folder_prefix, first, second);
 }
 
-bool is_work_folder_name(std::string_view name) {
-    if (base::utf8_lossy(name) != name) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return false;
-    const auto normalized = nfc->normalize(icu::UnicodeString::fromUTF8(name), status);
-    if (U_FAILURE(status)) return false;
-    std::string text;
-    normalized.toUTF8String(text);
+namespace {
+
+// The prefix in any case and 32 hex digits, in a name already in NFC.
+bool has_work_folder_form(std::string_view text) {
     if (text.size() != 44) return false;
     for (std::size_t i = 0; i < work_folder_prefix.size(); ++i) {
         const char c = text[i];
@@ -69,6 +65,24 @@ bool is_work_folder_name(std::string_view name) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
     }
     return true;
+}
+
+} // namespace
+
+bool is_work_folder_name(std::string_view name) {
+    // ASCII is valid UTF-8 and its own NFC form: a walk over many plain names
+    // asks this of each and needs no conversion for them.
+    if (std::ranges::all_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return has_work_folder_form(name);
+    if (base::utf8_lossy(name) != name) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return false;
+    const auto normalized = nfc->normalize(icu::UnicodeString::fromUTF8(name), status);
+    if (U_FAILURE(status)) return false;
+    std::string text;
+    normalized.toUTF8String(text);
+    return has_work_folder_form(text);
 }
 
 FsResult<std::string> create_work_dir(std::string_view parent) {
