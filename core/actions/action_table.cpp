@@ -96,6 +96,9 @@ constexpr std::array<ActionRow, action_count> rows{{
     {.id = A::CloseTabsToRight, .label = text::close_tabs_to_right, .icon = "x", .command_name = "close_tabs_right"},
     {.id = A::ConnectToServer, .label = text::connect_to_server, .icon = "network", .command_name = "connect_server"},
     {.id = A::ToggleColumn},
+    {.id = A::SortBy},      // each sort key has its column's text
+    {.id = A::SetViewMode}, // each mode has its own text and icon
+    {.id = A::ToggleSharedView, .label = text::apply_view_to_all_folders, .icon = "rows-2"},
     {.id = A::ToggleSidebar, .fixed_keys = {{{.key = "l", .cmd = true, .alt = true}}}},
     {.id = A::ShowContextMenu, .fixed_keys = {{{.key = "menu"}, {.key = "f10", .shift = true}}}},
     {.id = A::ToggleHidden, .fixed_keys = {{{.key = ".", .cmd = true, .shift = true}}}, .fixed_while_renaming = true},

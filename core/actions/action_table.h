@@ -84,6 +84,9 @@ enum class ActionId : std::uint8_t {
     CloseTabsToRight,
     ConnectToServer,
     ToggleColumn, // first: the ListColumn
+    SortBy,       // first: the ListColumn
+    SetViewMode,  // first: the ViewMode
+    ToggleSharedView,
     ToggleSidebar,
     ShowContextMenu,
     ToggleHidden, // the last id: action_count counts to it

@@ -8,6 +8,7 @@
 #include "core/actions/action_table.h"
 #include "core/entry/column_kind.h"
 #include "core/explorer/pane_layout.h"
+#include "core/view_state/view_state.h"
 
 namespace vorna::core {
 
@@ -28,6 +29,12 @@ struct ContextCommand {
     static constexpr ContextCommand toggle_column(ColumnKind column) {
         return with_bytes(ToggleColumn, static_cast<std::uint8_t>(column));
     }
+    static constexpr ContextCommand sort_by(ListColumn column) {
+        return with_bytes(SortBy, static_cast<std::uint8_t>(column));
+    }
+    static constexpr ContextCommand set_view_mode(ViewMode mode) {
+        return with_bytes(SetViewMode, static_cast<std::uint8_t>(mode));
+    }
     // kind: 0 to 5, Word, Excel, PowerPoint, text, Markdown, CSV.
     static constexpr ContextCommand new_document(std::uint8_t kind) {
         return ContextCommand(static_cast<ActionId>(static_cast<std::uint8_t>(NewWordDocument) + kind));
@@ -41,9 +48,10 @@ struct ContextCommand {
         return with_id(DeleteSavedWorkspace, id);
     }
 
-    // The payload of SetLayout and ToggleColumn.
+    // The payload of SetLayout, of ToggleColumn and SortBy, and of SetViewMode.
     constexpr PaneLayout layout() const { return PaneLayout(static_cast<PaneLayout::Kind>(first)); }
     constexpr ColumnKind column() const { return static_cast<ColumnKind>(first); }
+    constexpr ViewMode view_mode() const { return static_cast<ViewMode>(first); }
 
     friend bool operator==(const ContextCommand&, const ContextCommand&) = default;
 

@@ -312,6 +312,17 @@ ActionHandler action_handler(core::ActionId id) {
         return {always, [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
                     view.dispatch({ScreenCommand::ToggleColumn{command.column()}}, cx);
                 }};
+    case A::SortBy:
+        return {always, [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
+                    view.dispatch({ScreenCommand::SortBy{command.column()}}, cx);
+                }};
+    case A::SetViewMode:
+        return {always, [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
+                    // Choosing a mode brings the listing back from the storage view.
+                    view.storage_view = false;
+                    view.dispatch({ScreenCommand::SetViewMode{command.view_mode()}}, cx);
+                }};
+    case A::ToggleSharedView: return send<ScreenCommand::ToggleSharedView>();
     case A::ToggleSidebar:
         return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     view.sidebar_hidden = !view.sidebar_hidden;
