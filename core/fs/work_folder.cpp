@@ -12,6 +12,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include "base/ascii.h"
 #include "core/fs/c_path.h"
 #include "core/fs/item_kind.h"
 #include "core/fs/siphash.h"
@@ -60,9 +61,7 @@ bool is_work_folder_name(std::string_view name) {
     normalized.toUTF8String(text);
     if (text.size() != 44) return false;
     for (std::size_t i = 0; i < work_folder_prefix.size(); ++i) {
-        const char c = text[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != work_folder_prefix[i]) return false;
+        if (base::ascii_lower(text[i]) != work_folder_prefix[i]) return false;
     }
     for (std::size_t i = work_folder_prefix.size(); i < text.size(); ++i) {
         const char c = text[i];

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "kelv/paint/painter.h"
 #include "platform/app_env/adapters.h"
 #include "platform/probes/fixture_files.h"
@@ -62,9 +63,7 @@ StepOutcome write_tone(ViewStep& call) {
 
 bool names_png(std::string_view path) {
     if (path.size() < 4) return false;
-    std::string extension(path.substr(path.size() - 4));
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    return extension == ".png";
+    return base::ascii_lower(path.substr(path.size() - 4)) == ".png";
 }
 
 // Red 2x, green 2y, blue 160, opaque, in the writer's B G R A order.
