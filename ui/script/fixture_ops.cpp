@@ -45,7 +45,7 @@ StepOutcome write_file(ViewStep& call) {
     if (!path) return StepOutcome::failed(std::string(no_path));
     if (auto inside = resolve_script_path(*path, call.root); !inside) return StepOutcome::failed(inside.error());
     const std::string text = call.step.text_arg("text").value_or("");
-    if (auto wrote = platform::write_whole_file(*path, text); !wrote)
+    if (auto wrote = platform::write_file_replacing(*path, text); !wrote)
         return StepOutcome::failed(os_failure(*path, wrote.error()));
     return StepOutcome::done(std::move(*path));
 }
@@ -56,7 +56,7 @@ StepOutcome write_tone(ViewStep& call) {
     if (auto inside = resolve_script_path(*path, call.root); !inside) return StepOutcome::failed(inside.error());
     const std::string wav = platform::build_test_tone_wav(call.step.number_arg("seconds").value_or(8),
                                                           call.step.number_arg("hz").value_or(440));
-    if (auto wrote = platform::write_whole_file(*path, wav); !wrote)
+    if (auto wrote = platform::write_file_replacing(*path, wav); !wrote)
         return StepOutcome::failed(os_failure(*path, wrote.error()));
     return StepOutcome::done(fmt::format("{} {} bytes", *path, wav.size()));
 }

@@ -80,7 +80,7 @@ std::string render_load_failure(std::string_view detail) {
 
 std::expected<void, base::OsError> write_result_file(std::string_view path, std::string_view bytes,
                                                      ResultFileRule rule) {
-    if (rule == ResultFileRule::create_new) return write_whole_file(path, bytes);
+    if (rule == ResultFileRule::create_new) return write_new_file(path, bytes);
     auto temporary = write_temporary_beside(path, bytes);
     if (!temporary) return std::unexpected(temporary.error());
     if (auto renamed = platform::rename_entry(*temporary, path); !renamed) {
