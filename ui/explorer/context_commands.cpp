@@ -1,6 +1,7 @@
 // The small work of a few context commands: aliases, permissions, the shelf,
 // Copy Path, favourites, new windows and items, saved workspaces. The
 // actions' handlers (action_handlers.cpp) call them. Main thread only.
+#include "core/store/data_folder.h"
 #include "core/text/counted_text.h"
 #include "ui/explorer/context_commands.h"
 #include "core/explorer_util/wall_clock.h"
@@ -159,7 +160,7 @@ void set_favorite(ExplorerView& view, const std::string& folder, bool add, Explo
         bool refused = false;
         std::optional<std::vector<std::string>> folders;
     };
-    const std::filesystem::path file = *view.services.data_folder / "explorer" / "favorites.json";
+    const std::filesystem::path file = core::explorer_folder(*view.services.data_folder) / "favorites.json";
     cx.spawn([weak = cx.weak_entity(), file, current = view.favorite_paths, folder,
               add](kelv::AsyncApp& app) -> kelv::Task<void> {
           kelv::Task<Answer> job = app.background().spawn([file, current, folder, add] {
