@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "content/extract/fd_read.h"
 #include "core/archive/byte_fields.h"
@@ -16,14 +17,7 @@ constexpr std::uint32_t no_entry = 0xFFFFFFFF;
 constexpr std::size_t header_size = 512;
 constexpr std::size_t entry_size = 128;
 
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
+bool same_name(std::string_view a, std::string_view b) { return base::equal_ignoring_ascii_case(a, b); }
 
 } // namespace
 

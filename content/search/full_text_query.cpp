@@ -6,6 +6,7 @@
 #include <queue>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "content/index/bigrams.h"
 #include "content/index/index_paths.h"
@@ -195,11 +196,6 @@ bool is_counted_index_word(std::string_view word) {
     return characters >= 2;
 }
 
-std::size_t char_count(std::string_view word) {
-    return static_cast<std::size_t>(
-        std::ranges::count_if(word, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // The words in query order as the numbers of their phrases in the MATCH
 // expression (one phrase per term), for match_follows; with `sized`, each
 // with the length of its bigrams, which a prefix term of `suffix` stands
@@ -215,7 +211,7 @@ std::optional<std::string> phrase_chain(std::span<const std::string> terms, std:
         if (term == terms.end() || word.size() < 2 || !is_counted_index_word(word)) return std::nullopt;
         if (!chain.empty()) chain += ' ';
         chain += std::to_string(term - terms.begin());
-        if (sized) chain += '/' + std::to_string(char_count(word) - 1);
+        if (sized) chain += '/' + std::to_string(base::char_count(word) - 1);
     }
     return chain;
 }
@@ -602,9 +598,7 @@ bool keeps_page_for(std::string_view path) {
     if ((static_cast<unsigned char>(tail[0]) & 0xC0) == 0x80) return false;
     constexpr std::string_view pdf = ".pdf";
     for (std::size_t i = 0; i < 4; ++i) {
-        char c = tail[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != pdf[i]) return false;
+        if (base::ascii_lower(tail[i]) != pdf[i]) return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "base/ascii.h"
 #include "core/archive/archive_model.h"
 
 namespace vorna::core {
@@ -17,11 +18,7 @@ constexpr std::array<std::pair<std::string_view, ArchiveFormat>, 23> suffixes = 
     {".iso", 10},   {".cpio", 12}, {".xar", 13},    {".ar", 11},  {".a", 11},
 }};
 
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using base::ascii_lower;
 
 const std::pair<std::string_view, ArchiveFormat>* matching_suffix(const std::string& name) {
     const std::string lower = ascii_lower(name);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/ascii.h"
 #include "base/unique_fd.h"
 #include "core/archive/archive_source.h"
 #include "core/archive/member_time.h"
@@ -28,8 +29,7 @@ RarError library_error(archive* a, bool at_first_header) {
     if (at_first_header &&
         message.find("Unrecognized archive format") != std::string::npos)
         return {.kind = RarError::Kind::NotRar, .io = {}, .text = message};
-    std::string lower = message;
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = base::ascii_lower(message);
     if (lower.find("encrypt") != std::string::npos || lower.find("password") != std::string::npos)
         return {.kind = RarError::Kind::EncryptedHeaders, .io = {}, .text = message};
     if (number > 0 && number != EILSEQ && number != EINVAL)

@@ -13,6 +13,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include "base/ascii.h"
 #include "core/fs/c_path.h"
 #include "core/fs/item_kind.h"
 #include "core/fs/siphash.h"
@@ -56,9 +57,7 @@ namespace {
 bool has_work_folder_form(std::string_view text) {
     if (text.size() != 44) return false;
     for (std::size_t i = 0; i < work_folder_prefix.size(); ++i) {
-        const char c = text[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != work_folder_prefix[i]) return false;
+        if (base::ascii_lower(text[i]) != work_folder_prefix[i]) return false;
     }
     for (std::size_t i = work_folder_prefix.size(); i < text.size(); ++i) {
         const char c = text[i];

@@ -1,66 +1,21 @@
-// What choosing an entry of an explorer context menu does: a one-byte code
-// and, for a few codes, a small payload. What the command acts upon (the
-// selection, the clicked tab, the sidebar folder) stays with the caller.
+// One run of a user action: its id (core/actions/action_table.h) and, for a
+// few actions, a small payload. What the command acts upon (the selection,
+// the clicked tab, the sidebar folder) stays with the caller.
 #pragma once
 
 #include <cstdint>
 
+#include "core/actions/action_table.h"
 #include "core/entry/column_kind.h"
 #include "core/explorer/pane_layout.h"
+#include "core/view_state/view_state.h"
 
 namespace vorna::core {
 
 struct ContextCommand {
-    // The values are fixed; 19, 20 and 39 are not offered by any menu.
-    enum Code : std::uint8_t {
-        Open = 0,
-        OpenInNewTab = 1,
-        AddToShelf = 2,
-        PasteIntoFolder = 3, // paste into the folder item that was clicked
-        AddToFavorites = 4,
-        RemoveFromFavorites = 5,
-        MoveToTrash = 6,
-        AddTags = 7,
-        FindSimilarFiles = 8,
-        SuggestTags = 9,
-        GetInfo = 10,
-        Rename = 11,
-        Compress = 12,
-        ExtractHere = 13,
-        ExtractToFolder = 14,
-        BrowseArchive = 15,
-        Duplicate = 16,
-        MakeAlias = 17,
-        QuickLook = 18,
-        Hide = 19,   // no menu offers these three; scripted steps run them
-        Unhide = 20,
-        CustomizeFolder = 21,
-        ShowFileShelf = 22,
-        SetPermission = 23, // first: access class, second: access level
-        CutFiles = 24,
-        CopyFiles = 25,
-        Share = 26,
-        CopyPath = 27,
-        OpenInTerminal = 28,
-        NewFolder = 29,
-        NewDocument = 30, // first: the document kind, 0 to 5
-        NewFromTemplate = 31,
-        PasteItems = 32, // paste into the shown folder
-        Reload = 33,
-        ShowInFolder = 34,
-        SetLayout = 35, // first: the PaneLayout
-        SaveWorkspace = 36,
-        OpenSavedWorkspace = 37,   // workspace_id
-        DeleteSavedWorkspace = 38, // workspace_id
-        NewWindow = 39,
-        CloseTab = 40,
-        CloseOtherTabs = 41,
-        CloseTabsToRight = 42,
-        ConnectToServer = 43,
-        ToggleColumn = 44, // first: the ListColumn
-        RestoreFromTrash = 45,  // items chosen in the Trash go back to where they were
-        DeleteFromTrash = 46,   // items chosen in the Trash are deleted for good, after the confirmation
-    };
+    // The action's id; its enumerators read as the command's too (ContextCommand::Open).
+    using Code = ActionId;
+    using enum ActionId;
 
     Code code = Open;
     std::uint8_t first = 0;
@@ -74,7 +29,16 @@ struct ContextCommand {
     static constexpr ContextCommand toggle_column(ColumnKind column) {
         return with_bytes(ToggleColumn, static_cast<std::uint8_t>(column));
     }
-    static constexpr ContextCommand new_document(std::uint8_t kind) { return with_bytes(NewDocument, kind); }
+    static constexpr ContextCommand sort_by(ListColumn column) {
+        return with_bytes(SortBy, static_cast<std::uint8_t>(column));
+    }
+    static constexpr ContextCommand set_view_mode(ViewMode mode) {
+        return with_bytes(SetViewMode, static_cast<std::uint8_t>(mode));
+    }
+    // kind: 0 to 5, Word, Excel, PowerPoint, text, Markdown, CSV.
+    static constexpr ContextCommand new_document(std::uint8_t kind) {
+        return ContextCommand(static_cast<ActionId>(static_cast<std::uint8_t>(NewWordDocument) + kind));
+    }
     // access_class: 0 owner, 1 group, 2 others; level: 0 read and write, 1 read only, 2 no access.
     static constexpr ContextCommand set_permission(std::uint8_t access_class, std::uint8_t level) {
         return with_bytes(SetPermission, access_class, level);
@@ -84,9 +48,10 @@ struct ContextCommand {
         return with_id(DeleteSavedWorkspace, id);
     }
 
-    // The payload of SetLayout and ToggleColumn.
+    // The payload of SetLayout, of ToggleColumn and SortBy, and of SetViewMode.
     constexpr PaneLayout layout() const { return PaneLayout(static_cast<PaneLayout::Kind>(first)); }
     constexpr ColumnKind column() const { return static_cast<ColumnKind>(first); }
+    constexpr ViewMode view_mode() const { return static_cast<ViewMode>(first); }
 
     friend bool operator==(const ContextCommand&, const ContextCommand&) = default;
 

@@ -19,6 +19,10 @@ class MenuBuilder {
   public:
     explicit MenuBuilder(UiLanguage language) : language_(language) {}
 
+    // The entry of an action under its own text.
+    MenuBuilder& item(ContextCommand command, bool enabled = true) {
+        return item(action_row(command.code).label, command, enabled);
+    }
     MenuBuilder& item(TextId label, ContextCommand command, bool enabled = true) {
         return labelled(std::string(ui_text(language_, label)), command, enabled);
     }
@@ -48,8 +52,8 @@ class MenuBuilder {
         return *this;
     }
     MenuBuilder& favorite_toggle(bool is_favorite) {
-        return is_favorite ? item(text::remove_from_favorites, ContextCommand::RemoveFromFavorites)
-                           : item(text::add_to_favorites, ContextCommand::AddToFavorites);
+        return is_favorite ? item(ContextCommand::RemoveFromFavorites)
+                           : item(ContextCommand::AddToFavorites);
     }
 
     std::vector<ContextMenuItem> take() { return std::move(items_); }
@@ -85,40 +89,39 @@ std::vector<ContextMenuItem> column_menu_items(UiLanguage language, std::span<co
 
 std::vector<ContextMenuItem> sidebar_folder_menu_items(UiLanguage language, bool is_favorite) {
     return MenuBuilder(language)
-        .item(text::open, ContextCommand::Open)
-        .item(text::open_in_new_tab, ContextCommand::OpenInNewTab)
+        .item(ContextCommand::Open)
+        .item(ContextCommand::OpenInNewTab)
         .separator()
         .favorite_toggle(is_favorite)
-        .item(text::copy_path, ContextCommand::CopyPath)
+        .item(ContextCommand::CopyPath)
         .take();
 }
 
 std::vector<ContextMenuItem> new_item_menu_items(UiLanguage language, bool enabled) {
     MenuBuilder menu(language);
-    menu.item(text::new_folder, ContextCommand::NewFolder, enabled).header(text::documents);
+    menu.item(ContextCommand::NewFolder, enabled).header(text::documents);
     for (std::uint8_t kind = 0; kind < new_document_kinds; ++kind) {
-        // Word, Excel, PowerPoint, text, Markdown and CSV follow in order.
-        menu.item(text::new_word_document + kind, ContextCommand::new_document(kind), enabled);
+        menu.item(ContextCommand::new_document(kind), enabled);
     }
-    return menu.separator().item(text::new_from_template, ContextCommand::NewFromTemplate, enabled).take();
+    return menu.separator().item(ContextCommand::NewFromTemplate, enabled).take();
 }
 
 std::vector<ContextMenuItem> connect_menu_items(UiLanguage language) {
-    return MenuBuilder(language).separator().item(text::connect_to_server, ContextCommand::ConnectToServer).take();
+    return MenuBuilder(language).separator().item(ContextCommand::ConnectToServer).take();
 }
 
 std::vector<ContextMenuItem> folder_menu_items(UiLanguage language, const FolderMenuContext& context) {
     MenuBuilder menu(language);
     if (context.no_folder) {
-        return menu.item(text::reload, ContextCommand::Reload).append(connect_menu_items(language)).take();
+        return menu.item(ContextCommand::Reload).append(connect_menu_items(language)).take();
     }
     return menu.header(text::new_item)
         .append(new_item_menu_items(language, true))
         .separator()
-        .item(text::paste_items, ContextCommand::PasteItems, context.can_paste)
+        .item(ContextCommand::PasteItems, context.can_paste)
         .favorite_toggle(context.is_favorite)
-        .item(text::file_shelf, ContextCommand::ShowFileShelf)
-        .item(text::reload, ContextCommand::Reload)
+        .item(ContextCommand::ShowFileShelf)
+        .item(ContextCommand::Reload)
         .append(connect_menu_items(language))
         .take();
 }
@@ -128,7 +131,7 @@ std::vector<ContextMenuItem> folder_menu_with_workspaces(UiLanguage language, co
     MenuBuilder menu(language);
     menu.append(folder_menu_items(language, context))
         .separator()
-        .item(text::save_current_workspace, ContextCommand::SaveWorkspace);
+        .item(ContextCommand::SaveWorkspace);
     if (saved.empty()) return menu.take();
     menu.header(text::saved_workspaces);
     for (const auto& [id, name] : saved)
@@ -167,9 +170,9 @@ std::vector<ContextMenuItem> tab_menu_items(UiLanguage language, std::uint64_t t
     // Written so that an index at the top of the range cannot wrap round.
     const bool tabs_to_right = tabs > 0 && index < tabs - 1;
     return MenuBuilder(language)
-        .item(text::close_tab, ContextCommand::CloseTab, several)
-        .item(text::close_other_tabs, ContextCommand::CloseOtherTabs, several)
-        .item(text::close_tabs_to_right, ContextCommand::CloseTabsToRight, tabs_to_right)
+        .item(ContextCommand::CloseTab, several)
+        .item(ContextCommand::CloseOtherTabs, several)
+        .item(ContextCommand::CloseTabsToRight, tabs_to_right)
         .take();
 }
 
@@ -182,52 +185,52 @@ std::vector<ContextMenuItem> item_menu_items(UiLanguage language, const ItemMenu
     const bool archive_free = !context.archive_busy;
 
     MenuBuilder menu(language);
-    menu.item(text::open, ContextCommand::Open);
-    if (context.is_archive) menu.item(text::browse_archive, ContextCommand::BrowseArchive);
-    menu.item(text::add_to_shelf, ContextCommand::AddToShelf, rootless);
+    menu.item(ContextCommand::Open);
+    if (context.is_archive) menu.item(ContextCommand::BrowseArchive);
+    menu.item(ContextCommand::AddToShelf, rootless);
     if (context.is_folder) {
-        menu.item(text::open_in_new_tab, ContextCommand::OpenInNewTab)
-            .item(text::paste_items, ContextCommand::PasteIntoFolder, context.can_paste && !context.no_folder)
+        menu.item(ContextCommand::OpenInNewTab)
+            .item(ContextCommand::PasteIntoFolder, context.can_paste && !context.no_folder)
             .favorite_toggle(context.is_favorite);
     }
     if (context.in_trash) {
         menu.separator()
-            .item(text::restore, ContextCommand::RestoreFromTrash)
-            .item(text::delete_permanently, ContextCommand::DeleteFromTrash)
+            .item(ContextCommand::RestoreFromTrash)
+            .item(ContextCommand::DeleteFromTrash)
             .destructive()
             .separator();
     } else {
-        menu.separator().item(text::move_to_trash, ContextCommand::MoveToTrash, changeable).separator();
+        menu.separator().item(ContextCommand::MoveToTrash, changeable).separator();
     }
-    menu.item(text::add_tags, ContextCommand::AddTags, rootless);
+    menu.item(ContextCommand::AddTags, rootless);
     if (one_file) {
-        menu.item(text::find_similar_files, ContextCommand::FindSimilarFiles)
-            .item(text::suggest_tags, ContextCommand::SuggestTags, rootless);
+        menu.item(ContextCommand::FindSimilarFiles)
+            .item(ContextCommand::SuggestTags, rootless);
     }
-    menu.item(text::get_info, ContextCommand::GetInfo).item(text::rename, ContextCommand::Rename, changeable);
+    menu.item(ContextCommand::GetInfo).item(ContextCommand::Rename, changeable);
     const TextId compress = context.count != 1  ? text::compress_selection
                             : context.is_folder ? text::compress_folder
                                                 : text::compress_file;
     menu.item(compress, ContextCommand::Compress, changeable && archive_free);
     if (context.is_archive) {
-        menu.item(text::extract_here, ContextCommand::ExtractHere, changeable && archive_free)
-            .item(text::extract_to_folder, ContextCommand::ExtractToFolder, archive_free);
+        menu.item(ContextCommand::ExtractHere, changeable && archive_free)
+            .item(ContextCommand::ExtractToFolder, archive_free);
     }
-    menu.item(text::duplicate, ContextCommand::Duplicate, changeable)
-        .item(text::make_alias, ContextCommand::MakeAlias, changeable)
-        .item(text::quick_look, ContextCommand::QuickLook);
-    if (context.offer_cut) menu.item(text::cut_files, ContextCommand::CutFiles, changeable);
-    menu.item(text::copy_files, ContextCommand::CopyFiles)
+    menu.item(ContextCommand::Duplicate, changeable)
+        .item(ContextCommand::MakeAlias, changeable)
+        .item(ContextCommand::QuickLook);
+    if (context.offer_cut) menu.item(ContextCommand::CutFiles, changeable);
+    menu.item(ContextCommand::CopyFiles)
         .separator()
-        .item(text::share, ContextCommand::Share, rootless)
+        .item(ContextCommand::Share, rootless)
         .separator()
         .header(text::quick_actions)
-        .item(text::copy_path, ContextCommand::CopyPath);
+        .item(ContextCommand::CopyPath);
     if (context.is_folder) {
-        menu.item(text::customize_folder, ContextCommand::CustomizeFolder, !context.no_folder)
-            .item(text::open_in_terminal, ContextCommand::OpenInTerminal, !context.no_folder);
+        menu.item(ContextCommand::CustomizeFolder, !context.no_folder)
+            .item(ContextCommand::OpenInTerminal, !context.no_folder);
     }
-    if (context.no_folder) menu.item(text::show_in_folder, ContextCommand::ShowInFolder);
+    if (context.no_folder) menu.item(ContextCommand::ShowInFolder);
     return menu.take();
 }
 

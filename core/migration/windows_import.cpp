@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/fs/bounded_read.h"
 #include "core/json/json_reader.h"
@@ -64,11 +65,8 @@ inline auto json_form(json::Of<Workspace>) {
 constexpr std::array<std::string_view, 8> layout_names{"single",   "columns2", "rows2", "columns3",
                                                        "rows3",    "columns4", "rows4", "grid"};
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::ranges::equal(a, b, {}, ascii_lower, ascii_lower);
-}
+using base::ascii_lower;
+using base::equal_ignoring_ascii_case;
 
 std::optional<std::string_view> layout_name(const json::JsonValue& layout) {
     if (layout.kind() == json::JsonValue::Kind::unsigned_integer) {

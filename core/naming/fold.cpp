@@ -1,5 +1,6 @@
 #include "core/naming/fold.h"
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/naming/unicode.h"
 
@@ -195,10 +196,7 @@ std::string fold_text(std::string_view text) {
 
 void fold_text_to(std::string_view text, std::string& out) {
     if (is_ascii(text)) {
-        out.assign(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
+        out = base::ascii_lower(text);
         return;
     }
     if (fold_by_table(text, out)) return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
@@ -38,8 +39,7 @@ struct AsciiFolded {
     std::string_view text;
     std::size_t size() const { return text.size(); }
     char32_t operator[](std::size_t i) const {
-        const auto c = static_cast<unsigned char>(text[i]);
-        return (c >= 'A' && c <= 'Z') ? char32_t(c - 'A' + 'a') : char32_t(c);
+        return base::ascii_lower(char32_t(static_cast<unsigned char>(text[i])));
     }
 };
 

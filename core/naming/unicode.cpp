@@ -27,14 +27,6 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::string lower_case(std::string_view text) {
     if (is_ascii(text)) return ascii_lower(text);
     std::string out;

@@ -4,13 +4,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace vorna::core {
 
 // True when every byte is below 0x80 (checked eight bytes at a time).
 bool is_ascii(std::string_view text);
 
-// A copy with A-Z lowered and every other byte unchanged.
-std::string ascii_lower(std::string_view text);
+// A copy with A-Z lowered and every other byte unchanged (base/ascii.h).
+using base::ascii_lower;
 
 // Full Unicode lower-case mapping (root locale, so a capital sigma at the
 // end of a word becomes the final small sigma).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "core/fs/local_file_system.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
@@ -18,11 +19,6 @@ std::string_view first_characters(std::string_view text, std::size_t characters)
         while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
     }
     return text.substr(0, at);
-}
-
-std::size_t character_count(std::string_view text) {
-    return static_cast<std::size_t>(std::ranges::count_if(
-        text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool same_on_disk(std::string_view a, std::string_view b, const LocalFileSystem& fs) {
@@ -53,7 +49,7 @@ std::vector<std::string> paths_inside_ignoring_case(std::span<const std::string>
         const std::string lower_path = lower_case(path);
         const bool inside = std::ranges::any_of(folders, [&](const std::string& folder) {
             if (path_within(path, folder) || !path_key_within(lower_path, lower_case(folder))) return false;
-            return same_on_disk(first_characters(path, character_count(folder)), folder, fs);
+            return same_on_disk(first_characters(path, base::char_count(folder)), folder, fs);
         });
         if (inside) kept.push_back(path);
     }

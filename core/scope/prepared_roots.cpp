@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/scope/path_forms.h"
@@ -10,7 +11,7 @@ namespace vorna::core {
 
 namespace {
 
-char lowered_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using base::ascii_lower;
 
 // `path_within` of two POSIX texts already collapsed, the base without its
 // trailing "/"; with `fold` ASCII letter case does not count (the base is
@@ -19,7 +20,7 @@ bool collapsed_within(std::string_view path, std::string_view base, bool fold) {
     const auto same = [fold](std::string_view a, std::string_view b) {
         if (!fold) return a == b;
         return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowered_ascii(x) == y; });
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == y; });
     };
     if (same(without_trailing_slashes(path), base)) return true;
     return path.size() > base.size() && same(path.substr(0, base.size()), base) && path[base.size()] == '/';
@@ -101,7 +102,7 @@ bool PreparedRoots::clear_of(std::string_view folder) const {
         const std::string_view base = root.any_case;
         std::size_t same = 0;
         const std::size_t shorter = std::min(path.size(), base.size());
-        while (same < shorter && (lowered_in_place ? lowered_ascii(path[same]) : path[same]) == base[same]) ++same;
+        while (same < shorter && (lowered_in_place ? ascii_lower(path[same]) : path[same]) == base[same]) ++same;
         // One lies at or below the other when it begins with all of it and
         // goes on, if at all, with a separator.
         if (same == base.size()) return path.size() == same || path[same] == '/';

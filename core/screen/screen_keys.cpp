@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/path/path.h"
 #include "core/screen/screen.h"
@@ -39,15 +40,7 @@ bool is_printable(char32_t c) {
     return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); // only scalar values can be typed
 }
 
-std::size_t character_count(std::string_view text) {
-    std::size_t count = 0;
-    for (char byte : text) {
-        if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++count;
-    }
-    return count;
-}
-
-char32_t ascii_lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+using base::ascii_lower;
 
 // A page moves at least one entry, and never so far that the step overflows.
 std::int64_t page_delta(std::uint64_t page) {
@@ -114,7 +107,7 @@ void type_ahead(TabView& tab_view, double time, char32_t c) {
     if (time - tab_view.type_ahead_time > type_ahead_pause) tab_view.type_ahead.clear();
     tab_view.type_ahead_time = time;
     base::append_utf8(tab_view.type_ahead, c);
-    if (tab_view.view.select_by_typing(tab_view.type_ahead) || character_count(tab_view.type_ahead) < 2) return;
+    if (tab_view.view.select_by_typing(tab_view.type_ahead) || base::char_count(tab_view.type_ahead) < 2) return;
     // Nothing starts with what was typed so far: the new character starts a new search.
     tab_view.type_ahead.clear();
     base::append_utf8(tab_view.type_ahead, c);

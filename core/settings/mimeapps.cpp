@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/naming/white_space.h"
 
@@ -137,12 +138,7 @@ bool desktop_ids_equal(const std::optional<std::string>& a, const std::optional<
     if (!a || !b) return normalized_id(a ? *a : *b).empty();
     const std::string x = normalized_id(*a);
     const std::string y = normalized_id(*b);
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(x[i]) != lower(y[i])) return false;
-    }
-    return true;
+    return base::equal_ignoring_ascii_case(x, y);
 }
 
 std::optional<std::string> file_url_to_path(std::string_view url, FileUrlRules rules) {

@@ -4,17 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "core/shortcuts/key_names.h"
 
 namespace vorna::core {
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using base::ascii_lower;
 
 std::string ascii_upper(std::string_view text) {
     std::string out(text);

@@ -1,47 +1,30 @@
 #include "core/shortcuts/shortcut_model.h"
 
 #include <array>
+#include <span>
 
 namespace vorna::core {
 namespace {
 
-constexpr std::array<std::string_view, 25> action_names{
-    "newWindow",    "newTab",   "closeTab",  "back",        "forward", "up",        "address",
-    "search",       "refresh",  "open",      "preview",     "rename",  "cut",       "copy",
-    "paste",        "moveHere", "selectAll", "newFolder",   "trash",   "undoTrash", "addTags",
-    "globalSearch", "about",    "settings",  "checkUpdates"};
+// A stored shortcut's code is its action's row.
+const ActionRow* stored_row(ShortcutAction action) {
+    const auto code = static_cast<std::size_t>(action);
+    const std::span<const ActionRow> rows = action_rows();
+    return code < rows.size() && !rows[code].key_name.empty() ? &rows[code] : nullptr;
+}
 
-struct BuiltIn {
-    std::string_view mac; // empty: no key in the table
-    std::string_view windows;
-};
-
-constexpr std::array<BuiltIn, bindable_action_count> built_in{{
-    {"cmd+n", "cmd+n"},
-    {"cmd+t", "cmd+t"},
-    {"cmd+w", "cmd+w"},
-    {"cmd+[", "alt+left"},
-    {"cmd+]", "alt+right"},
-    {"cmd+up", "alt+up"},
-    {"cmd+shift+g", "alt+d"},
-    {"cmd+f", "cmd+f"},
-    {"", "f5"},
-    {"cmd+o", "return"},
-    {"space", "space"},
-    {"return", "f2"},
-    {"", "cmd+x"},
-    {"cmd+c", "cmd+c"},
-    {"cmd+v", "cmd+v"},
-    {"alt+cmd+v", ""},
-    {"cmd+a", "cmd+a"},
-    {"cmd+shift+n", "cmd+shift+n"},
-    {"cmd+delete", "forwarddelete"},
-    {"cmd+z", "cmd+z"},
-    {"cmd+shift+t", "cmd+shift+t"},
-}};
-
+// Only an action with a built-in key under some profile can carry one.
 bool bindable(ShortcutAction action) {
-    return static_cast<std::uint8_t>(action) < bindable_action_count;
+    const ActionRow* row = stored_row(action);
+    return row != nullptr && (!row->keys.mac.empty() || !row->keys.windows.empty());
+}
+
+// The stored shortcuts that can carry a key, in row order.
+template <typename Visit> void for_each_bindable(Visit visit) {
+    for (const ActionRow& row : action_rows()) {
+        const auto action = static_cast<ShortcutAction>(row.id);
+        if (bindable(action) && !visit(action)) return;
+    }
 }
 
 std::string override_key(ShortcutAction action) {
@@ -57,14 +40,13 @@ std::optional<KeyCombination> table_binding(ShortcutProfile table, ShortcutActio
 } // namespace
 
 std::string_view shortcut_action_name(ShortcutAction action) {
-    auto code = static_cast<std::size_t>(action);
-    return code < action_names.size() ? action_names[code] : std::string_view{};
+    const ActionRow* row = stored_row(action);
+    return row != nullptr ? row->key_name : std::string_view{};
 }
 
 ShortcutAction shortcut_action_from_name(std::string_view name) {
-    for (std::size_t code = 0; code < action_names.size(); ++code)
-        if (action_names[code] == name) return static_cast<ShortcutAction>(code);
-    return ShortcutAction::none;
+    const ActionRow* row = action_by_key_name(name);
+    return row != nullptr ? static_cast<ShortcutAction>(row->id) : ShortcutAction::none;
 }
 
 std::string_view shortcut_profile_name(ShortcutProfile profile) {
@@ -115,8 +97,8 @@ void ShortcutOverrides::set(std::string key, std::string value) {
 
 std::optional<std::string_view> default_binding_text(ShortcutProfile table, ShortcutAction action) {
     if (!bindable(action)) return std::nullopt;
-    const BuiltIn& row = built_in[static_cast<std::size_t>(action)];
-    std::string_view text = table == ShortcutProfile::windows ? row.windows : row.mac;
+    const ActionKeys& keys = stored_row(action)->keys;
+    std::string_view text = table == ShortcutProfile::windows ? keys.windows : keys.mac;
     if (text.empty()) return std::nullopt;
     return text;
 }
@@ -133,22 +115,52 @@ std::optional<KeyCombination> binding_for_action(const Shortcuts& shortcuts, Sho
     if (!combination) return std::nullopt;
 
     // A default that another action's override has taken is no longer this action's.
-    for (std::uint8_t code = 0; code < bindable_action_count; ++code) {
-        auto other = static_cast<ShortcutAction>(code);
-        if (other == action) continue;
+    bool taken = false;
+    for_each_bindable([&](ShortcutAction other) {
+        if (other == action) return true;
         const std::string* text = shortcuts.overrides.find(override_key(other));
-        if (text == nullptr) continue;
-        if (auto taken = split_shortcut_text(*text); taken && *taken == *combination) return std::nullopt;
-    }
+        if (text == nullptr) return true;
+        const std::optional<KeyCombination> other_key = split_shortcut_text(*text);
+        taken = other_key && *other_key == *combination;
+        return !taken;
+    });
+    if (taken) return std::nullopt;
     return combination;
 }
 
 ShortcutAction action_for_combination(const Shortcuts& shortcuts, const KeyCombination& pressed) {
-    for (std::uint8_t code = 0; code < bindable_action_count; ++code) {
-        auto action = static_cast<ShortcutAction>(code);
-        if (binding_for_action(shortcuts, action) == pressed) return action;
-    }
-    return ShortcutAction::none;
+    ShortcutAction found = ShortcutAction::none;
+    for_each_bindable([&](ShortcutAction action) {
+        if (binding_for_action(shortcuts, action) == pressed) found = action;
+        return found == ShortcutAction::none;
+    });
+    return found;
 }
+
+std::optional<KeyCombination> binding_for(const Shortcuts& shortcuts, ActionId id) {
+    const ActionRow& row = action_row(action_row(id).key_from.value_or(id));
+    if (row.key_name.empty()) return std::nullopt;
+    return binding_for_action(shortcuts, static_cast<ShortcutAction>(row.id));
+}
+
+std::optional<ActionId> fixed_key_action(const KeyCombination& pressed, bool renaming) {
+    for (const ActionRow& row : action_rows()) {
+        if (renaming && !row.fixed_while_renaming) continue;
+        for (const FixedKey& fixed : row.fixed_keys) {
+            if (!fixed.key.empty() && fixed.key == pressed.key && fixed.cmd == pressed.cmd && fixed.alt == pressed.alt &&
+                fixed.shift == pressed.shift && !pressed.ctrl)
+                return row.id;
+        }
+    }
+    return std::nullopt;
+}
+
+// The stored names' enumerators are their actions' rows.
+static_assert(static_cast<std::uint8_t>(ShortcutAction::newWindow) == static_cast<std::uint8_t>(ActionId::NewWindow));
+static_assert(static_cast<std::uint8_t>(ShortcutAction::refresh) == static_cast<std::uint8_t>(ActionId::Reload));
+static_assert(static_cast<std::uint8_t>(ShortcutAction::paste) == static_cast<std::uint8_t>(ActionId::PasteItems));
+static_assert(static_cast<std::uint8_t>(ShortcutAction::addTags) == static_cast<std::uint8_t>(ActionId::AddTags));
+static_assert(static_cast<std::uint8_t>(ShortcutAction::checkUpdates) ==
+              static_cast<std::uint8_t>(ActionId::CheckUpdates));
 
 } // namespace vorna::core

@@ -10,11 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/actions/action_table.h"
 #include "core/shortcuts/key_combination.h"
 
 namespace vorna::core {
 
-// Codes 0 to 20 can carry a key; 21 to 24 open windows or panels of their own.
+// The stored shortcut names, by the row of their action (core/actions): codes
+// 0 to 20 can carry a key; 21 to 24 open windows or panels of their own. A
+// later row with a stored name of its own is a code without an enumerator.
 enum class ShortcutAction : std::uint8_t {
     newWindow = 0,
     newTab = 1,
@@ -48,7 +51,7 @@ inline constexpr std::uint8_t bindable_action_count = 21;
 
 // The action's name ("newWindow" ...); empty for none and unknown codes.
 std::string_view shortcut_action_name(ShortcutAction action);
-// Exact, case-sensitive match of the 25 names; ShortcutAction::none otherwise.
+// Exact, case-sensitive match of the stored names; ShortcutAction::none otherwise.
 ShortcutAction shortcut_action_from_name(std::string_view name);
 
 enum class ShortcutProfile : std::uint8_t { mac = 0, windows = 1, custom = 2 };
@@ -84,11 +87,20 @@ struct Shortcuts {
 std::optional<std::string_view> default_binding_text(ShortcutProfile table, ShortcutAction action);
 
 // The action's effective key combination under the record; none when it has
-// no key. Only actions 0 to 20 can have one.
+// no key. Only actions with a built-in key (codes 0 to 20 of the stored
+// names) can have one.
 std::optional<KeyCombination> binding_for_action(const Shortcuts& shortcuts, ShortcutAction action);
 
-// The first action, in code order 0 to 20, whose binding equals the pressed
+// The first action, in code order, whose binding equals the pressed
 // combination; ShortcutAction::none when no action has it.
 ShortcutAction action_for_combination(const Shortcuts& shortcuts, const KeyCombination& pressed);
+
+// The key an action shows and answers to: its stored shortcut's binding
+// (another row's where the row says so); none without one.
+std::optional<KeyCombination> binding_for(const Shortcuts& shortcuts, ActionId id);
+
+// The action whose fixed key (the same on every profile, never stored) was
+// pressed; while a name is edited in the listing, only those that work then.
+std::optional<ActionId> fixed_key_action(const KeyCombination& pressed, bool renaming);
 
 } // namespace vorna::core

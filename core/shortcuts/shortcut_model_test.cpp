@@ -107,5 +107,40 @@ TEST(ShortcutModel, ProfileIgnoresOverridesUnlessCustom) {
     EXPECT_EQ(action_for_combination(custom, keys("alt+up")), A::up);
 }
 
+// An action's key follows its stored shortcut, or the row it takes its key
+// from; the fixed keys hold on every profile, and only two while a name is edited.
+TEST(ShortcutModel, ActionKeysAndFixedKeys) {
+    Shortcuts windows;
+    Shortcuts mac{.profile = ShortcutProfile::mac};
+    Shortcuts custom{.profile = ShortcutProfile::custom};
+    custom.overrides.set("custom.paste", "alt+p");
+    EXPECT_EQ(binding_for(windows, ActionId::PasteIntoFolder), keys("cmd+v"));
+    EXPECT_EQ(binding_for(custom, ActionId::PasteIntoFolder), keys("alt+p"));
+    EXPECT_EQ(binding_for(mac, ActionId::CutFiles), std::nullopt);
+    EXPECT_EQ(binding_for(windows, ActionId::Hide), std::nullopt);
+    EXPECT_EQ(binding_for(windows, ActionId::About), std::nullopt);
+
+    struct Case {
+        KeyCombination pressed;
+        std::optional<ActionId> found;
+        std::optional<ActionId> while_renaming;
+    };
+    const Case cases[] = {
+        {{.key = "f2"}, ActionId::Rename, std::nullopt},
+        {{.key = "f2", .shift = true}, std::nullopt, std::nullopt},
+        {{.key = "r", .cmd = true}, ActionId::Reload, ActionId::Reload},
+        {{.key = "r", .shift = true, .cmd = true}, std::nullopt, std::nullopt},
+        {{.key = ".", .shift = true, .cmd = true}, ActionId::ToggleHidden, ActionId::ToggleHidden},
+        {{.key = "l", .alt = true, .cmd = true}, ActionId::ToggleSidebar, std::nullopt},
+        {{.key = "menu"}, ActionId::ShowContextMenu, std::nullopt},
+        {{.key = "f10", .shift = true}, ActionId::ShowContextMenu, std::nullopt},
+        {{.key = "f10"}, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fixed_key_action(c.pressed, false), c.found) << format_key_combination(c.pressed);
+        EXPECT_EQ(fixed_key_action(c.pressed, true), c.while_renaming) << format_key_combination(c.pressed);
+    }
+}
+
 } // namespace
 } // namespace vorna::core

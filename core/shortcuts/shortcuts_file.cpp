@@ -1,5 +1,6 @@
 #include "core/shortcuts/shortcuts_file.h"
 
+#include "core/store/data_folder.h"
 #include "core/store/json_store.h"
 
 namespace vorna::core {
@@ -24,7 +25,7 @@ void ShortcutOverridesForm::write(json::JsonWriter& writer, const ShortcutOverri
 }
 
 std::filesystem::path shortcuts_file_path(const std::filesystem::path& data_folder) {
-    return data_folder / "explorer" / "shortcuts.json";
+    return core::explorer_folder(data_folder) / "shortcuts.json";
 }
 
 Shortcuts load_shortcuts_or_default(const std::filesystem::path& path) {

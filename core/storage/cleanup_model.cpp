@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/store/data_folder.h"
 #include "core/stores/kept_paths.h"
 #include "core/stores/unreadable_backup.h"
 #include "core/text/text_ids.h"
@@ -101,7 +102,7 @@ void CleanupModel::keep_chosen(const std::filesystem::path& data_folder) {
 }
 
 std::filesystem::path kept_paths_file(const std::filesystem::path& data_folder) {
-    return data_folder / "explorer" / "cleanup-kept.json";
+    return core::explorer_folder(data_folder) / "cleanup-kept.json";
 }
 
 std::vector<std::pair<std::size_t, CleanupCandidate>> cleanup_chosen_items(const CleanupModel& model) {

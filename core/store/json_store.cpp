@@ -12,17 +12,13 @@
 #include <unistd.h>
 
 #include "core/fs/bounded_read.h"
+#include "core/fs/replace_file.h"
 #include "base/utf8.h"
 
 namespace vorna::core {
 namespace {
 
 constexpr std::string_view nul_in_file_name_text = "file name contained an unexpected NUL byte";
-constexpr std::string_view write_zero_text = "failed to write whole buffer";
-constexpr int max_temporary_attempts = 100;
-
-std::atomic<std::uint64_t> temporary_counter{0};
-
 std::unexpected<StoreError> os_failure(int code) { return std::unexpected(StoreError::os(code)); }
 std::unexpected<StoreError> failure(ErrorKind kind, std::string_view message) {
     return std::unexpected(StoreError::with_message(kind, message));
@@ -95,45 +91,9 @@ std::expected<std::optional<std::string>, StoreError> read_store_text(const std:
 std::expected<void, StoreError> write_store_text(const std::filesystem::path& path, std::string_view text) {
     auto place = prepare_folder(path);
     if (!place) return std::unexpected(std::move(place.error()));
-    // A temporary of its own for every write, created exclusively: two writes
-    // at once never share one, and nothing already there (a file linked in by
-    // another program, a symbolic link) is ever opened and written through.
-    std::filesystem::path temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = beside(*place, "." + place->name + "." + std::to_string(::getpid()) + "." +
-                                       std::to_string(temporary_counter.fetch_add(1)) + ".tmp");
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt + 1 >= max_temporary_attempts)) return os_failure(errno);
-    }
-    std::size_t written = 0;
-    while (written < text.size()) {
-        ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            int code = errno;
-            ::close(fd);
-            // A half-written temporary is useless and would sit beside the store for good.
-            ::unlink(temporary.c_str());
-            if (put == 0) return failure(ErrorKind::WriteZero, write_zero_text);
-            return os_failure(code);
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    while (::fsync(fd) != 0) {
-        if (errno == EINTR) continue;
-        int code = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return os_failure(code);
-    }
-    ::close(fd);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(temporary.c_str());
-        return os_failure(code);
-    }
-    return {};
+    // A temporary of its own for every write: two writes at once never share
+    // one, and nothing already there is ever opened and written through.
+    return replace_file_via_temporary(path, text, Flush::yes);
 }
 
 namespace {

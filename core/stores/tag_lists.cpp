@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.h"
+#include "core/store/data_folder.h"
 #include "core/store/json_store.h"
 #include "core/stores/tag_names.h"
 #include "core/stores/tags.h"
@@ -14,7 +15,7 @@ namespace {
 std::optional<std::filesystem::path> explorer_file(const std::optional<std::filesystem::path>& data_folder,
                                                    std::string_view name) {
     if (!data_folder) return std::nullopt;
-    return *data_folder / "explorer" / name;
+    return core::explorer_folder(*data_folder) / name;
 }
 
 void drop_same_tag(std::vector<std::string>& names, std::string_view tag) {

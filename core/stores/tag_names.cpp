@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
@@ -29,16 +30,9 @@ constexpr std::array<ColorRow, 7> color_rows{{
     {ColorLabel::Orange, "Orange", "주황색", {"주황색", "Orange", "オレンジ", "Naranja", "Orange", "Orange"}},
 }};
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 const ColorRow* english_row(std::string_view trimmed) {
     for (const ColorRow& row : color_rows) {
-        if (ascii_equal_ignoring_case(trimmed, row.english)) return &row;
+        if (base::equal_ignoring_ascii_case(trimmed, row.english)) return &row;
     }
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "core/text/kind_names.h"
 
+#include "base/ascii.h"
 #include "core/naming/extension_kinds.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
@@ -56,8 +57,7 @@ TextId kind_text_id(std::string_view name, bool is_file) {
     if (extension.size() <= 8) {
         char lowered[8];
         for (std::size_t i = 0; i < extension.size(); ++i) {
-            const char c = extension[i];
-            lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            lowered[i] = base::ascii_lower(extension[i]);
         }
         return kind_text_of_lowered(std::string_view(lowered, extension.size()));
     }

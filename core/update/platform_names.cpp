@@ -3,20 +3,11 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/ascii.h"
+
 namespace vorna::core {
 
-namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
-
-} // namespace
+using base::equal_ignoring_ascii_case;
 
 std::string_view update_product_name(const UpdatePlatform& platform) {
     return platform.channel == 1 ? "vorna-dev" : "vorna";

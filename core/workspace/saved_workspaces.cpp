@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/store/data_folder.h"
 #include "core/store/json_store.h"
 #include "core/stores/unreadable_backup.h"
 #include "core/naming/white_space.h"
@@ -49,7 +50,7 @@ SavedWorkspaces SavedWorkspaces::sanitize(SavedWorkspaces store) {
 }
 
 std::filesystem::path saved_workspaces_path(const std::filesystem::path& data_folder) {
-    return data_folder / "explorer" / "saved-workspaces.json";
+    return core::explorer_folder(data_folder) / "saved-workspaces.json";
 }
 
 std::expected<SavedWorkspaces, StoreError> load_saved_workspaces(const std::filesystem::path& path) {

@@ -1,6 +1,7 @@
 #include "core/workspace/workspace_file.h"
 
 #include <cerrno>
+#include "core/store/data_folder.h"
 #include "core/store/store_error.h"
 #include <system_error>
 
@@ -53,7 +54,7 @@ std::expected<void, StoreError> save_workspace_file(const ExplorerWorkspace& wor
                                                     const std::optional<std::filesystem::path>& data_folder,
                                                     const RemotePlaceCheck& on_remote_place) {
     if (!data_folder) return {};
-    const std::filesystem::path path = *data_folder / "explorer" / "workspace.json";
+    const std::filesystem::path path = core::explorer_folder(*data_folder) / "workspace.json";
     std::expected<void, StoreError> result;
     // Windows save at once; the lock keeps one window's delete from racing another's write.
     if (auto lock = lock_json_file(path); !lock) {

@@ -1,5 +1,7 @@
 #include "kelv/platform/keystroke.h"
 
+#include "base/ascii.h"
+
 #include <cctype>
 
 namespace kelv {
@@ -16,11 +18,7 @@ bool apply_modifier(std::string_view word, Modifiers& m) {
     return true;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string lower(std::string_view s) { return vorna::base::ascii_lower(s); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "linux/keyboard/keyboard.h"
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 #include <algorithm>
@@ -15,14 +16,7 @@
 namespace kelv::linux_platform {
 namespace {
 
-std::string to_ascii_lower(std::string text) {
-    for (auto& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
+using vorna::base::ascii_lower;
 
 std::string utf8_of(char32_t c) {
     std::string out;
@@ -197,7 +191,7 @@ std::string key_name(xkb_state* state, std::uint32_t keycode, bool shift) {
     }
     std::array<char, 64> name_buffer{};
     const int name_length = xkb_keysym_get_name(keysym, name_buffer.data(), name_buffer.size());
-    const std::string name = name_length < 1 ? std::string() : to_ascii_lower(name_buffer.data());
+    const std::string name = name_length < 1 ? std::string() : ascii_lower(name_buffer.data());
     if (keysym >= 0xff80 && keysym <= 0xffbd) {
         return remove_all(name, "kp_");
     }
@@ -208,7 +202,7 @@ std::string key_name(xkb_state* state, std::uint32_t keycode, bool shift) {
         const char c = text[0];
         const std::uint32_t code_point = xkb_state_key_get_utf32(state, keycode);
         if (c >= 0x21 && c <= 0x7e) {
-            return to_ascii_lower(text);
+            return ascii_lower(text);
         }
         if (code_point >= 0x20) {
             return name;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "linux/log/log.h"
 
 namespace kelv::linux_platform {
@@ -24,9 +25,7 @@ int hex_value(char c) {
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return vorna::base::equal_ignoring_ascii_case(a, b);
 }
 
 // Spaces and C0 controls (a CR left by a CR LF line end among them) around a URL are not part of it.

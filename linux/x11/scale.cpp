@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "linux/log/log.h"
 #include "linux/x11/connection.h"
@@ -41,10 +42,7 @@ std::expected<ScaleOverride, std::string> parse_scale_override(const char* value
     if (value == nullptr || !vorna::base::is_valid_utf8(value) || *value == '\0') {
         return ScaleOverride{};
     }
-    std::string lower(value);
-    for (auto& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string lower = vorna::base::ascii_lower(value);
     if (lower == "randr") {
         return ScaleOverride{ScaleOverride::Kind::randr, 1.0f};
     }

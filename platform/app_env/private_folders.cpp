@@ -11,6 +11,7 @@
 
 #include "base/utf8.h"
 #include "core/naming/plain_file_name.h"
+#include "core/store/data_folder.h"
 #include "core/thumbnails/ensure_folder.h"
 #include "platform/app_env/data_folder.h"
 
@@ -256,7 +257,7 @@ void install_data_folder_guard() {
     });
     auto data = data_folder();
     if (!data) return;
-    (void)secure_data_subfolder(*data / "explorer");
+    (void)secure_data_subfolder(core::explorer_folder(*data));
     struct stat st{};
     const fs::path thumbs = *data / "thumbs";
     if (::stat(thumbs.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) (void)secure_data_subfolder(thumbs);

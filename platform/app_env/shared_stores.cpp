@@ -13,6 +13,7 @@
 
 #include "core/fs/path_text.h"
 #include "core/json/json_writer.h"
+#include "core/store/data_folder.h"
 #include "core/stores/index_settings.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/private_folders.h"
@@ -50,14 +51,14 @@ std::expected<core::TagStore, base::OsError> load_tag_store() {
     }
     // Keyed by the resolved path, so the data folder reached through a link
     // shares the record with the folder itself.
-    const fs::path key = core::resolve_existing_prefix((base / "explorer" / "tags.json").string());
+    const fs::path key = core::resolve_existing_prefix((core::explorer_folder(base) / "tags.json").string());
     return core::TagStore::open(key);
 }
 
 bool index_onboarding_needed() {
     auto data = data_folder();
     if (!data) return false;
-    const fs::path path = *data / "explorer" / "index-settings.json";
+    const fs::path path = core::explorer_folder(*data) / "index-settings.json";
     struct stat st{};
     const bool have_status = ::stat(path.c_str(), &st) == 0 && st.st_mtim.tv_nsec < 1'000'000'000;
     auto& cache = onboarding_cache();

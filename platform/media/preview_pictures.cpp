@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "content/extract/pdf_text.h"
+#include "core/store/data_folder.h"
 #include "core/thumbnails/picture_thumbnail.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/engines/media_engines.h"
@@ -13,7 +14,7 @@ namespace {
 
 core::ThumbnailResult video_frame(std::string_view path, std::uint32_t size) {
     const std::optional<std::filesystem::path> data = data_folder();
-    std::optional<FfmpegPaths> tools = find_ffmpeg_tools(data ? *data / "explorer" : std::filesystem::path());
+    std::optional<FfmpegPaths> tools = find_ffmpeg_tools(data ? core::explorer_folder(*data) : std::filesystem::path());
     if (!tools) return std::optional<core::ThumbnailImage>{};
     const FfmpegMediaTools media(std::move(*tools));
     // A second in, past a black first frame; a shorter clip gives its first.

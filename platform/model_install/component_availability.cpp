@@ -1,5 +1,6 @@
 #include "platform/model_install/component_availability.h"
 
+#include "core/store/data_folder.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/engine_worker/model_files.h"
 #include "platform/engines/media_engines.h"
@@ -15,7 +16,7 @@ SemanticModelsState semantic_models_state(const std::vector<core::ModelDownload>
     if (!data || downloads.size() != 4) return {};
     core::ModelTable table;
     for (std::size_t i = 0; i < table.rows.size(); ++i) table.rows[i] = downloads[i].file;
-    const std::filesystem::path models_root = *data / "explorer";
+    const std::filesystem::path models_root = core::explorer_folder(*data);
     const ModelAvailability found = model_availability(models_root, table, false);
     const std::filesystem::path folder = models_root / core::model_folder_name;
     bool downloadable = true;
@@ -30,7 +31,7 @@ std::optional<std::uint64_t> ffmpeg_download_needed() {
     const core::FfmpegManifest* manifest = active_ffmpeg_manifest(core::ffmpeg_platform_key());
     const std::optional<std::filesystem::path> data = data_folder();
     if (!data) return std::nullopt;
-    const std::filesystem::path base = *data / "explorer";
+    const std::filesystem::path base = core::explorer_folder(*data);
     if (find_ffmpeg_tools(base) || manifest == nullptr || ffmpeg_install_present(base)) return std::nullopt;
     return manifest->archive_size;
 }

@@ -76,7 +76,7 @@ std::expected<std::vector<core::FileIdentity>, base::OsError> make_folder_tree(s
     return made;
 }
 
-std::expected<void, base::OsError> write_whole_file(std::string_view path, std::string_view bytes) {
+std::expected<void, base::OsError> write_file_replacing(std::string_view path, std::string_view bytes) {
     const base::UniqueFd fd(::open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd) return std::unexpected(base::OsError::last_os());
     return write_all(fd.get(), bytes);

@@ -21,8 +21,9 @@ namespace vorna::platform {
 // is never among them, and one that cannot be opened again is left out.
 std::expected<std::vector<core::FileIdentity>, base::OsError> make_folder_tree(std::string_view path);
 
-// Creates or truncates the file and writes the bytes whole.
-std::expected<void, base::OsError> write_whole_file(std::string_view path, std::string_view bytes);
+// Creates or truncates the file and writes the bytes whole: what was there
+// is replaced.
+std::expected<void, base::OsError> write_file_replacing(std::string_view path, std::string_view bytes);
 
 std::expected<void, base::OsError> make_symbolic_link(std::string_view path, std::string_view target);
 

@@ -1,6 +1,7 @@
 #include "platform/trash/trash_origins.h"
 
 #include "core/json/json_form.h"
+#include "core/store/data_folder.h"
 #include "core/store/json_store.h"
 #include "core/stores/unreadable_backup.h"
 #include "platform/app_env/data_folder.h"
@@ -12,7 +13,7 @@ using Origins = std::map<std::string, std::string>;
 std::optional<std::filesystem::path> trash_origins_path() {
     auto data = data_folder();
     if (!data) return std::nullopt;
-    return *data / "explorer" / "trash-origins.json";
+    return core::explorer_folder(*data) / "trash-origins.json";
 }
 
 Origins load_trash_origins(const std::filesystem::path& path) {

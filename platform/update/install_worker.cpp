@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/ascii.h"
 #include "base/unique_fd.h"
 #include "base/utf8.h"
 #include "core/fs/bounded_read.h"
@@ -278,8 +279,7 @@ void reap_in_background(ChildProcess child) {
 }
 
 std::vector<InstanceRole> other_instance_roles_of(std::string_view executable_stem) {
-    std::string stem(executable_stem);
-    std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string stem = base::ascii_lower(executable_stem);
     if (stem == "vorna-explorer" || stem == "vorna-dev-explorer" || stem == "vorna dev-explorer")
         return {InstanceRole::panel};
     if (stem == "vorna" || stem == "vorna-dev" || stem == "vorna dev") return {InstanceRole::explorer};

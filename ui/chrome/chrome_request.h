@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "core/menus/context_command.h"
 #include "core/screen/screen.h"
 #include "kelv/geometry/geometry.h"
 #include "ui/menus/context_menu.h"
@@ -16,10 +17,13 @@ namespace vorna::ui {
 // What the chrome and the status bar ask of their window.
 struct ChromeRequest {
     // A command for the reducer: history, tabs, crumbs, the command bar's
-    // clipboard commands, a menu's sort, view and column entries, the status
-    // bar's view modes and tile size.
+    // clipboard commands, the address bar's ancestors, the status bar's tile size.
     struct Dispatch {
         core::ScreenCommand command;
+    };
+    // An action of the command bar's menus or the status bar, for the focused pane.
+    struct RunAction {
+        core::ContextCommand command;
     };
     struct ContextMenu {
         ContextMenuTarget target;
@@ -51,7 +55,7 @@ struct ChromeRequest {
         std::string destination;
     };
     struct ToggleStorageView {};
-    std::variant<Dispatch, ContextMenu, SearchOption, SearchText, ClearSearch, RefreshSearchField, Rename,
+    std::variant<Dispatch, RunAction, ContextMenu, SearchOption, SearchText, ClearSearch, RefreshSearchField, Rename,
                  OpenTransfers, ToggleSidebar, ToggleInfoPanel, CopyTo, ToggleStorageView>
         value;
 };

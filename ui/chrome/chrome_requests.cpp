@@ -5,6 +5,7 @@
 
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/status_bar.h"
+#include "ui/explorer/action_handlers.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
 #include "ui/explorer/start_up_prompts.h"
@@ -33,11 +34,9 @@ void make_chrome(ExplorerView& view, ExplorerView::Cx& cx) {
 void on_chrome_request(ExplorerView& view, const ChromeRequest& request, ExplorerView::Cx& cx) {
     using R = ChromeRequest;
     if (const auto* dispatch_request = std::get_if<R::Dispatch>(&request.value)) {
-        // Choosing a mode brings the listing back from the storage view.
-        if (std::holds_alternative<core::ScreenCommand::SetViewMode>(dispatch_request->command.value)) {
-            view.storage_view = false;
-        }
         view.dispatch(dispatch_request->command, cx);
+    } else if (const auto* action = std::get_if<R::RunAction>(&request.value)) {
+        run_context_command(view, action->command, focused_target(view), cx);
     } else if (const auto* menu = std::get_if<R::ContextMenu>(&request.value)) {
         open_context_menu(view, menu->target, menu->position, cx);
     } else if (const auto* option = std::get_if<R::SearchOption>(&request.value)) {

@@ -54,8 +54,9 @@ void add_view_items(std::vector<uikit::DropdownItem>& items, const core::PaneSna
         items.emplace_back(std::move(item));
     }
     items.emplace_back(uikit::DropdownItem::Separator{});
-    auto shared = menu_item("view:shared", menu_text_of(language, core::text::apply_view_to_all_folders));
-    shared.icon = "rows-2";
+    const core::ActionRow& shared_row = core::action_row(core::ActionId::ToggleSharedView);
+    auto shared = menu_item("view:shared", menu_text_of(language, shared_row.label));
+    shared.icon = std::string(shared_row.icon);
     shared.checked = inputs.shared_view;
     items.emplace_back(std::move(shared));
     if (pane.settings.mode != core::ViewMode::details || inputs.storage_view) return;
@@ -231,7 +232,7 @@ void ChromeView::activate_menu_item(CommandMenu menu, std::size_t index, kelv::W
     if (item == nullptr) return;
     const std::string key = item->id;
     if (key.starts_with("column:")) {
-        if (auto command = parse_menu_command(key)) ask({ChromeRequest::Dispatch{std::move(*command)}}, cx);
+        if (auto command = command_menu_action(key)) ask({ChromeRequest::RunAction{*command}}, cx);
         return;
     }
     if (key.starts_with("kind:")) {
@@ -249,8 +250,11 @@ void ChromeView::activate_menu_item(CommandMenu menu, std::size_t index, kelv::W
         ask({ChromeRequest::SearchOption{key}}, cx);
         return;
     }
-    if (std::optional<core::ScreenCommand> command = parse_menu_command(key)) {
-        ask({ChromeRequest::Dispatch{std::move(*command)}}, cx);
+    if (key.starts_with("go:")) {
+        const core::Location folder{core::Location::Folder{key.substr(3)}};
+        ask({ChromeRequest::Dispatch{{core::ScreenCommand::Navigate{folder}}}}, cx);
+    } else if (std::optional<core::ContextCommand> command = command_menu_action(key)) {
+        ask({ChromeRequest::RunAction{*command}}, cx);
     }
 }
 

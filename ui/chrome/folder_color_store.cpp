@@ -1,5 +1,6 @@
 #include "ui/chrome/folder_color_store.h"
 
+#include "core/store/data_folder.h"
 #include "platform/app_env/data_folder.h"
 
 namespace vorna::ui {
@@ -8,7 +9,7 @@ core::SharedFolderColors& folder_color_store() {
     static core::SharedFolderColors store = [] {
         const std::optional<std::filesystem::path> data = platform::data_folder();
         if (!data) return core::SharedFolderColors({}, std::nullopt);
-        std::filesystem::path file = *data / "explorer" / "folder-colors.json";
+        std::filesystem::path file = core::explorer_folder(*data) / "folder-colors.json";
         return core::SharedFolderColors(core::load_folder_colors(file), file);
     }();
     return store;

@@ -114,26 +114,23 @@ core::TextId column_label(core::ListColumn column) {
     return static_cast<core::TextId>(core::text::name_column + static_cast<core::TextId>(column));
 }
 
-std::optional<core::ScreenCommand> parse_menu_command(std::string_view id) {
-    using core::ScreenCommand;
-    if (id.starts_with("go:")) {
-        return ScreenCommand{ScreenCommand::Navigate{core::Location{core::Location::Folder{std::string(id.substr(3))}}}};
-    }
+std::optional<core::ContextCommand> command_menu_action(std::string_view id) {
+    using core::ContextCommand;
     if (id.size() < 5) return std::nullopt;
     if (id.starts_with("sort:")) {
         for (const SortKeyInfo& info : sort_key_table()) {
-            if (id.substr(5) == info.key) return ScreenCommand{ScreenCommand::SortBy{info.column}};
+            if (id.substr(5) == info.key) return ContextCommand::sort_by(info.column);
         }
         return std::nullopt;
     }
-    if (id == "view:shared") return ScreenCommand{ScreenCommand::ToggleSharedView{}};
+    if (id == "view:shared") return ContextCommand(ContextCommand::ToggleSharedView);
     if (id.starts_with("column:")) {
-        if (auto column = parse_column_key(id.substr(7))) return ScreenCommand{ScreenCommand::ToggleColumn{*column}};
+        if (auto column = parse_column_key(id.substr(7))) return ContextCommand::toggle_column(*column);
         return std::nullopt;
     }
     if (id.starts_with("view:")) {
         for (const ViewModeInfo& info : view_mode_table()) {
-            if (id.substr(5) == info.name) return ScreenCommand{ScreenCommand::SetViewMode{info.mode}};
+            if (id.substr(5) == info.name) return ContextCommand::set_view_mode(info.mode);
         }
     }
     return std::nullopt;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/explorer/location.h"
+#include "core/menus/context_command.h"
 #include "core/screen/screen_command.h"
 #include "core/text/ui_language.h"
 #include "core/view_state/view_state.h"
@@ -64,9 +65,9 @@ std::string_view column_key(core::ListColumn column);
 // The catalog label of a list column.
 core::TextId column_label(core::ListColumn column);
 
-// The reducer command of a chrome menu item id: "go:{path}", "sort:{key}",
-// "view:{mode}", "view:shared", "column:{key}"; none for anything else.
-std::optional<core::ScreenCommand> parse_menu_command(std::string_view id);
+// The action of a command-bar menu item id: "sort:{key}", "view:{mode}",
+// "view:shared", "column:{key}"; none for anything else.
+std::optional<core::ContextCommand> command_menu_action(std::string_view id);
 
 struct FavoriteItem {
     std::string name;

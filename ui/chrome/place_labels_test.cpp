@@ -77,19 +77,21 @@ TEST(PlaceLabels, TablesAreIndexedByTheirValues) {
     EXPECT_EQ(core::ui_text(UiLanguage::English, column_label(core::ListColumn::tags)), "Tags");
 }
 
-TEST(PlaceLabels, MenuIdsMapToReducerCommandsExactly) {
-    using C = core::ScreenCommand;
+TEST(PlaceLabels, MenuIdsMapToActionsExactly) {
+    using C = core::ContextCommand;
     struct Case {
         std::string_view id;
-        std::optional<std::size_t> command; // index of the alternative
+        std::optional<C> command;
     };
     const Case cases[] = {
-        {"go:/a b", C{C::Navigate{}}.value.index()},
-        {"go:", C{C::Navigate{}}.value.index()},
-        {"sort:size", C{C::SortBy{}}.value.index()},
-        {"view:shared", C{C::ToggleSharedView{}}.value.index()},
-        {"view:grouped", C{C::SetViewMode{}}.value.index()},
-        {"column:lastUsed", C{C::ToggleColumn{}}.value.index()},
+        {"sort:size", C::sort_by(core::ListColumn::size)},
+        {"sort:created", C::sort_by(core::ListColumn::created)},
+        {"view:shared", C(C::ToggleSharedView)},
+        {"view:grouped", C::set_view_mode(core::ViewMode::grouped)},
+        {"view:gallery", C::set_view_mode(core::ViewMode::gallery)},
+        {"column:lastUsed", C::toggle_column(core::ListColumn::lastUsed)},
+        {"column:tags", C::toggle_column(core::ListColumn::tags)},
+        {"go:/a b", std::nullopt}, // the address bar's ancestors navigate
         {"go", std::nullopt},
         {"view:", std::nullopt},
         {"view:Details", std::nullopt},
@@ -99,14 +101,7 @@ TEST(PlaceLabels, MenuIdsMapToReducerCommandsExactly) {
         {"column:", std::nullopt},
         {"kind:pdf", std::nullopt},
     };
-    for (const Case& c : cases) {
-        const std::optional<C> command = parse_menu_command(c.id);
-        EXPECT_EQ(command ? std::optional<std::size_t>(command->value.index()) : std::nullopt, c.command) << c.id;
-    }
-    EXPECT_EQ(std::get<C::Navigate>(parse_menu_command("go:/a b")->value).location, folder("/a b"));
-    EXPECT_EQ(std::get<C::SortBy>(parse_menu_command("sort:created")->value).key, core::ListColumn::created);
-    EXPECT_EQ(std::get<C::SetViewMode>(parse_menu_command("view:gallery")->value).mode, core::ViewMode::gallery);
-    EXPECT_EQ(std::get<C::ToggleColumn>(parse_menu_command("column:tags")->value).column, core::ListColumn::tags);
+    for (const Case& c : cases) EXPECT_EQ(command_menu_action(c.id), c.command) << c.id;
 }
 
 TEST(PlaceLabels, FavoriteItemsTakeTheBuiltInItemOrTheFolderName) {

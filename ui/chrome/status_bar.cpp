@@ -76,12 +76,12 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
     for (const std::uint8_t index : status_view_mode_order) {
         // Indices past the table's end take the grouped mode's record.
         const ViewModeInfo& info = view_mode_table()[std::min<std::size_t>(index, 5)];
-        const core::ScreenCommand command{core::ScreenCommand::SetViewMode{info.mode}};
+        const core::ContextCommand command = core::ContextCommand::set_view_mode(info.mode);
         modes.push_back(uikit::icon_button(
             {.on_click = uikit::click_handler(
                  [weak, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
                      // The window brings the listing back from the storage view as well.
-                     weak.update(app, [&](StatusBarView&, Cx& cx) { cx.emit(ChromeRequest{ChromeRequest::Dispatch{command}}); });
+                     weak.update(app, [&](StatusBarView&, Cx& cx) { cx.emit(ChromeRequest{ChromeRequest::RunAction{command}}); });
                  }),
              .icon = std::string(info.icon),
              .id = "status:view:" + std::string(info.name),

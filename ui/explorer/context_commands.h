@@ -13,6 +13,7 @@
 #include "core/menus/context_command.h"
 #include "kelv/app/app.h"
 #include "platform/desktop/mail_share.h"
+#include "ui/explorer/action_handlers.h"
 #include "ui/menus/context_menu.h"
 
 namespace vorna::ui {
@@ -27,8 +28,6 @@ struct ContextCommandState {
     std::uint64_t share_number = 0;
 };
 
-void run_context_command(ExplorerView& view, core::ContextCommand command, const ContextMenuTarget& target,
-                         CommandCx& cx);
 void add_to_shelf(ExplorerView& view, CommandCx& cx);
 void show_file_shelf(ExplorerView& view, CommandCx& cx);
 void make_aliases(ExplorerView& view, CommandCx& cx);

@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "base/ascii.h"
 #include "base/thread_name.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -29,7 +30,7 @@ using ClipboardRead = std::expected<core::FileClipboardContent, core::FileClipbo
 
 constexpr auto clipboard_read_limit = std::chrono::seconds(2);
 
-char32_t ascii_lower(char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; }
+using base::ascii_lower;
 
 bool is_paste(const core::ScreenCommand& command) {
     if (std::holds_alternative<core::ScreenCommand::Paste>(command.value)) return true;

@@ -2,6 +2,7 @@
 // session) and the state files of the data folder. No missing or broken
 // file stops a window from opening or is reported: each store has a default.
 #include "ui/explorer/explorer_view.h"
+#include "core/store/data_folder.h"
 #include "ui/explorer/effects.h"
 #include "ui/explorer/background_tasks.h"
 #include "ui/chrome/chrome_requests.h"
@@ -75,7 +76,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     view.drag_out = std::make_shared<DragOut>();
     const std::optional<std::string> home = home_from_environment();
     const std::optional<std::filesystem::path> explorer_folder =
-        services.data_folder ? std::optional(*services.data_folder / "explorer") : std::nullopt;
+        services.data_folder ? std::optional(core::explorer_folder(*services.data_folder)) : std::nullopt;
 
     // The workspace: a parked session's, else one tab at the start folder.
     core::ExplorerWorkspace workspace;

@@ -101,7 +101,7 @@ struct ExplorerView {
     // ---- focus and the switches the keys, the layout, the menus and the listing all read
     uikit::Palette palette = uikit::Palette::for_mode(false);
     kelv::FocusHandle focus_handle;
-    std::array<bool, 4> deferred_focus{};
+    std::array<bool, 3> deferred_focus{};
     bool scroll_to_selection = false;
     std::uint64_t render_count = 0; // frames the window has built
     SearchState search_state;       // the field's side of the search: text, mode, kinds, reach

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "core/store/data_folder.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/update/ffmpeg_manifest.h"
@@ -87,7 +88,7 @@ void start_ffmpeg_install(ExplorerView& view, SheetCx& cx, FfmpegInstalledCallba
     if (view.services.data_folder) {
         const core::FfmpegManifest* manifest = known_ffmpeg_manifest();
         const FfmpegInstallStart started =
-            begin_ffmpeg_install(*view.services.data_folder / "explorer", manifest ? manifest->archive_size : 0);
+            begin_ffmpeg_install(core::explorer_folder(*view.services.data_folder), manifest ? manifest->archive_size : 0);
         // Set-up registers it too; the first registration of the process counts.
         if (started == FfmpegInstallStart::started) register_ffmpeg_quit_hook(cx.app());
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/scope/root_lists.h"
+#include "core/store/data_folder.h"
 #include "core/store/store_error.h"
 #include "core/stores/index_settings.h"
 #include "core/text/text_ids.h"
@@ -63,7 +64,7 @@ void tell_windows_of_save(const ExplorerView& view, ExplorerView::Cx& cx) {
 
 std::optional<std::filesystem::path> index_settings_path(const ExplorerView& view) {
     if (!view.services.data_folder) return std::nullopt;
-    return *view.services.data_folder / "explorer" / "index-settings.json";
+    return core::explorer_folder(*view.services.data_folder) / "index-settings.json";
 }
 
 void load_index_settings(ExplorerView& view) {

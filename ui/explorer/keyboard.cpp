@@ -1,9 +1,10 @@
 // Every key that reaches an explorer window arrives at one listener on the
 // window's root. It decides in a fixed order who gets the key: a focused text
 // field, the open sheet, and finally the listing, whose keys first pass
-// through the user's shortcuts; what no shortcut claims goes to the reducer
-// as a key press. Shortcut actions that need the window (focusing a field,
-// Quick Look, the tag editor) are noted and run at the end of the key event.
+// through the user's shortcuts and the fixed keys (both read the action
+// table); what no action claims goes to the reducer as a key press. Focusing
+// the address or the search field and opening the context menu need the
+// window: those actions are noted and run at the end of the key event.
 #include <chrono>
 
 #include "base/utf8.h"
@@ -14,7 +15,7 @@
 #include "core/text/ui_text.h"
 #include "platform/app_env/panel_commands.h"
 #include "ui/chrome/chrome_view.h"
-#include "ui/explorer/app_actions.h"
+#include "ui/explorer/action_handlers.h"
 #include "ui/explorer/archive_browser.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
@@ -86,45 +87,23 @@ void on_key_down(ExplorerView& view, const kelv::KeyDownEvent& event, kelv::Wind
     run_deferred_requests(view, window, cx);
 }
 
-void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, kelv::Window& window,
-                        ExplorerView::Cx& cx) {
-    const std::string& key = keystroke.key;
+void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, kelv::Window&, ExplorerView::Cx& cx) {
     const kelv::Modifiers& held = keystroke.modifiers;
     const auto tab_view = view.screen.views.find(view.screen.focused_tab_id());
     const bool renaming_inline = tab_view != view.screen.views.end() && tab_view->second.rename.has_value();
 
-    if (!renaming_inline) {
-        const std::optional<core::KeyCombination> combination = combination_of(keystroke);
-        if (combination && combination->cmd && combination->alt && !combination->shift && combination->key == "l") {
-            view.sidebar_hidden = !view.sidebar_hidden;
+    if (const std::optional<core::KeyCombination> combination = combination_of(keystroke)) {
+        // The user's shortcuts first; a key whose action cannot run now goes on to the listing.
+        if (!renaming_inline) {
+            const core::ShortcutAction stored = core::action_for_combination(view.shortcuts, *combination);
+            if (stored != core::ShortcutAction::none && invoke_action(view, static_cast<core::ActionId>(stored), cx))
+                return;
+        }
+        if (const std::optional<core::ActionId> fixed = core::fixed_key_action(*combination, renaming_inline)) {
+            run_context_command(view, *fixed, focused_target(view), cx);
             cx.notify();
             return;
         }
-        if (combination) {
-            const core::ShortcutAction action = core::action_for_combination(view.shortcuts, *combination);
-            if (action != core::ShortcutAction::none && perform_shortcut(view, action, cx)) return;
-        }
-        const bool plain_menu_key = combination && combination->key == "menu" && !combination->cmd &&
-                                    !combination->alt && !combination->shift;
-        const bool shift_f10 = combination && combination->key == "f10" && combination->shift && !combination->cmd &&
-                               !combination->alt;
-        if (plain_menu_key || shift_f10) {
-            open_context_menu_from_keyboard(view, window, cx);
-            return;
-        }
-        if (key == "f2" && !held.any()) {
-            begin_rename(view, cx);
-            return;
-        }
-    }
-
-    if (held.control && key == "r") {
-        view.dispatch({core::ScreenCommand::Refresh{}}, cx);
-        return;
-    }
-    if (held.control && key == "." && held.shift) {
-        view.dispatch({core::ScreenCommand::ToggleHidden{}}, cx);
-        return;
     }
     if (!renaming_inline && move_in_grid(view, keystroke, cx)) {
         scroll_to_cursor_row(view, cx);
@@ -142,117 +121,15 @@ void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, ke
     scroll_to_cursor_row(view, cx);
 }
 
-bool perform_shortcut(ExplorerView& view, core::ShortcutAction action, ExplorerView::Cx& cx) {
-    using core::ShortcutAction;
-    using core::ScreenCommand;
-    const bool has_selection = !view.screen.active_tab_snapshot().empty();
-    switch (action) {
-    case ShortcutAction::newWindow:
-        if (auto* opener = cx.app().try_global<WindowOpener>(); opener && opener->open) {
-            auto open = opener->open; // the call may open windows and change globals
-            open(cx.app(), view.focused_folder());
-        }
-        break;
-    case ShortcutAction::newTab:
-        view.dispatch({ScreenCommand::NewTab{}}, cx);
-        break;
-    case ShortcutAction::closeTab: {
-        const std::uint64_t pane = view.screen.workspace.active_pane;
-        view.dispatch({ScreenCommand::CloseTab{.pane = pane, .tab = view.screen.workspace.panes[pane].active}}, cx);
-        break;
-    }
-    case ShortcutAction::back:
-        view.dispatch({ScreenCommand::GoBack{}}, cx);
-        break;
-    case ShortcutAction::forward:
-        view.dispatch({ScreenCommand::GoForward{}}, cx);
-        break;
-    case ShortcutAction::up:
-        view.dispatch({ScreenCommand::GoUp{}}, cx);
-        break;
-    case ShortcutAction::address:
-        view.deferred_focus[static_cast<std::size_t>(DeferredRequest::address)] = true;
-        break;
-    case ShortcutAction::search:
-        view.deferred_focus[static_cast<std::size_t>(DeferredRequest::search)] = true;
-        break;
-    case ShortcutAction::refresh:
-        view.dispatch({ScreenCommand::Refresh{}}, cx);
-        break;
-    case ShortcutAction::open:
-        if (!has_selection) return false;
-        view.dispatch({ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = core::NamedKey::enter}}, cx);
-        break;
-    case ShortcutAction::preview:
-        if (!has_selection) return false;
-        view.deferred_focus[static_cast<std::size_t>(DeferredRequest::quick_look)] = true;
-        break;
-    case ShortcutAction::rename:
-        if (!has_selection) return false;
-        begin_rename(view, cx);
-        break;
-    case ShortcutAction::cut:
-        view.dispatch({ScreenCommand::Cut{}}, cx);
-        break;
-    case ShortcutAction::copy:
-        view.dispatch({ScreenCommand::Copy{}}, cx);
-        break;
-    case ShortcutAction::paste:
-        view.dispatch({ScreenCommand::Paste{}}, cx);
-        break;
-    case ShortcutAction::moveHere:
-        move_here(view, cx);
-        break;
-    case ShortcutAction::selectAll:
-        view.dispatch({ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = U'a', .control = true}}, cx);
-        break;
-    case ShortcutAction::newFolder:
-        if (view.focused_folder()) open_sheet(view, Sheet{sheet::NewFolder{}}, cx);
-        break;
-    case ShortcutAction::trash:
-        view.dispatch({ScreenCommand::DeleteSelection{}}, cx);
-        break;
-    case ShortcutAction::undoTrash:
-        view.dispatch({ScreenCommand::Undo{}}, cx);
-        break;
-    case ShortcutAction::addTags:
-        view.deferred_focus[static_cast<std::size_t>(DeferredRequest::tag_editor)] = true;
-        break;
-    default:
-        return false; // the application's own actions are not the view's
-    }
-    cx.notify();
-    return true;
-}
-
 void dispatch_app_command(ExplorerView& view, std::string_view id, kelv::Window& window, ExplorerView::Cx& cx) {
-    using core::ShortcutAction;
-    const ShortcutAction action = core::shortcut_action_from_name(id);
-    switch (action) {
-    case ShortcutAction::none: return;
-    case ShortcutAction::globalSearch:
-        // Starting the panel watches it for a moment: off the main thread.
-        cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
-              auto launch = app.background().spawn([] { return platform::launch_panel_process(); });
-              auto started = co_await launch;
-              if (started) co_return;
-              weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-                  show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open_global_search)),
-                               started.error().message, cx);
-              });
-          }).detach();
-        return;
-    case ShortcutAction::about: cx.app().dispatch_global_action(actions::About{}); return;
-    case ShortcutAction::settings: cx.app().dispatch_global_action(actions::Settings{}); return;
-    case ShortcutAction::checkUpdates: cx.app().dispatch_global_action(actions::CheckUpdates{}); return;
-    default: break;
-    }
-    (void)perform_shortcut(view, action, cx);
+    const core::ActionRow* row = core::action_by_key_name(id);
+    if (row == nullptr) return;
+    (void)invoke_action(view, row->id, cx);
     run_deferred_requests(view, window, cx);
 }
 
 void run_deferred_requests(ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx) {
-    const std::array<bool, 4> requests = std::exchange(view.deferred_focus, {});
+    const std::array<bool, 3> requests = std::exchange(view.deferred_focus, {});
     if (requests[static_cast<std::size_t>(DeferredRequest::address)]) {
         view.chrome.update(cx, [&](ChromeView& child, ChromeView::Cx& child_cx) {
             child.edit_address(view.focused_folder(), window, child_cx);
@@ -261,8 +138,7 @@ void run_deferred_requests(ExplorerView& view, kelv::Window& window, ExplorerVie
     if (requests[static_cast<std::size_t>(DeferredRequest::search)]) {
         view.chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.focus_search_field(window); });
     }
-    if (requests[static_cast<std::size_t>(DeferredRequest::quick_look)]) open_quick_look(view, cx);
-    if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) open_tag_editor(view, cx);
+    if (requests[static_cast<std::size_t>(DeferredRequest::context_menu)]) open_context_menu_from_keyboard(view, window, cx);
 }
 
 void begin_rename(ExplorerView& view, ExplorerView::Cx& cx) {

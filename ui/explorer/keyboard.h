@@ -14,8 +14,8 @@
 
 namespace vorna::ui {
 
-// The four requests a shortcut leaves for the end of its key event.
-enum class DeferredRequest : std::uint8_t { address = 0, search = 1, quick_look = 2, tag_editor = 3 };
+// The requests an action leaves for the end of its key event: they need the window.
+enum class DeferredRequest : std::uint8_t { address = 0, search = 1, context_menu = 2 };
 
 // The keystroke as the shortcuts compare it (Control counts as cmd); none
 // for Escape and the bare modifier keys.
@@ -29,9 +29,8 @@ std::optional<core::ScreenKey> listing_key(const kelv::Keystroke& keystroke);
 void on_key_down(ExplorerView& view, const kelv::KeyDownEvent& event, kelv::Window& window, ExplorerView::Cx& cx);
 void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, kelv::Window& window,
                         ExplorerView::Cx& cx);
-bool perform_shortcut(ExplorerView& view, core::ShortcutAction action, ExplorerView::Cx& cx);
-// A menu item's command: the view's own commands run as their keys would;
-// the search panel, About, Settings and Check for Updates go to the app.
+// The application menu's item of a stored shortcut name ("newTab"): its
+// action runs as its key would.
 void dispatch_app_command(ExplorerView& view, std::string_view id, kelv::Window& window, ExplorerView::Cx& cx);
 void run_deferred_requests(ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx);
 void begin_rename(ExplorerView& view, ExplorerView::Cx& cx);

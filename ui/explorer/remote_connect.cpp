@@ -5,6 +5,7 @@
 
 #include "core/path/path.h"
 #include "core/remote/recent_servers.h"
+#include "core/store/data_folder.h"
 #include "core/text/text_ids.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
@@ -37,7 +38,7 @@ const std::shared_ptr<const platform::RemoteService>& service_of(ExplorerView& v
 void attach_recent_store(ExplorerView& view) {
     core::RemoteDialog& dialog = view.remote->dialog;
     if (!dialog.store_path && view.services.data_folder)
-        dialog.store_path = *view.services.data_folder / "explorer" / "recent-servers.json";
+        dialog.store_path = core::explorer_folder(*view.services.data_folder) / "recent-servers.json";
 }
 
 void navigate_to(ExplorerView& view, const std::string& folder, Cx& cx) {

@@ -3,6 +3,7 @@
 // each folder is shown). Nothing on a remote place is written. The view
 // state is merged with the file on disk, so that settings other windows
 // saved meanwhile survive; settings of remote places stay in memory.
+#include "core/store/data_folder.h"
 #include "core/view_state/view_state_file.h"
 #include "core/workspace/workspace_file.h"
 #include "ui/explorer/explorer_view.h"
@@ -17,7 +18,7 @@ void persist_workspace(ExplorerView& view) {
 
 void persist_view_state(ExplorerView& view, ExplorerView::Cx& cx) {
     if (!view.services.data_folder) return;
-    const std::filesystem::path path = *view.services.data_folder / "explorer" / "view-state.json";
+    const std::filesystem::path path = core::explorer_folder(*view.services.data_folder) / "view-state.json";
     const core::ViewState& base = view.base_view_state ? *view.base_view_state : view.screen.view_state;
     std::expected<core::ViewState, core::StoreError> saved =
         core::save_view_state(path, base, view.screen.view_state, view.services.on_remote_place);

@@ -4,6 +4,7 @@
 // and focuses its fields; closing hands focus back to the listing, and a
 // message that waited behind the sheet opens once the current update is over.
 #include "kelv/window/window.h"
+#include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/messages.h"
 #include "ui/explorer/remote_connect.h"

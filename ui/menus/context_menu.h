@@ -53,8 +53,7 @@ struct ContextMenu {
 
 // The command's icon; empty for the permission levels and the columns.
 std::string_view context_command_icon(const core::ContextCommand& command);
-// The key of the shortcut linked to the command, when it has one. Cut shows
-// none under the "mac" profile, which offers no cut.
+// The key of the command's action, when it has one under the shortcuts.
 std::optional<std::string> context_command_hint(const core::ContextCommand& command, const core::Shortcuts& shortcuts);
 std::vector<uikit::DropdownItem> context_menu_items(const std::vector<core::ContextMenuItem>& items,
                                                     const core::Shortcuts& shortcuts);

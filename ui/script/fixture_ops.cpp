@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "kelv/paint/painter.h"
 #include "platform/app_env/adapters.h"
 #include "platform/probes/fixture_files.h"
@@ -44,7 +45,7 @@ StepOutcome write_file(ViewStep& call) {
     if (!path) return StepOutcome::failed(std::string(no_path));
     if (auto inside = resolve_script_path(*path, call.root); !inside) return StepOutcome::failed(inside.error());
     const std::string text = call.step.text_arg("text").value_or("");
-    if (auto wrote = platform::write_whole_file(*path, text); !wrote)
+    if (auto wrote = platform::write_file_replacing(*path, text); !wrote)
         return StepOutcome::failed(os_failure(*path, wrote.error()));
     return StepOutcome::done(std::move(*path));
 }
@@ -55,16 +56,14 @@ StepOutcome write_tone(ViewStep& call) {
     if (auto inside = resolve_script_path(*path, call.root); !inside) return StepOutcome::failed(inside.error());
     const std::string wav = platform::build_test_tone_wav(call.step.number_arg("seconds").value_or(8),
                                                           call.step.number_arg("hz").value_or(440));
-    if (auto wrote = platform::write_whole_file(*path, wav); !wrote)
+    if (auto wrote = platform::write_file_replacing(*path, wav); !wrote)
         return StepOutcome::failed(os_failure(*path, wrote.error()));
     return StepOutcome::done(fmt::format("{} {} bytes", *path, wav.size()));
 }
 
 bool names_png(std::string_view path) {
     if (path.size() < 4) return false;
-    std::string extension(path.substr(path.size() - 4));
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    return extension == ".png";
+    return base::ascii_lower(path.substr(path.size() - 4)) == ".png";
 }
 
 // Red 2x, green 2y, blue 160, opaque, in the writer's B G R A order.

@@ -12,6 +12,7 @@
 #include "core/scope/root_lists.h"
 #include "core/search/folder_search.h"
 #include "core/settings/quick_links.h"
+#include "core/store/data_folder.h"
 #include "core/stores/index_progress.h"
 #include "core/text/debug_form.h"
 #include "core/text/placeholders.h"
@@ -194,7 +195,7 @@ CheckFailure check_progress_and_links(const CheckInput& in, CheckDetails& detail
     if (const JsonValue* group = in.step.member("index_progress")) {
         if (!data) return std::string(no_data_folder);
         const ScriptStep progress(group->is_object() ? group : nullptr);
-        const std::filesystem::path folder = *data / "explorer";
+        const std::filesystem::path folder = core::explorer_folder(*data);
         const std::size_t windows = core::count_progress_files(folder);
         const std::uint64_t at_least = progress.count_arg("windows_min").value_or(0);
         if (windows < at_least) return fmt::format("진행 기록 파일 {}개 < {}개", windows, at_least);

@@ -245,7 +245,7 @@ std::expected<void, std::string> check_script_isolation(const std::optional<std:
     return require_empty_folder(*start, text::start_not_empty);
 }
 
-std::expected<void, base::OsError> write_whole_file(std::string_view path, std::string_view bytes) {
+std::expected<void, base::OsError> write_new_file(std::string_view path, std::string_view bytes) {
     core::FsResult<base::UniqueFd> fd = core_os().open_at(AT_FDCWD, std::string(path).c_str(), core::OpenKind::CreateFile);
     if (!fd) return std::unexpected(fd.error());
     return core::write_all(fd->get(), bytes);

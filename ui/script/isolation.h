@@ -3,7 +3,7 @@
 // temporary folder: a fresh result file, a new or empty data folder that is
 // no link and shares nothing with the program's real data folders, and an
 // empty start folder apart from the data folder. Nothing here creates,
-// changes or deletes anything, except write_whole_file and the refusal.
+// changes or deletes anything, except write_new_file and the refusal.
 #pragma once
 
 #include <cstddef>
@@ -52,9 +52,10 @@ std::optional<core::FileIdentity> folder_identity(std::string_view path);
 // the temporary folder from the environment; the refusal text otherwise.
 std::expected<void, std::string> check_script_isolation(const std::optional<std::string>& start_folder);
 
-// Creates a new file (never replacing anything, a link included) and writes
-// all bytes; the file is closed in every case.
-std::expected<void, base::OsError> write_whole_file(std::string_view path, std::string_view bytes);
+// Creates a new file and writes all bytes; fails with EEXIST where anything
+// (a link included) has the name, which it never replaces. The file is closed
+// in every case. Its opposite is platform::write_file_replacing.
+std::expected<void, base::OsError> write_new_file(std::string_view path, std::string_view bytes);
 
 // Prints "VORNA_UI_SCRIPT: {message}", writes the failed result when
 // VORNA_UI_RESULT names a fresh path, and ends the process with status 2.

@@ -279,16 +279,16 @@ TEST_F(IsolationTest, ScriptIsolationChecksInOrder) {
 
 TEST_F(IsolationTest, WholeFileIsOnlyEverWrittenNew) {
     const std::string fresh = tmp + "/fresh.json";
-    ASSERT_TRUE(write_whole_file(fresh, "content"));
+    ASSERT_TRUE(write_new_file(fresh, "content"));
     EXPECT_EQ(testing::read_file(fresh), "content");
 
-    const auto again = write_whole_file(fresh, "other");
+    const auto again = write_new_file(fresh, "other");
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().kind, base::ErrorKind::AlreadyExists);
     EXPECT_EQ(testing::read_file(fresh), "content");
 
     make({"link:{tmp}/link.json->target.json"});
-    EXPECT_FALSE(write_whole_file(tmp + "/link.json", "x"));
+    EXPECT_FALSE(write_new_file(tmp + "/link.json", "x"));
     EXPECT_FALSE(fs::exists(tmp + "/target.json"));
 }
 

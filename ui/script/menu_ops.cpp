@@ -1,10 +1,9 @@
 #include "ui/script/menu_ops.h"
 
-#include <array>
 #include <utility>
 
 #include "core/menus/context_command.h"
-#include "core/shortcuts/shortcut_model.h"
+#include "core/actions/action_table.h"
 #include "ui/explorer/archive_browser.h"
 #include "ui/explorer/context_commands.h"
 #include "ui/menus/open_menus.h"
@@ -18,41 +17,6 @@ namespace vorna::ui {
 namespace {
 
 using Code = core::ContextCommand::Code;
-
-// A step's command name and the context command of the same name.
-constexpr std::array<std::pair<std::string_view, core::ContextCommand>, 31> context_commands = {{
-    {"open", Code::Open},
-    {"copy", Code::CopyFiles},
-    {"cut", Code::CutFiles},
-    {"paste", Code::PasteItems},
-    {"trash", Code::MoveToTrash},
-    {"alias", Code::MakeAlias},
-    {"hide", Code::Hide},
-    {"unhide", Code::Unhide},
-    {"preview", Code::QuickLook},
-    {"compress", Code::Compress},
-    {"extract_here", Code::ExtractHere},
-    {"browse_archive", Code::BrowseArchive},
-    {"add_tags", Code::AddTags},
-    {"suggest_tags", Code::SuggestTags},
-    {"find_similar", Code::FindSimilarFiles},
-    {"add_to_shelf", Code::AddToShelf},
-    {"open_shelf", Code::ShowFileShelf},
-    {"new_folder", Code::NewFolder},
-    {"new_window", Code::NewWindow},
-    {"close_tab", Code::CloseTab},
-    {"close_other_tabs", Code::CloseOtherTabs},
-    {"close_tabs_right", Code::CloseTabsToRight},
-    {"save_workspace", Code::SaveWorkspace},
-    {"connect_server", Code::ConnectToServer},
-    {"customize_folder", Code::CustomizeFolder},
-    {"new_word", core::ContextCommand::new_document(0)},
-    {"new_excel", core::ContextCommand::new_document(1)},
-    {"new_powerpoint", core::ContextCommand::new_document(2)},
-    {"new_text", core::ContextCommand::new_document(3)},
-    {"new_markdown", core::ContextCommand::new_document(4)},
-    {"new_csv", core::ContextCommand::new_document(5)},
-}};
 
 // "tab": the focused pane's tab at "index", else its active tab;
 // "background": the focused folder; anything else: the selection.
@@ -68,16 +32,15 @@ ContextMenuTarget command_target(ViewStep& call) {
 StepOutcome command(ViewStep& call) {
     std::optional<std::string> name = call.text("command");
     if (!name) return StepOutcome::failed("command가 없습니다");
-    const auto known = std::ranges::find(context_commands, std::string_view(*name),
-                                         &std::pair<std::string_view, core::ContextCommand>::first);
-    if (known == context_commands.end()) return StepOutcome::failed("모르는 명령 " + *name);
+    const core::ActionRow* known = core::action_by_command_name(*name);
+    if (known == nullptr) return StepOutcome::failed("모르는 명령 " + *name);
     const ContextMenuTarget target = command_target(call);
     // What a run sends to the Trash is deleted for good when the run ends.
-    if (known->second.code == Code::MoveToTrash && target.kind == ContextMenuTarget::Items) {
+    if (known->id == Code::MoveToTrash && target.kind == ContextMenuTarget::Items) {
         for (std::string& path : call.view.screen.tab_snapshot(call.view.screen.focused_tab_id()))
             call.view.script_run->script_trashed_paths.push_back(std::move(path));
     }
-    run_context_command(call.view, known->second, target, call.cx);
+    run_context_command(call.view, known->id, target, call.cx);
     return StepOutcome::done(std::move(*name));
 }
 
@@ -86,9 +49,9 @@ StepOutcome command(ViewStep& call) {
 StepOutcome app_menu(ViewStep& call) {
     std::optional<std::string> id = call.text("id");
     if (!id) return StepOutcome::failed("id가 없습니다");
-    const core::ShortcutAction action = core::shortcut_action_from_name(*id);
-    if (action == core::ShortcutAction::none) return StepOutcome::failed("모르는 메뉴 명령 " + *id);
-    if (action != core::ShortcutAction::globalSearch) dispatch_app_command(call.view, *id, call.window, call.cx);
+    const core::ActionRow* action = core::action_by_key_name(*id);
+    if (action == nullptr) return StepOutcome::failed("모르는 메뉴 명령 " + *id);
+    if (action->id != core::ActionId::GlobalSearch) dispatch_app_command(call.view, *id, call.window, call.cx);
     return StepOutcome::done(std::move(*id));
 }
 

@@ -9,6 +9,7 @@
 #include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/place_labels.h"
+#include "ui/explorer/action_handlers.h"
 #include "ui/explorer/context_commands.h"
 #include "ui/listing/listing_requests.h"
 #include "ui/listing/pane_listing_view.h"
@@ -47,9 +48,9 @@ bool choose_view_menu_entry(ViewStep& call, std::string_view id) {
         const auto* item = std::get_if<uikit::DropdownItem::Item>(&items[index].value);
         if (item == nullptr || item->id != id || !item->enabled) continue;
         // What a click on the entry asks of the window.
-        std::optional<core::ScreenCommand> command = parse_menu_command(item->id);
+        const std::optional<core::ContextCommand> command = command_menu_action(item->id);
         if (!command) return false;
-        call.view.dispatch(std::move(*command), call.cx);
+        run_context_command(call.view, *command, focused_target(call.view), call.cx);
         return true;
     }
     return false;

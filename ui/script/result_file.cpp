@@ -1,16 +1,10 @@
 #include "ui/script/result_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
-#include "base/unique_fd.h"
 #include "base/utf8.h"
-#include "core/fs/write_all.h"
+#include "core/fs/replace_file.h"
 #include "core/json/json_writer.h"
-#include "platform/core_os/linux_core_os.h"
-#include "platform/core_os/path_calls.h"
 #include "ui/script/isolation.h"
 
 namespace vorna::ui {
@@ -25,27 +19,6 @@ using core::json::JsonValue;
 JsonValue utf8_text(std::string_view value) { return JsonValue(base::utf8_lossy(value)); }
 
 std::string render(const JsonValue& document) { return core::json::to_json_pretty(document).value_or(std::string()); }
-
-// A name beside the path that no other writer uses: the process id and a
-// count, created exclusively.
-std::expected<std::string, base::OsError> write_temporary_beside(std::string_view path, std::string_view bytes) {
-    static unsigned attempt = 0;
-    for (int tries = 0; tries < 100; ++tries) {
-        const std::string temporary =
-            std::string(path) + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++attempt);
-        core::FsResult<base::UniqueFd> fd = platform::LinuxCoreOs().open_at(AT_FDCWD, temporary.c_str(), core::OpenKind::CreateFile);
-        if (!fd) {
-            if (fd.error().code == EEXIST) continue;
-            return std::unexpected(fd.error());
-        }
-        if (auto written = core::write_all(fd->get(), bytes); !written) {
-            (void)platform::remove_entry(temporary);
-            return std::unexpected(written.error());
-        }
-        return temporary;
-    }
-    return std::unexpected(base::OsError::os(EEXIST));
-}
 
 } // namespace
 
@@ -80,14 +53,8 @@ std::string render_load_failure(std::string_view detail) {
 
 std::expected<void, base::OsError> write_result_file(std::string_view path, std::string_view bytes,
                                                      ResultFileRule rule) {
-    if (rule == ResultFileRule::create_new) return write_whole_file(path, bytes);
-    auto temporary = write_temporary_beside(path, bytes);
-    if (!temporary) return std::unexpected(temporary.error());
-    if (auto renamed = platform::rename_entry(*temporary, path); !renamed) {
-        (void)platform::remove_entry(*temporary);
-        return std::unexpected(renamed.error());
-    }
-    return {};
+    if (rule == ResultFileRule::create_new) return write_new_file(path, bytes);
+    return core::replace_file_via_temporary(path, bytes, core::Flush::no);
 }
 
 std::string result_write_failure_text(std::string_view path, const base::OsError& error) {

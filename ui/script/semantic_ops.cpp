@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/store/data_folder.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/update/component_messages.h"
@@ -277,7 +278,7 @@ kelv::Task<StepOutcome> run_semantic_provision_step(StepCall call) {
     const char* own_data = std::getenv("VORNA_DATA_DIR");
     if (own_data == nullptr || *own_data == '\0')
         co_return StepOutcome::failed(std::string(semantic_ops_text::needs_data_dir));
-    const std::filesystem::path models_root = *data / "explorer";
+    const std::filesystem::path models_root = core::explorer_folder(*data);
 
     ScriptAccess<SemanticModelAction> card = update_script_view(call.app, call.view, [](ExplorerView& view, ExplorerView::Cx& cx) {
         return semantic_model_action(current_model_status(cx.app()), view.language());

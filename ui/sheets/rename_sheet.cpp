@@ -1,5 +1,6 @@
 #include "ui/sheets/rename_sheet.h"
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/batch_rename/batch_rename.h"
 #include "core/entry/file_kind.h"
@@ -30,13 +31,7 @@ std::string status_text(core::RenameStatus status, core::UiLanguage language) {
     return core::RenameOutcome::invalid({status}).render(language);
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
+using base::ascii_lower;
 
 RenameInputs batch_inputs(const ExplorerView& view, const sheet::Rename& rename) {
     return {rename.paths, input_text(view.sheets->sheet_inputs[0]), input_text(view.sheets->sheet_inputs[1]),

@@ -7,6 +7,7 @@
 #include "core/entry/entry.h"
 #include "core/locations/location_listing.h"
 #include "core/path/path.h"
+#include "core/store/data_folder.h"
 #include "core/store/store_error.h"
 #include "core/stores/shelf.h"
 #include "core/stores/unreadable_backup.h"
@@ -85,7 +86,7 @@ void change_shelf(ExplorerView& view, const std::function<void(std::vector<std::
     if (!view.services.data_folder) {
         change(view.shelf_files);
     } else if (auto written = core::change_store_keeping_unreadable<core::Shelf>(
-                   *view.services.data_folder / "explorer" / "shelf.json",
+                   core::explorer_folder(*view.services.data_folder) / "shelf.json",
                    [&](core::Shelf& shelf) { change(shelf.files); })) {
         view.shelf_files = std::move(written->files);
     } else {

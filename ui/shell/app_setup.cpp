@@ -1,5 +1,6 @@
 #include "ui/shell/app_setup.h"
 
+#include "core/store/data_folder.h"
 #include "ui/menus/application_menu.h"
 
 #include <chrono>
@@ -48,7 +49,7 @@ constexpr auto stop_deadline = std::chrono::seconds(5);
 core::ShortcutProfile shortcut_profile() {
     const std::optional<std::filesystem::path> data = platform::data_folder();
     if (!data) return core::ShortcutProfile::windows;
-    return core::load_shortcuts_or_default(*data / "explorer" / "shortcuts.json").profile;
+    return core::load_shortcuts_or_default(core::explorer_folder(*data) / "shortcuts.json").profile;
 }
 
 void start_stop_pipeline(kelv::App& app, std::optional<platform::LauncherLifeline> lifeline) {

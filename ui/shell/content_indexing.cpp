@@ -12,6 +12,7 @@
 #include "core/explorer_util/wall_clock.h"
 #include "core/scope/root_lists.h"
 #include "core/search/document_text.h"
+#include "core/store/data_folder.h"
 #include "core/store/store_error.h"
 #include "core/stores/index_settings.h"
 #include "platform/app_env/instance_log.h"
@@ -55,7 +56,7 @@ ContentIndexing::ContentIndexing(std::function<void()> before_blocking, Embedder
 
 void ContentIndexing::start(const std::filesystem::path& data_folder, std::shared_ptr<const core::LocalFileSystem> fs) {
     if (before_blocking_) before_blocking_();
-    const std::filesystem::path base = data_folder / "explorer";
+    const std::filesystem::path base = core::explorer_folder(data_folder);
     const std::filesystem::path settings_path = base / "index-settings.json";
     const auto settings = core::load_index_settings_or_default(settings_path);
     if (!settings) {
@@ -148,7 +149,7 @@ void ContentIndexing::start(const std::filesystem::path& data_folder, std::share
 void ContentIndexing::apply_settings_file(const std::filesystem::path& data_folder,
                                           std::shared_ptr<const core::LocalFileSystem> fs) {
     if (before_blocking_) before_blocking_();
-    const std::filesystem::path settings_path = data_folder / "explorer" / "index-settings.json";
+    const std::filesystem::path settings_path = core::explorer_folder(data_folder) / "index-settings.json";
     const auto settings = core::load_index_settings_or_default(settings_path);
     if (!settings) {
         core::print_store_failure("색인 설정을 다시 읽지 못함: ", settings.error());
@@ -197,7 +198,7 @@ void ContentIndexing::keep_without_folders(const std::vector<std::string>& folde
 }
 
 bool ContentIndexing::settle_without_folders(const std::filesystem::path& data_folder) {
-    const auto settings = core::load_index_settings_or_default(data_folder / "explorer" / "index-settings.json");
+    const auto settings = core::load_index_settings_or_default(core::explorer_folder(data_folder) / "index-settings.json");
     if (!settings || !settings->folders.empty()) return false;
     std::lock_guard lock(mutex_);
     if (stopped_ || service_ || restart_pending_) return false;
@@ -309,7 +310,7 @@ void ContentIndexing::use_data_folder(const std::filesystem::path& data_folder, 
     std::lock_guard lock(mutex_);
     data_folder_ = data_folder;
     // One service serves every window of the process, so one file tells its progress.
-    publisher_.emplace(data_folder / "explorer" / core::progress_file_name(pid, core::next_progress_window_number()),
+    publisher_.emplace(core::explorer_folder(data_folder) / core::progress_file_name(pid, core::next_progress_window_number()),
                        pid);
 }
 

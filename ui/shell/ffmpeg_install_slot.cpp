@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/thread_name.h"
+#include "core/store/data_folder.h"
 #include "core/text/text_ids.h"
 #include "core/update/component_messages.h"
 #include "core/update/ffmpeg_manifest.h"
@@ -178,10 +179,10 @@ void refresh_ffmpeg_availability(kelv::App& app, const std::optional<std::filesy
     if (!data_folder) return;
     FfmpegAvailabilityHost& host = availability_host(app);
     if (host.looking) {
-        host.again = *data_folder / "explorer";
+        host.again = core::explorer_folder(*data_folder);
         return;
     }
-    look_up_ffmpeg(app, *data_folder / "explorer");
+    look_up_ffmpeg(app, core::explorer_folder(*data_folder));
 }
 
 void ensure_ffmpeg_availability(kelv::App& app, const std::optional<std::filesystem::path>& data_folder) {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/store/data_folder.h"
 #include "platform/model_install/component_availability.h"
 #include "platform/model_install/semantic_install.h"
 #include "ui/explorer/explorer_view.h"
@@ -128,7 +129,7 @@ void set_up_optional_downloads(kelv::App& app, std::optional<std::filesystem::pa
             (void)start_semantic_install_and_follow(app, data_folder, fs);
         if (disk->ffmpeg_bytes && disk->ffmpeg_downloadable) {
             register_ffmpeg_quit_hook(app);
-            (void)begin_ffmpeg_install(*data_folder / "explorer", *disk->ffmpeg_bytes);
+            (void)begin_ffmpeg_install(core::explorer_folder(*data_folder), *disk->ffmpeg_bytes);
         }
         read_in_background(app, kept);
     };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 
+#include "core/store/data_folder.h"
 #include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
@@ -39,7 +40,7 @@ bool start_and_follow(kelv::App& app, const std::optional<std::filesystem::path>
     if (!data_folder) return false;
     // No install runs once the start is taken, so the count cannot move in between.
     const std::uint64_t before = platform::semantic_install_status().finished_installs;
-    if (!start(*data_folder / "explorer")) return false;
+    if (!start(core::explorer_folder(*data_folder))) return false;
     follow_semantic_install(app, before, *data_folder, std::move(fs));
     return true;
 }

@@ -3,6 +3,7 @@
 // saves their changes, and it carries out what the sidebar asks.
 #include "ui/sidebar/sidebar_requests.h"
 
+#include "core/store/data_folder.h"
 #include "core/stores/sidebar.h"
 #include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
@@ -85,7 +86,7 @@ void save_sidebar_settings(ExplorerView& view) {
     const core::SidebarChanges changes = std::exchange(view.sidebar_changes, {});
     if (!view.services.data_folder || changes.empty()) return;
     // The failure has been printed; the window keeps its values.
-    (void)core::save_sidebar_changes(*view.services.data_folder / "explorer" / "sidebar.json", changes);
+    (void)core::save_sidebar_changes(core::explorer_folder(*view.services.data_folder) / "sidebar.json", changes);
 }
 
 } // namespace vorna::ui
