@@ -1,6 +1,7 @@
 // A sound file from outside through the built-in decoder, from an in-memory
 // file: it never fails, and what it pushes is whole stereo frames. The ring
-// is drained as a sound output would, so a long sound never waits for room.
+// is drained as a sound output would, so a long sound never waits for room,
+// and a sound is stopped after two seconds, as a listener would stop it.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include "platform/playback/audio_decoder.h"
 
 using namespace vorna::platform::playback;
+
+// Two seconds of stereo at the output rate.
+constexpr std::uint64_t max_samples = 2ULL * 48'000 * 2;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vorna::base::UniqueFd file(::memfd_create("sound", MFD_CLOEXEC));
@@ -29,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::lock_guard lock(shared.ring_mutex);
                 taken += shared.ring.size();
                 shared.ring.clear();
+                // A few bytes may rightly declare minutes of sound (a sample rate of a few
+                // hertz, played at 48 kHz): a listener stops such a sound, and so does this.
+                if (taken >= max_samples) shared.stop = true;
             }
             shared.ring_room.notify_all();
             if (done) break;

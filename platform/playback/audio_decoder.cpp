@@ -311,6 +311,9 @@ std::vector<float> LinearResampler::process(std::span<const float> frames) {
     return out;
 }
 
+// About how many frames of output one resampled piece makes.
+constexpr std::size_t resample_piece_frames = 16'384;
+
 void run_decoder(DecoderSource source, PlaybackShared& shared, std::uint32_t output_rate,
                  std::uint16_t output_channels) {
     if (auto* pipe = std::get_if<base::UniqueFd>(&source)) {
@@ -345,9 +348,24 @@ void run_decoder(DecoderSource source, PlaybackShared& shared, std::uint32_t out
             const std::uint16_t mapped_channels = output_channels == 0 ? channels : output_channels;
             std::vector<float> mapped = map_channels(samples, channels, output_channels);
             if (!resampler) resampler.emplace(rate, output_rate, mapped_channels);
-            std::vector<float> produced = resampler->needed() ? resampler->process(mapped) : std::move(mapped);
-            shared.decoded_samples.fetch_add(produced.size());
-            if (!push_samples(shared, produced)) break;
+            if (!resampler->needed()) {
+                shared.decoded_samples.fetch_add(mapped.size());
+                if (!push_samples(shared, mapped)) break;
+                continue;
+            }
+            // A block is resampled a piece at a time: a file may declare a rate of a
+            // few hertz, and one block of it would then become minutes of sound at once.
+            const std::size_t piece_frames =
+                std::max<std::size_t>(1, std::size_t(double(resample_piece_frames) * rate / output_rate));
+            const std::size_t piece = piece_frames * std::max<std::uint16_t>(mapped_channels, 1);
+            bool pushed = true;
+            for (std::size_t at = 0; pushed && at < mapped.size(); at += piece) {
+                const std::span<const float> part = std::span<const float>(mapped).subspan(at, std::min(piece, mapped.size() - at));
+                const std::vector<float> produced = resampler->process(part);
+                shared.decoded_samples.fetch_add(produced.size());
+                pushed = push_samples(shared, produced);
+            }
+            if (!pushed) break;
         }
         decoder.reset();
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support/child_process.h"
+#include "test_support/patience.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::platform::playback {
@@ -136,6 +137,47 @@ TEST_F(BuiltinDecoding, FormatsChannelsStartAndDamage) {
 
     const fs::path text = temp.write_file("words.wav", "not sound at all");
     EXPECT_FALSE(BuiltinDecoder::open(base::UniqueFd(::open(text.c_str(), O_RDONLY | O_CLOEXEC)), "wav", 0));
+}
+
+} // namespace
+} // namespace vorna::platform::playback
+
+namespace vorna::platform::playback {
+namespace {
+
+// A WAV file may declare a rate of one hertz: each of its frames is then a
+// second of sound at the output rate. The decoder makes that sound a piece at
+// a time, so a full ring holds it back, and a stop ends it, without the
+// minutes of the whole block made at once first.
+TEST_F(BuiltinDecoding, ALowDeclaredRateIsMadeAPieceAtATime) {
+    const std::uint32_t frames = 2'000;
+    std::string wav = "RIFF";
+    const auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(char(v >> (8 * i))); };
+    const auto put16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) wav.push_back(char(v >> (8 * i))); };
+    put32(36 + frames * 4);
+    wav += "WAVEfmt ";
+    put32(16), put16(1), put16(2), put32(1), put32(4), put16(4), put16(16);
+    wav += "data";
+    put32(frames * 4);
+    for (std::uint32_t i = 0; i < frames; ++i) put32(0x10001000u);
+    const fs::path file = temp / "slow.wav";
+    std::ofstream(file, std::ios::binary) << wav;
+
+    auto decoder = BuiltinDecoder::open(base::UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC)), "wav", 0);
+    ASSERT_TRUE(decoder);
+    ASSERT_EQ(decoder->sample_rate(), 1u);
+    constexpr std::size_t ring = 96'000;
+    PlaybackShared shared(ring);
+    std::thread decoding([&] { run_decoder(std::move(decoder), shared, 48'000, 2); });
+    EXPECT_TRUE(testing::eventually([&] {
+        std::lock_guard lock(shared.ring_mutex);
+        return shared.ring.size() == ring;
+    }));
+    // The ring and at most the piece waiting for room: not the block's minutes.
+    EXPECT_LE(shared.decoded_samples.load(), ring + 2 * 16'384 + 2 * 48'000);
+    stop_playback_threads(shared);
+    decoding.join();
+    EXPECT_TRUE(shared.audio_done);
 }
 
 } // namespace
