@@ -3,6 +3,8 @@
 // a fixed message.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,9 @@ struct OsError {
     ErrorKind kind = ErrorKind::Other;
     int code = 0;        // errno, or 0 when the error carries no system code
     std::string message; // fixed text, empty for system errors and bare kinds
+    // The row of the text catalog the fixed text comes from, so the window can
+    // show it in its own language; `message` holds its Korean form for logs.
+    std::optional<std::uint16_t> text_row;
 
     static OsError os(int errno_value);
     static OsError last_os();

@@ -1,4 +1,6 @@
 #include "core/fs/rename.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +38,7 @@ FsResult<void> rename_through_placeholder(const CoreOs& os, int from_dir, const 
     Placeholder placeholder;
     if (folder) {
         if (::mkdirat(to_dir, to, 0700) != 0) {
-            if (errno == EEXIST) return message_fail(ErrorKind::AlreadyExists, fs_text::target_exists);
+            if (errno == EEXIST) return text_fail(ErrorKind::AlreadyExists, text::target_exists);
             return last_os_fail();
         }
         struct stat st{};
@@ -44,7 +46,7 @@ FsResult<void> rename_through_placeholder(const CoreOs& os, int from_dir, const 
     } else {
         const int fd = ::openat(to_dir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == EEXIST) return message_fail(ErrorKind::AlreadyExists, fs_text::target_exists);
+            if (errno == EEXIST) return text_fail(ErrorKind::AlreadyExists, text::target_exists);
             return last_os_fail();
         }
         struct stat st{};
@@ -72,9 +74,9 @@ FsResult<void> rename_through_placeholder(const CoreOs& os, int from_dir, const 
 
 FsResult<void> renameat_no_replace(const CoreOs& os, int from_dir, const std::string& from, int to_dir,
                                    const std::string& to) {
-    auto from_c = c_path(from, fs_text::nul_in_path);
+    auto from_c = c_path(from, text::path_has_nul);
     if (!from_c) return std::unexpected(from_c.error());
-    auto to_c = c_path(to, fs_text::nul_in_path);
+    auto to_c = c_path(to, text::path_has_nul);
     if (!to_c) return std::unexpected(to_c.error());
     auto renamed = os.rename_at(from_dir, from_c->c_str(), to_dir, to_c->c_str(), true);
     if (renamed) return {};
@@ -98,7 +100,7 @@ FsResult<void> rename_no_replace(const CoreOs& os, std::string_view from, std::s
 
     // The target exists: only the source itself under another letter case may be renamed onto.
     if (lower_case(base::utf8_lossy(from)) != lower_case(base::utf8_lossy(to)))
-        return message_fail(ErrorKind::AlreadyExists, fs_text::target_exists);
+        return text_fail(ErrorKind::AlreadyExists, text::target_exists);
 
     auto [parent, name] = split_last_component(from);
     std::string temporary = parent.empty() ? std::string() : join_child(parent, "");

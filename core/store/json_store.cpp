@@ -1,4 +1,6 @@
 #include "core/store/json_store.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <atomic>
 #include <cerrno>
@@ -17,15 +19,13 @@
 namespace vorna::core {
 namespace {
 
-constexpr std::string_view nul_in_file_name_text = "file name contained an unexpected NUL byte";
-constexpr std::string_view write_zero_text = "failed to write whole buffer";
 constexpr int max_temporary_attempts = 100;
 
 std::atomic<std::uint64_t> temporary_counter{0};
 
 std::unexpected<StoreError> os_failure(int code) { return std::unexpected(StoreError::os(code)); }
-std::unexpected<StoreError> failure(ErrorKind kind, std::string_view message) {
-    return std::unexpected(StoreError::with_message(kind, message));
+std::unexpected<StoreError> failure(ErrorKind kind, TextId row) {
+    return std::unexpected(text_error(kind, row));
 }
 
 // The store's folder and file name, found from the text of its path.
@@ -58,8 +58,8 @@ bool has_nul(const std::filesystem::path& path) { return path.native().find('\0'
 
 std::expected<StorePlace, StoreError> prepare_folder(const std::filesystem::path& path) {
     auto place = place_of(path);
-    if (!place) return failure(ErrorKind::Other, no_store_folder_text);
-    if (has_nul(path)) return failure(ErrorKind::InvalidInput, nul_in_file_name_text);
+    if (!place) return failure(ErrorKind::Other, text::store_folder_missing);
+    if (has_nul(path)) return failure(ErrorKind::InvalidInput, text::path_has_nul);
     if (!place->folder.empty()) {
         std::error_code error;
         std::filesystem::create_directories(place->folder, error);
@@ -81,15 +81,16 @@ std::expected<void, StoreError> make_store_folder(const std::filesystem::path& p
 }
 
 std::expected<std::optional<std::string>, StoreError> read_store_text(const std::filesystem::path& path) {
-    if (has_nul(path)) return failure(ErrorKind::InvalidInput, nul_in_file_name_text);
+    if (has_nul(path)) return failure(ErrorKind::InvalidInput, text::path_has_nul);
     // A store may be a link (to a file kept elsewhere), but only a regular
     // file of sane size is read: a FIFO or device there must not hang us.
     auto text = read_regular_file(path.native(), max_store_file_size, FinalLink::follow);
     if (text) return std::optional<std::string>(std::move(*text));
     if (text.error().code == ENOENT) return std::optional<std::string>();
     if (text.error().code != 0) return os_failure(text.error().code);
-    return failure(text.error().kind == ErrorKind::InvalidInput ? ErrorKind::InvalidInput : ErrorKind::Other,
-                   text.error().message);
+    StoreError error = text.error();
+    if (error.kind != ErrorKind::InvalidInput) error.kind = ErrorKind::Other;
+    return std::unexpected(std::move(error));
 }
 
 std::expected<void, StoreError> write_store_text(const std::filesystem::path& path, std::string_view text) {
@@ -115,7 +116,7 @@ std::expected<void, StoreError> write_store_text(const std::filesystem::path& pa
             ::close(fd);
             // A half-written temporary is useless and would sit beside the store for good.
             ::unlink(temporary.c_str());
-            if (put == 0) return failure(ErrorKind::WriteZero, write_zero_text);
+            if (put == 0) return failure(ErrorKind::WriteZero, text::write_incomplete);
             return os_failure(code);
         }
         written += static_cast<std::size_t>(put);
@@ -291,7 +292,7 @@ std::expected<JsonFileLock, StoreError> lock_json_file_within(const std::filesys
     // the turn behind it.
     int code = take_lock(fd, LockOf::turn, deadline);
     if (code == 0) code = take_lock(fd, LockOf::store, deadline);
-    if (code == ETIMEDOUT) return failure(ErrorKind::Other, store_busy_text);
+    if (code == ETIMEDOUT) return failure(ErrorKind::Other, text::store_busy);
     if (code != 0) return os_failure(code); // the guard closes the file, which frees the turn
     give_back_turn(fd);
     return guard;

@@ -1,4 +1,5 @@
 #include "core/store/json_store.h"
+#include "core/text/text_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -371,7 +372,7 @@ TEST_F(JsonStore, AWaiterIsLetInBeforeTheHolderCanLockAgain) {
         held.reset();
         auto again = lock_json_file_within(store, std::chrono::nanoseconds(0));
         ASSERT_FALSE(again.has_value()) << "the holder took the lock back before the waiter";
-        EXPECT_EQ(again.error().display_text(), store_busy_text);
+        EXPECT_EQ(again.error().text_row, text::store_busy);
         EXPECT_TRUE(waiter.got_lock());
 
         waiter.let_go();
@@ -396,7 +397,7 @@ TEST_F(JsonStore, AWaiterThatBlocksEverySignalStillGivesUpAtItsLimitAndKeepsItsM
         ::pthread_sigmask(SIG_BLOCK, nullptr, &after);
         for (int sig = 1; sig < NSIG; ++sig)
             if (::sigismember(&before, sig) != ::sigismember(&after, sig)) return false;
-        return !waited && waited.error().display_text() == store_busy_text;
+        return !waited && waited.error().text_row == text::store_busy;
     }));
 }
 
@@ -407,7 +408,7 @@ int run_child_locker(const std::filesystem::path& store, std::chrono::millisecon
     pid_t pid = ::fork();
     if (pid != 0) return pid;
     auto guard = lock_json_file_within(store, limit);
-    int outcome = guard ? locked : guard.error().display_text() == store_busy_text ? refused_busy : other_failure;
+    int outcome = guard ? locked : guard.error().text_row == text::store_busy ? refused_busy : other_failure;
     if (guard && signal_fd >= 0) {
         char byte = 1;
         (void)!::write(signal_fd, &byte, 1);

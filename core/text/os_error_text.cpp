@@ -60,4 +60,15 @@ std::string with_os_errors_in_language(UiLanguage language, std::string_view tex
     return out;
 }
 
+base::OsError text_error(base::ErrorKind kind, TextId row) {
+    base::OsError error = base::OsError::with_message(kind, ui_text(UiLanguage::Korean, row));
+    error.text_row = row;
+    return error;
+}
+
+std::string error_text(UiLanguage language, const base::OsError& error) {
+    if (error.text_row) return std::string(ui_text(language, *error.text_row));
+    return with_os_errors_in_language(language, error.display_text());
+}
+
 } // namespace vorna::core

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/fs/fs_error.h"
+#include "core/text/localized_message.h"
 
 namespace vorna::core {
 
@@ -48,6 +49,8 @@ struct TrashError {
         const std::string* place = location();
         return place ? error.display_text() + " 휴지통 안 위치: " + *place : error.display_text();
     }
+    // The same as a message the window renders in its language.
+    LocalizedMessage message() const;
     bool operator==(const TrashError&) const = default;
 };
 
@@ -65,10 +68,5 @@ public:
     // without replacing anything.
     virtual FsResult<void> restore(const TrashTicket& ticket) const = 0;
 };
-
-namespace transfer_text {
-inline constexpr std::string_view trashed_without_record =
-    "휴지통으로 보냈지만 휴지통 안 위치를 확인하지 못해 되돌리기를 남기지 못했습니다.";
-} // namespace transfer_text
 
 } // namespace vorna::core

@@ -44,7 +44,6 @@ struct TrashDir {
 };
 
 namespace trash_text {
-inline constexpr std::string_view folder_unchecked = "휴지통 폴더를 확인하지 못해 삭제하지 않았습니다.";
 inline constexpr std::string_view folder_not_owned = "휴지통 폴더가 내 소유의 폴더가 아니라 쓰지 않았습니다: ";
 } // namespace trash_text
 

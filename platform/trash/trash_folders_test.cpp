@@ -1,4 +1,5 @@
 #include "platform/trash/trash_folders.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -133,7 +134,7 @@ TEST_F(TrashTest, OpeningTrashStepsRefusesLinksAndBrokenRules) {
     EXPECT_TRUE(open_trash_steps(path("vol"), {{".Trash-1", StepRule::Owned}, {"files", StepRule::Owned}}));
     const auto refused = [&](std::vector<TrashStep> steps) {
         auto opened = open_trash_steps(path("vol"), steps);
-        return !opened && opened.error().message == trash_text::folder_unchecked;
+        return !opened && opened.error().text_row == core::text::trash_folder_unchecked;
     };
     EXPECT_TRUE(refused({{"link", StepRule::Owned}, {"files", StepRule::Owned}}));
     EXPECT_TRUE(refused({{".Trash-1", StepRule::Sticky}, {"files", StepRule::Owned}}));
@@ -141,7 +142,7 @@ TEST_F(TrashTest, OpeningTrashStepsRefusesLinksAndBrokenRules) {
     EXPECT_TRUE(refused({{"plain", StepRule::Any}}));
     auto nul = open_trash_steps(path("vol"), {{std::string("a\0b", 3), StepRule::Any}});
     ASSERT_FALSE(nul);
-    EXPECT_EQ(nul.error().message, core::fs_text::nul_in_path);
+    EXPECT_EQ(nul.error().text_row, core::text::path_has_nul);
 }
 
 TEST_F(TrashTest, OpenOrCreateMakesPrivateFoldersAndRefusesLinks) {

@@ -1,4 +1,6 @@
 #include "platform/trash/trash_mover.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,8 +84,8 @@ TEST_F(TrashTest, RefusedMovesLeaveNoRecordBehind) {
         std::string message;
     };
     const Case cases[] = {
-        {"/", std::string(trash_text::no_name)},
-        {path("d/.."), std::string(trash_text::no_name)},
+        {"/", std::string(core::ui_text(core::UiLanguage::Korean, core::text::path_without_name))},
+        {path("d/.."), std::string(core::ui_text(core::UiLanguage::Korean, core::text::path_without_name))},
         {path("d/missing"), ""},
     };
     temp.make_folder("d");
@@ -104,7 +106,7 @@ TEST_F(TrashTest, AnItemOnAnotherDeviceIsRefusedWithoutARecord) {
     write_at(other, "far");
     auto refused = TrashMover().trash(other);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().error.message, trash_text::other_device);
+    EXPECT_EQ(refused.error().error.text_row, core::text::trash_other_device);
     EXPECT_EQ(refused.error().error.kind, core::ErrorKind::CrossesDevices);
     EXPECT_TRUE(stdfs::is_empty(home_trash() + "/info"));
     EXPECT_EQ(read_file(other), "far");
@@ -152,7 +154,7 @@ TEST_F(TrashTest, PuttingBackNeverReplacesAndRemakesMissingFolders) {
     const core::TrashTicket forged{path("d/b.txt"), path("elsewhere/b.txt")};
     auto outside = mover.put_back(forged);
     ASSERT_FALSE(outside);
-    EXPECT_EQ(outside.error().message, trash_text::not_in_trash);
+    EXPECT_EQ(outside.error().text_row, core::text::not_a_trash_item);
     EXPECT_EQ(read_file(temp / "elsewhere/b.txt"), "b");
 }
 
