@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vorna::base {
 
@@ -38,6 +40,8 @@ struct OsError {
     // The row of the text catalog the fixed text comes from, so the window can
     // show it in its own language; `message` holds its Korean form for logs.
     std::optional<std::uint16_t> text_row;
+    // The values of the row's placeholders (a path, a program's own words).
+    std::vector<std::pair<std::string, std::string>> text_values;
 
     static OsError os(int errno_value);
     static OsError last_os();

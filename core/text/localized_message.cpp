@@ -25,7 +25,11 @@ LocalizedMessage with_failure_of(LocalizedMessage message, std::string_view name
 } // namespace
 
 LocalizedMessage failure_message(const base::OsError& error) {
-    if (error.text_row) return LocalizedMessage(*error.text_row);
+    if (error.text_row) {
+        LocalizedMessage message(*error.text_row);
+        for (const auto& [name, value] : error.text_values) message.args.emplace_back(name, value);
+        return message;
+    }
     return LocalizedMessage(text::failure_as_it_reads).with_arg("error", error.display_text());
 }
 

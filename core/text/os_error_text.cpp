@@ -1,5 +1,6 @@
 #include "core/text/os_error_text.h"
 
+#include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
@@ -60,14 +61,27 @@ std::string with_os_errors_in_language(UiLanguage language, std::string_view tex
     return out;
 }
 
-base::OsError text_error(base::ErrorKind kind, TextId row) {
-    base::OsError error = base::OsError::with_message(kind, ui_text(UiLanguage::Korean, row));
+namespace {
+
+std::string row_text(UiLanguage language, const base::OsError& error) {
+    std::vector<PlaceholderArg> args;
+    args.reserve(error.text_values.size());
+    for (const auto& [name, value] : error.text_values) args.push_back({name, value});
+    return fill_placeholders(ui_text(language, *error.text_row), args);
+}
+
+} // namespace
+
+base::OsError text_error(base::ErrorKind kind, TextId row, std::vector<std::pair<std::string, std::string>> values) {
+    base::OsError error{.kind = kind};
     error.text_row = row;
+    error.text_values = std::move(values);
+    error.message = row_text(UiLanguage::Korean, error);
     return error;
 }
 
 std::string error_text(UiLanguage language, const base::OsError& error) {
-    if (error.text_row) return std::string(ui_text(language, *error.text_row));
+    if (error.text_row) return row_text(language, error);
     return with_os_errors_in_language(language, error.display_text());
 }
 

@@ -10,6 +10,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vorna::core {
 
@@ -22,7 +24,8 @@ std::string with_os_errors_in_language(UiLanguage language, std::string_view tex
 // A failure whose text is the catalog row `row`: it keeps the row, so the
 // window shows it in its own language, and the Korean text as its message for
 // logs and scenario results.
-base::OsError text_error(base::ErrorKind kind, TextId row);
+base::OsError text_error(base::ErrorKind kind, TextId row,
+                         std::vector<std::pair<std::string, std::string>> values = {});
 
 // The error as the window shows it in `language`: a catalog row in that
 // language, a system error with its sentence (with_os_errors_in_language),

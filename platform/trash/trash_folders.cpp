@@ -189,8 +189,8 @@ FsResult<base::UniqueFd> open_or_create_trash_folder(int folder, std::string_vie
     const std::string leaf(name);
     if (::mkdirat(folder, leaf.c_str(), 0700) != 0 && errno != EEXIST) return core::last_os_fail();
     const auto not_owned = [&] {
-        return core::message_fail(core::ErrorKind::PermissionDenied,
-                                  std::string(trash_text::folder_not_owned) + std::string(shown));
+        return core::text_fail(core::ErrorKind::PermissionDenied, core::text::trash_folder_not_owned,
+                               {{"path", std::string(shown)}});
     };
     base::UniqueFd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {

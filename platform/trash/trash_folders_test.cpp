@@ -1,4 +1,5 @@
 #include "platform/trash/trash_folders.h"
+#include "core/text/os_error_text.h"
 #include "core/text/text_ids.h"
 
 #include <fcntl.h>
@@ -11,6 +12,11 @@
 
 namespace vorna::platform {
 namespace {
+
+// The refusal of a Trash folder that is not the user's own, naming it.
+std::string not_owned(const std::string& path) {
+    return core::text_error(core::ErrorKind::PermissionDenied, core::text::trash_folder_not_owned, {{"path", path}}).message;
+}
 
 namespace stdfs = std::filesystem;
 using testing::TrashTest;
@@ -160,7 +166,7 @@ TEST_F(TrashTest, OpenOrCreateMakesPrivateFoldersAndRefusesLinks) {
     auto link = open_or_create_trash_folder(parent.get(), "link", "/the/trash");
     ASSERT_FALSE(link);
     EXPECT_EQ(link.error().kind, core::ErrorKind::PermissionDenied);
-    EXPECT_EQ(link.error().message, std::string(trash_text::folder_not_owned) + "/the/trash");
+    EXPECT_EQ(link.error().message, not_owned("/the/trash"));
 
     temp.make_folder("theirs");
     ASSERT_EQ(::chown(path("theirs").c_str(), 54321, 54321), 0);

@@ -1,4 +1,5 @@
 #include "platform/trash/trash_mover.h"
+#include "core/text/os_error_text.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
@@ -11,6 +12,11 @@
 
 namespace vorna::platform {
 namespace {
+
+// The refusal of a Trash folder that is not the user's own, naming it.
+std::string refused_as_not_owned(const std::string& path) {
+    return core::text_error(core::ErrorKind::PermissionDenied, core::text::trash_folder_not_owned, {{"path", path}}).message;
+}
 
 namespace stdfs = std::filesystem;
 using testing::read_file;
@@ -119,14 +125,14 @@ TEST_F(TrashTest, AHomeTrashThatIsALinkOrNotOursIsRefused) {
     stdfs::create_directory_symlink(temp / "elsewhere", home_trash());
     auto linked = TrashMover().trash(path("d/a.txt"));
     ASSERT_FALSE(linked);
-    EXPECT_EQ(linked.error().error.message, std::string(trash_text::folder_not_owned) + home_trash());
+    EXPECT_EQ(linked.error().error.message, refused_as_not_owned(home_trash()));
     stdfs::remove(home_trash());
 
     make_trash(home_trash());
     ASSERT_EQ(::chown((home_trash() + "/info").c_str(), 54321, 54321), 0);
     auto theirs = TrashMover().trash(path("d/a.txt"));
     ASSERT_FALSE(theirs);
-    EXPECT_EQ(theirs.error().error.message, std::string(trash_text::folder_not_owned) + home_trash() + "/info");
+    EXPECT_EQ(theirs.error().error.message, refused_as_not_owned(home_trash() + "/info"));
     EXPECT_EQ(read_file(temp / "d/a.txt"), "a");
     EXPECT_TRUE(stdfs::is_empty(temp / "elsewhere/files"));
 }

@@ -10,6 +10,7 @@
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
 #include "core/shortcuts/key_combination.h"
+#include "core/text/os_error_text.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "platform/app_env/panel_commands.h"
@@ -238,7 +239,7 @@ void dispatch_app_command(ExplorerView& view, std::string_view id, kelv::Window&
               if (started) co_return;
               weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
                   show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open_global_search)),
-                               started.error().message, cx);
+                               core::error_text(view.language(), started.error().error), cx);
               });
           }).detach();
         return;

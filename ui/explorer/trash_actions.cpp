@@ -15,6 +15,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/messages.h"
 #include "ui/sheets/sheet_host.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
@@ -80,11 +81,12 @@ void delete_permanently_task(ExplorerView& view, std::vector<std::string> paths,
 void delete_in_place_task(ExplorerView& view, std::vector<std::string> paths, ExplorerView::Cx& cx) {
     start_trash_task(
         view, core::text::could_not_delete_items,
-        [paths = std::move(paths)] {
+        [paths = std::move(paths), language = view.language()] {
             std::vector<TrashFailure> failures;
             for (const std::string& path : paths) {
                 if (auto deleted = platform::delete_item_permanently(path); !deleted)
-                    failures.push_back({std::string(core::path_file_name(path)), deleted.error().display_text()});
+                    failures.push_back(
+                        {std::string(core::path_file_name(path)), core::error_text(language, deleted.error())});
             }
             return failures;
         },

@@ -311,7 +311,7 @@ TEST_F(SheetsTest, SaveWorkspaceRefusesTabsOnlyOnSharesAndALockAnotherWindowHold
     ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
     confirm(view);
     ASSERT_TRUE(sheet_open(view));
-    EXPECT_EQ(h.read(view).sheets->sheet_error, "Could not save the workspace: " + std::string(core::text::store_busy));
+    EXPECT_EQ(h.read(view).sheets->sheet_error, "Could not save the workspace: Another window is writing this file");
     EXPECT_EQ(input_text(h.read(view).sheets->sheet_inputs[0]), "Shares");
     EXPECT_FALSE(fs::exists(store));
 }
