@@ -1,6 +1,7 @@
 // A window in a language other than Korean shows no Korean text, the
 // failures of file work included: copying a FIFO fails in the core's copy,
 // whose reason reaches the window's failure sheet in the window's language.
+// The Save Workspace sheet then counts its one pane and one tab.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -41,11 +42,13 @@ struct LanguageCase {
     const char* code;
     const char* cannot_copy; // the catalog's sentence for a file of a kind that cannot be copied
     const char* failure_title;
+    const char* save_workspace; // the More menu's item
+    const char* arrangement;    // the Save Workspace sheet's summary of one pane with one tab
 };
 
 class WindowLanguage : public ExplorerOnX11, public ::testing::WithParamInterface<LanguageCase> {};
 
-TEST_P(WindowLanguage, AFailedCopyOfAFifoIsToldWithoutKorean) {
+TEST_P(WindowLanguage, AFailedCopyAndTheSaveWorkspaceSheetShowNoKorean) {
     const LanguageCase& language = GetParam();
     ASSERT_EQ(::mkfifo((start / "pipe").c_str(), 0600), 0);
     const fs::path into = start / "into";
@@ -80,13 +83,26 @@ TEST_P(WindowLanguage, AFailedCopyOfAFifoIsToldWithoutKorean) {
     EXPECT_EQ(hangul_nodes(newest_window_nodes()), "") << "the window with the failure sheet";
     EXPECT_FALSE(fs::exists(into / "pipe"));
     screenshot(*window, std::string("fifo-copy-failed-") + language.code + ".png");
+
+    // The layout summary says one pane and one tab in the singular.
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "dialog-confirm"; });
+    ASSERT_TRUE(eventually([&] { return std::ranges::none_of(newest_window_nodes(), [](const DumpNode& n) {
+        return n.element_id == "message-detail";
+    }); })) << output();
+    click_settled_node(window_id, [](const DumpNode& n) { return n.element_id == "cmd:more"; });
+    click_menu_item(window_id, language.save_workspace);
+    EXPECT_TRUE(newest_window_node([&](const DumpNode& n) { return n.label == language.arrangement; })) << output();
+    EXPECT_EQ(hangul_nodes(newest_window_nodes()), "") << "the window with the Save Workspace sheet";
+    screenshot(*window, std::string("save-workspace-") + language.code + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     NonKoreanWindows, WindowLanguage,
-    ::testing::Values(LanguageCase{"en", "This kind of file cannot be copied.", "Could not copy the items"},
+    ::testing::Values(LanguageCase{"en", "This kind of file cannot be copied.", "Could not copy the items",
+                                   "Save Current Workspace…", "No Split, 1 pane, 1 tab"},
                       LanguageCase{"de", "Diese Art von Datei kann nicht kopiert werden.",
-                                   "Die Objekte konnten nicht kopiert werden"}),
+                                   "Die Objekte konnten nicht kopiert werden", "Aktuellen Arbeitsbereich sichern…",
+                                   "Keine Teilung, 1 Bereich, 1 Tab"}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.code); });
 
 } // namespace
