@@ -42,6 +42,9 @@ struct OsError {
     std::optional<std::uint16_t> text_row;
     // The values of the row's placeholders (a path, a program's own words).
     std::vector<std::pair<std::string, std::string>> text_values;
+    // Placeholders whose value is a failure of its own, shown in the same
+    // language (the rename's error inside "could not rename or roll back").
+    std::vector<std::pair<std::string, OsError>> text_errors;
 
     static OsError os(int errno_value);
     static OsError last_os();

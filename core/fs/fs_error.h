@@ -27,8 +27,9 @@ inline std::unexpected<FsError> message_fail(ErrorKind kind, std::string_view me
 
 // A failure with a text of the catalog (see text_error).
 inline std::unexpected<FsError> text_fail(ErrorKind kind, TextId row,
-                                          std::vector<std::pair<std::string, std::string>> values = {}) {
-    return std::unexpected(text_error(kind, row, std::move(values)));
+                                          std::vector<std::pair<std::string, std::string>> values = {},
+                                          std::vector<std::pair<std::string, FsError>> errors = {}) {
+    return std::unexpected(text_error(kind, row, std::move(values), std::move(errors)));
 }
 
 inline bool is_not_found_error(const FsError& error) { return error.is_not_found(); }

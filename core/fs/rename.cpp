@@ -66,8 +66,7 @@ FsResult<void> rename_through_placeholder(const CoreOs& os, int from_dir, const 
         ::unlinkat(to_dir, to, folder ? AT_REMOVEDIR : 0);
         return fs_fail(failure);
     }
-    return fs_fail(FsError::with_message(
-        failure.kind, failure.display_text() + " (대상 이름에 남은 항목: " + base::utf8_lossy(to) + ")"));
+    return text_fail(failure.kind, text::rename_left_at_target, {{"name", base::utf8_lossy(to)}}, {{"error", failure}});
 }
 
 } // namespace
@@ -113,10 +112,8 @@ FsResult<void> rename_no_replace(const CoreOs& os, std::string_view from, std::s
     if (second) return {};
     auto rollback = rename_path_no_replace(os, temporary, from);
     if (rollback) return second;
-    return message_fail(second.error().kind, "이름을 바꾸지 못했고 원래 이름으로 되돌리지도 못했습니다. 원본은 " +
-                                                 temporary + "에 남아 있습니다. 이름 변경 오류: " +
-                                                 second.error().display_text() +
-                                                 " / 되돌리기 오류: " + rollback.error().display_text());
+    return text_fail(second.error().kind, text::rename_and_rollback_failed, {{"path", temporary}},
+                     {{"error", second.error()}, {"reason", rollback.error()}});
 }
 
 } // namespace vorna::core

@@ -28,6 +28,7 @@ LocalizedMessage failure_message(const base::OsError& error) {
     if (error.text_row) {
         LocalizedMessage message(*error.text_row);
         for (const auto& [name, value] : error.text_values) message.args.emplace_back(name, value);
+        for (const auto& [name, inner] : error.text_errors) message.message_args.emplace_back(name, failure_message(inner));
         return message;
     }
     return LocalizedMessage(text::failure_as_it_reads).with_arg("error", error.display_text());

@@ -25,7 +25,8 @@ std::string with_os_errors_in_language(UiLanguage language, std::string_view tex
 // window shows it in its own language, and the Korean text as its message for
 // logs and scenario results.
 base::OsError text_error(base::ErrorKind kind, TextId row,
-                         std::vector<std::pair<std::string, std::string>> values = {});
+                         std::vector<std::pair<std::string, std::string>> values = {},
+                         std::vector<std::pair<std::string, base::OsError>> errors = {});
 
 // The error as the window shows it in `language`: a catalog row in that
 // language, a system error with its sentence (with_os_errors_in_language),

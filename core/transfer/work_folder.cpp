@@ -86,10 +86,7 @@ FsResult<void> check_new_work_folder_empty(const CoreOs& os, int work) {
 } // namespace
 
 FsError published_location_unconfirmed(std::string_view name) {
-    std::string text = "결과 '";
-    text += name;
-    text += "'은(는) 만들었지만 대상 폴더가 옮겨지거나 바뀌어 위치를 확인하지 못했습니다.";
-    return FsError::with_message(ErrorKind::Other, text);
+    return text_error(ErrorKind::Other, text::created_but_destination_moved, {{"name", std::string(name)}});
 }
 
 // ---- CreatedItems
