@@ -19,6 +19,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
 #include "ui/sidebar/sidebar_view.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
@@ -176,9 +177,9 @@ void SidebarView::refresh_volumes(Cx& cx) {
 void SidebarView::eject_volume(const std::string& path, Cx& cx) {
     if (!places) return;
     cx.spawn([weak = cx.weak_entity(), places = places, path](kelv::AsyncApp& app) -> kelv::Task<void> {
-          kelv::Task<std::expected<void, std::string>> job =
+          kelv::Task<std::expected<void, base::OsError>> job =
               app.background().spawn([places, path] { return places->eject(path); });
-          std::expected<void, std::string> ejected = co_await job;
+          std::expected<void, base::OsError> ejected = co_await job;
           weak.update(app.app(), [&](SidebarView& view, Cx& cx) {
               if (!ejected) {
                   std::string_view name = core::path_file_name(path);
@@ -188,7 +189,7 @@ void SidebarView::eject_volume(const std::string& path, Cx& cx) {
                       core::fill_placeholders(core::ui_text(lang, core::text::cannot_eject),
                                               {{"name", core::name_display_form(name)}}),
                       core::fill_placeholders(core::ui_text(lang, core::text::cannot_eject_detail),
-                                              {{"message", ejected.error()}})}});
+                                              {{"message", core::error_text(lang, ejected.error())}})}});
               }
               view.refresh_volumes(cx);
           });
