@@ -3,8 +3,12 @@
 // a fixed message.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vorna::base {
 
@@ -33,6 +37,14 @@ struct OsError {
     ErrorKind kind = ErrorKind::Other;
     int code = 0;        // errno, or 0 when the error carries no system code
     std::string message; // fixed text, empty for system errors and bare kinds
+    // The row of the text catalog the fixed text comes from, so the window can
+    // show it in its own language; `message` holds its Korean form for logs.
+    std::optional<std::uint16_t> text_row;
+    // The values of the row's placeholders (a path, a program's own words).
+    std::vector<std::pair<std::string, std::string>> text_values;
+    // Placeholders whose value is a failure of its own, shown in the same
+    // language (the rename's error inside "could not rename or roll back").
+    std::vector<std::pair<std::string, OsError>> text_errors;
 
     static OsError os(int errno_value);
     static OsError last_os();

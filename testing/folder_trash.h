@@ -12,6 +12,7 @@
 
 #include "core/fs/fs_error.h"
 #include "core/path/path.h"
+#include "core/text/text_ids.h"
 #include "core/transfers/platform_trash.h"
 
 namespace vorna::testing {
@@ -49,7 +50,7 @@ public:
             return std::unexpected(core::TrashError{core::FsError::os(EIO), core::TrashedWithWarning{place, "warned"}});
         case Fault::WithoutRecord:
             return std::unexpected(core::TrashError{
-                core::FsError::with_message(core::ErrorKind::Other, core::transfer_text::trashed_without_record),
+                core::text_error(core::ErrorKind::Other, core::text::trashed_place_unconfirmed),
                 core::TrashedWithoutRecord{place, ""}});
         default: return core::TrashTicket{std::string(original), place};
         }

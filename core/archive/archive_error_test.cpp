@@ -1,4 +1,6 @@
 #include "core/archive/archive_error.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@ namespace vorna::core {
 namespace {
 
 using Kind = ArchiveError::Kind;
+
+std::string_view ko(TextId row) { return ui_text(UiLanguage::Korean, row); }
 
 TEST(ArchiveError, MessagesInEveryLanguage) {
     EXPECT_EQ(ArchiveError::of(Kind::Cancelled).message(UiLanguage::Korean), "작업이 취소되었습니다.");
@@ -72,11 +76,11 @@ TEST(ArchiveError, FixedTextsOfReadersAreShownInTheWindowsLanguage) {
         decoder_text::bad_bzip2_data, decoder_text::bad_deflate_data, decoder_text::bad_lzma_header,
         decoder_text::not_xz, decoder_text::bad_lzma_data, decoder_text::lzma_check_failed, lzw_text::not_compress,
         lzw_text::bad_width, lzw_text::bad_first_code, lzw_text::bad_code, zip_writer_text::name_too_long,
-        zip_writer_text::needs_zip64, zip_writer_text::deflate_failed, fs_text::unusable_name, fs_text::nul_in_path,
-        fs_text::nul_in_name, fs_text::item_changed, fs_text::not_regular_file, fs_text::not_absolute,
-        fs_text::too_many_links, fs_text::target_exists, fs_text::no_work_folder, fs_text::not_within_folder,
-        transfer_text::work_folder_changed, transfer_text::no_unique_name, transfer_text::file_in_the_way,
-        transfer_text::work_path_unconfirmed};
+        zip_writer_text::needs_zip64, zip_writer_text::deflate_failed, ko(text::unusable_name), ko(text::path_has_nul),
+        ko(text::name_has_nul), ko(text::item_changed_after_check), ko(text::not_a_regular_file), ko(text::path_not_absolute),
+        ko(text::too_many_links), ko(text::target_exists), ko(text::no_work_folder), ko(text::file_not_within_folder),
+        ko(text::work_folder_changed), ko(text::no_unique_name), ko(text::file_in_the_way),
+        ko(text::work_folder_unconfirmed)};
     const std::string located = published_location_unconfirmed("photos (2)").display_text();
     std::vector<std::string_view> texts(std::begin(fixed), std::end(fixed));
     texts.push_back(located);
@@ -92,7 +96,7 @@ TEST(ArchiveError, FixedTextsOfReadersAreShownInTheWindowsLanguage) {
     }
     EXPECT_EQ(ArchiveError::unreadable_because(std::string(sevenz_text::bad_header)).message(UiLanguage::English),
               "The archive could not be read. (invalid 7z header)");
-    EXPECT_EQ(ArchiveError::io(std::string(transfer_text::file_in_the_way)).message(UiLanguage::German),
+    EXPECT_EQ(ArchiveError::io(std::string(ko(text::file_in_the_way))).message(UiLanguage::German),
               "Der Ordner kann nicht erstellt werden, weil eine Datei mit demselben Namen vorhanden ist.");
     EXPECT_EQ(ArchiveError::io(located).message(UiLanguage::English),
               "'photos (2)' was created, but the destination folder was moved or replaced, so its location could not "

@@ -1,4 +1,6 @@
 #include "core/archive/archive_limits.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,7 +77,7 @@ FsResult<std::size_t> LimitedWriter::write(std::span<const std::uint8_t> bytes) 
             if (errno == EINTR) continue;
             return last_os_fail();
         }
-        if (wrote == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);
+        if (wrote == 0) return text_fail(ErrorKind::WriteZero, text::write_incomplete);
         done += static_cast<std::size_t>(wrote);
     }
     written_ += n;

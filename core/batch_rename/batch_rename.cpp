@@ -123,9 +123,9 @@ std::expected<std::vector<RenameStep>, RenameOutcome> plan_rename_steps(const Lo
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (new_names[i] == path_file_name(items[i])) continue;
         auto fingerprint = fs.fingerprint(items[i]);
-        if (!fingerprint) return std::unexpected(RenameOutcome::failed(fingerprint.error().display_text()));
+        if (!fingerprint) return std::unexpected(RenameOutcome::failed(fingerprint.error()));
         auto identity = fs.identity(items[i]);
-        if (!identity) return std::unexpected(RenameOutcome::failed(identity.error().display_text()));
+        if (!identity) return std::unexpected(RenameOutcome::failed(identity.error()));
         steps.push_back({.source = items[i],
                          .target = rename_sibling_path(items[i], new_names[i]),
                          .fingerprint = std::move(*fingerprint),
@@ -165,7 +165,7 @@ RenameRun run_rename_steps(const LocalFileSystem& fs, const std::vector<RenameSt
     for (const RenameStep& step : steps) {
         if ((stop = check_rename_step(fs, step))) break;
         if (auto renamed = fs.rename(step.source, step.target); !renamed) {
-            stop = RenameOutcome::failed(renamed.error().display_text());
+            stop = RenameOutcome::failed(renamed.error());
             break;
         }
         done.push_back(step);
@@ -177,9 +177,7 @@ RenameRun run_rename_steps(const LocalFileSystem& fs, const std::vector<RenameSt
     if (!stop) return {};
 
     auto [in_effect, not_restored] = roll_back(fs, done);
-    if (stop->kind == RenameOutcome::Kind::Failed) stop->not_restored = std::move(not_restored);
-    else if (!not_restored.empty())
-        stop = RenameOutcome::failed(stop->render(UiLanguage::Korean), std::move(not_restored));
+    stop->not_restored = std::move(not_restored);
     return {.outcome = std::move(stop), .in_effect = std::move(in_effect)};
 }
 

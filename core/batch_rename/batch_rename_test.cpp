@@ -162,7 +162,7 @@ TEST_F(BatchRenameTest, FailureInTheMiddleTakesBackEveryRenameAlreadyDone) {
     const Case cases[] = {
         {"rename fails",
          [](BatchRenameTest&, std::string_view to) { return to == "n3.txt" ? std::optional(EACCES) : std::nullopt; },
-         RenameOutcome::failed(FsError::os(EACCES).display_text()), {}},
+         RenameOutcome::failed(FsError::os(EACCES)), {}},
         {"source edited before its turn",
          [](BatchRenameTest& t, std::string_view to) {
              if (to == "n2.txt") std::ofstream(t.at("a3.txt"), std::ios::app) << "more";
@@ -212,10 +212,11 @@ TEST_F(BatchRenameTest, RenamesThatCannotBeTakenBackAreReportedAndStayInEffect) 
     EXPECT_EQ(run.outcome->not_restored, std::vector<std::string>{at("n1.txt")});
     EXPECT_EQ(run.in_effect, std::vector<RenameStep>{steps[0]});
     EXPECT_EQ(run.outcome->render(UiLanguage::English),
-              FsError::os(EACCES).display_text() + "\nItem not restored to its original location: " + at("n1.txt"));
+              "You do not have permission. (Permission denied, os error 13)\nItem not restored to its original location: " +
+                  at("n1.txt"));
     EXPECT_EQ(names_on_disk(), (std::set<std::string>{"n1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt"}));
 
-    // A stop of another kind becomes a failure in Korean words when something stays renamed.
+    // A stop of another kind keeps its kind, and lists what stays renamed in the window's language.
     stdfs::rename(at("n1.txt"), at("a1.txt"));
     steps = planned(numbered);
     os.before_rename = [this](std::string_view to) {
@@ -224,8 +225,12 @@ TEST_F(BatchRenameTest, RenamesThatCannotBeTakenBackAreReportedAndStayInEffect) 
     };
     run = run_rename_steps(disk, steps);
     os.before_rename = nullptr;
-    EXPECT_EQ(run.outcome, RenameOutcome::failed("항목이 바뀌어 이름 변경을 되돌릴 수 없습니다.\n" + at("a3.txt"),
-                                                 {at("n1.txt")}));
+    RenameOutcome changed = RenameOutcome::changed(at("a3.txt"));
+    changed.not_restored = {at("n1.txt")};
+    EXPECT_EQ(run.outcome, changed);
+    EXPECT_EQ(run.outcome->render(UiLanguage::English), "The item changed, so the rename cannot be undone.\n" +
+                                                            at("a3.txt") + "\nItem not restored to its original location: " +
+                                                            at("n1.txt"));
 }
 
 TEST_F(BatchRenameTest, UndoOfAChangedItemStopsBeforeTakingAnythingBack) {

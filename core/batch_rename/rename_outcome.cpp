@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/text/name_display.h"
+#include "core/text/os_error_text.h"
 #include "core/text/placeholders.h"
 
 namespace vorna::core {
@@ -64,7 +65,7 @@ std::string_view pick(const Texts& texts, UiLanguage language) {
 
 } // namespace
 
-std::string RenameOutcome::render(UiLanguage language) const {
+std::string RenameOutcome::main_text(UiLanguage language) const {
     switch (kind) {
     case Kind::Invalid: {
         auto first = std::find_if(statuses.begin(), statuses.end(),
@@ -77,7 +78,11 @@ std::string RenameOutcome::render(UiLanguage language) const {
     case Kind::InUse: return fill_placeholders(pick(target_in_use_texts, language), {{"path", name_display_form(path)}});
     case Kind::Failed: break;
     }
-    std::string text = message;
+    return error ? error_text(language, *error) : message;
+}
+
+std::string RenameOutcome::render(UiLanguage language) const {
+    std::string text = main_text(language);
     for (const std::string& item : not_restored) {
         text += '\n';
         text += fill_placeholders(pick(not_restored_texts, language), {{"path", name_display_form(item)}});

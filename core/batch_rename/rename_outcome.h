@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/os_error.h"
 #include "core/text/ui_language.h"
 
 namespace vorna::core {
@@ -21,13 +23,14 @@ struct RenameOutcome {
         NestedItems = 2, // an item lies inside another item of the batch
         Changed = 3,     // path: no longer the item that was planned
         InUse = 4,       // path: the target that is taken
-        Failed = 5,      // message, and the items left under their new names
+        Failed = 5,      // error (or message)
     };
     Kind kind = Kind::Failed;
     std::vector<RenameStatus> statuses;
     std::string path;
     std::string message;
-    std::vector<std::string> not_restored;
+    std::optional<base::OsError> error;    // a failure the window says in its own language
+    std::vector<std::string> not_restored; // items left under their new names, whatever stopped the batch
 
     static RenameOutcome invalid(std::vector<RenameStatus> statuses) {
         return {.kind = Kind::Invalid, .statuses = std::move(statuses)};
@@ -38,11 +41,17 @@ struct RenameOutcome {
     static RenameOutcome failed(std::string message, std::vector<std::string> not_restored = {}) {
         return {.kind = Kind::Failed, .message = std::move(message), .not_restored = std::move(not_restored)};
     }
+    static RenameOutcome failed(const base::OsError& error) {
+        return {.kind = Kind::Failed, .message = error.display_text(), .error = error};
+    }
 
     // The text shown to the user; a failure lists each item that could not
     // be put back on a line of its own.
     std::string render(UiLanguage language) const;
     bool operator==(const RenameOutcome&) const = default;
+
+private:
+    std::string main_text(UiLanguage language) const;
 };
 
 } // namespace vorna::core

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
+
 namespace vorna::core {
 namespace {
 
@@ -26,6 +29,9 @@ TEST(RenameOutcomeRender, EachOutcomeHasItsText) {
          "boom\nÉlément non remis à son emplacement d'origine : /d/x\n"
          "Élément non remis à son emplacement d'origine : /d/y"},
         {RenameOutcome::failed("boom"), UiLanguage::English, "boom"},
+        // A failure of the file system reads in the window's language.
+        {RenameOutcome::failed(text_error(base::ErrorKind::AlreadyExists, text::target_exists)), UiLanguage::German,
+         "Das Ziel ist bereits vorhanden."},
         // The paths show as the window shows names: a line feed or an override acts no more.
         {RenameOutcome::changed("/d/a\nb"), UiLanguage::English, "The item changed, so the rename cannot be undone.\n/d/a\\nb"},
         {RenameOutcome::failed("boom", {"/d/x\u202Egpj.exe"}), UiLanguage::English,

@@ -10,7 +10,7 @@ LocalizedMessage SyncError::to_message() const {
     case Kind::InsideWorkFolder: return LocalizedMessage(327);
     case Kind::Changed: return LocalizedMessage(328);
     case Kind::DirectionMismatch: return LocalizedMessage(329);
-    case Kind::ReadFailed: return LocalizedMessage(330).with_arg("error", error.display_text());
+    case Kind::ReadFailed: return LocalizedMessage(330).with_failure("error", error);
     case Kind::Stopped: return LocalizedMessage(331).with_number("copied", copied).with_arg("reason", reason);
     }
     return LocalizedMessage(328);

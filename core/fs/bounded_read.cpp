@@ -1,4 +1,6 @@
 #include "core/fs/bounded_read.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +18,9 @@ namespace {
 // Only a regular file of acceptable size goes on to be opened or read.
 FsResult<void> check_status(const struct stat& st, std::size_t limit) {
     if (S_ISDIR(st.st_mode)) return os_fail(EISDIR);
-    if (!S_ISREG(st.st_mode)) return message_fail(ErrorKind::InvalidInput, fs_text::not_regular_file);
+    if (!S_ISREG(st.st_mode)) return text_fail(ErrorKind::InvalidInput, text::not_a_regular_file);
     if (static_cast<std::uint64_t>(st.st_size) > limit)
-        return message_fail(ErrorKind::InvalidData, file_too_large_text);
+        return text_fail(ErrorKind::InvalidData, text::file_too_large);
     return {};
 }
 
@@ -51,7 +53,7 @@ FsResult<std::string> read_regular_file_at(int dir, std::string_view name, std::
         if (n < 0) return last_os_fail();
         if (n == 0) break;
         if (static_cast<std::size_t>(n) > limit - text.size())
-            return message_fail(ErrorKind::InvalidData, file_too_large_text);
+            return text_fail(ErrorKind::InvalidData, text::file_too_large);
         text.append(buffer, static_cast<std::size_t>(n));
     }
     return text;

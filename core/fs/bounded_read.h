@@ -12,8 +12,6 @@
 
 namespace vorna::core {
 
-inline constexpr std::string_view file_too_large_text = "파일이 너무 큽니다.";
-
 enum class FinalLink : std::uint8_t { refuse, follow };
 
 // The whole content of a regular file of at most `limit` bytes. Nothing is

@@ -2,8 +2,8 @@
 
 namespace vorna::core {
 
-FsResult<std::string> c_path(std::string_view path, std::string_view nul_message) {
-    if (path.find('\0') != std::string_view::npos) return message_fail(ErrorKind::InvalidInput, nul_message);
+FsResult<std::string> c_path(std::string_view path, TextId nul_text) {
+    if (path.find('\0') != std::string_view::npos) return text_fail(ErrorKind::InvalidInput, nul_text);
     return std::string(path);
 }
 

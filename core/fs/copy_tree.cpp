@@ -1,4 +1,6 @@
 #include "core/fs/copy_tree.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -28,7 +30,7 @@ namespace {
 constexpr const char* staged_name = "data";
 
 FsResult<void> unsupported_kind() {
-    return message_fail(ErrorKind::Unsupported, fs_text::cannot_copy_kind);
+    return text_fail(ErrorKind::Unsupported, text::cannot_copy_kind);
 }
 
 // Bytes copied between two starts of write-back.

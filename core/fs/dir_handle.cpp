@@ -1,4 +1,6 @@
 #include "core/fs/dir_handle.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,11 +17,11 @@
 
 namespace vorna::core {
 
-FsError item_changed_error() { return FsError::with_message(ErrorKind::Other, fs_text::item_changed); }
+FsError item_changed_error() { return text_error(ErrorKind::Other, text::item_changed_after_check); }
 
 FsResult<void> check_child_name(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) != name.npos)
-        return message_fail(ErrorKind::InvalidInput, fs_text::unusable_name);
+        return text_fail(ErrorKind::InvalidInput, text::unusable_name);
     return {};
 }
 
@@ -57,7 +59,7 @@ FsResult<OpenedFile> DirHandle::open_child_file(std::string_view name) const {
     if (!fd) return std::unexpected(fd.error());
     auto kind = os_->kind_of_fd(fd->get());
     if (!kind) return std::unexpected(kind.error());
-    if (*kind != FsItemKind::File) return message_fail(ErrorKind::InvalidInput, fs_text::not_regular_file);
+    if (*kind != FsItemKind::File) return text_fail(ErrorKind::InvalidInput, text::not_a_regular_file);
     auto identity = os_->identity_of_fd(fd->get());
     if (!identity) return std::unexpected(identity.error());
     return OpenedFile{std::move(*fd), *identity};
@@ -198,12 +200,12 @@ FsResult<bool> staged_tree_matches_source(const OpenedWorkDir& work, std::string
 FsResult<void> publish_from_work_dir(const CoreOs& os, int destination, int work, std::string_view name,
                                      std::string_view target_name) {
     if (name.find('\0') != name.npos || target_name.find('\0') != target_name.npos)
-        return message_fail(ErrorKind::InvalidInput, fs_text::nul_in_path);
+        return text_fail(ErrorKind::InvalidInput, text::path_has_nul);
     return renameat_no_replace(os, work, std::string(name), destination, std::string(target_name));
 }
 
 FsResult<base::UniqueFd> open_at_raw(int dir, std::string_view name, int flags) {
-    if (name.find('\0') != name.npos) return message_fail(ErrorKind::InvalidInput, fs_text::nul_in_name);
+    if (name.find('\0') != name.npos) return text_fail(ErrorKind::InvalidInput, text::name_has_nul);
     const int fd = ::openat(dir, std::string(name).c_str(), flags | O_CLOEXEC);
     if (fd < 0) return last_os_fail();
     return base::UniqueFd(fd);

@@ -1,4 +1,6 @@
 #include "core/fs/folder_chain.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <deque>
 
@@ -51,7 +53,7 @@ FsResult<std::optional<FolderChain>> resolve_folder_chain(const CoreOs& os, std:
             if (roots.contains(entry.identity)) return true;
         return false;
     };
-    const FsError not_absolute = FsError::with_message(ErrorKind::InvalidInput, fs_text::not_absolute);
+    const FsError not_absolute = text_error(ErrorKind::InvalidInput, text::path_not_absolute);
 
     auto parts = components_of(path);
     std::deque<std::string> pending(parts.begin(), parts.end());
@@ -110,7 +112,7 @@ FsResult<std::optional<FolderChain>> resolve_folder_chain(const CoreOs& os, std:
             continue;
         }
         if (++links > max_links_per_resolution)
-            return message_fail(ErrorKind::Other, fs_text::too_many_links);
+            return text_fail(ErrorKind::Other, text::too_many_links);
         auto target = components_of(std::get<LinkTarget>(*child).target);
         pending.insert(pending.begin(), target.begin(), target.end());
     }

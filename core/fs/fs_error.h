@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/os_error.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::core {
 
@@ -24,26 +25,17 @@ inline std::unexpected<FsError> message_fail(ErrorKind kind, std::string_view me
     return std::unexpected(FsError::with_message(kind, message));
 }
 
+// A failure with a text of the catalog (see text_error).
+inline std::unexpected<FsError> text_fail(ErrorKind kind, TextId row,
+                                          std::vector<std::pair<std::string, std::string>> values = {},
+                                          std::vector<std::pair<std::string, FsError>> errors = {}) {
+    return std::unexpected(text_error(kind, row, std::move(values), std::move(errors)));
+}
+
 inline bool is_not_found_error(const FsError& error) { return error.is_not_found(); }
 template <class T> bool is_not_found_error(const FsResult<T>& result) {
     return !result.has_value() && is_not_found_error(result.error());
 }
 
-// Fixed texts of the file-system layer.
-namespace fs_text {
-inline constexpr std::string_view unusable_name = "사용할 수 없는 이름입니다.";
-inline constexpr std::string_view nul_in_path = "경로에 널 문자가 있습니다.";
-inline constexpr std::string_view nul_in_name = "이름에 널 문자가 있습니다.";
-inline constexpr std::string_view nul_in_file_name = "file name contained an unexpected NUL byte";
-inline constexpr std::string_view item_changed = "항목이 확인한 뒤에 다른 항목으로 바뀌었습니다.";
-inline constexpr std::string_view write_zero = "failed to write whole buffer";
-inline constexpr std::string_view not_regular_file = "일반 파일이 아닙니다.";
-inline constexpr std::string_view not_absolute = "절대 경로가 아닙니다.";
-inline constexpr std::string_view too_many_links = "링크가 너무 많습니다.";
-inline constexpr std::string_view target_exists = "대상이 이미 있습니다.";
-inline constexpr std::string_view cannot_copy_kind = "복사할 수 없는 파일 유형입니다.";
-inline constexpr std::string_view no_work_folder = "작업 폴더를 만들 수 없습니다.";
-inline constexpr std::string_view not_within_folder = "폴더 안의 파일이 아닙니다.";
-} // namespace fs_text
 
 } // namespace vorna::core

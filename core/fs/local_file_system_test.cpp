@@ -1,5 +1,6 @@
 // The core's file-system layer over the real Linux CoreOs.
 #include "core/fs/local_file_system.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,10 +58,10 @@ TEST_F(DiskFileSystemTest, KindsExistenceSizesAndIdentityLookAtLinksThemselves) 
 TEST_F(DiskFileSystemTest, PathsWithNulFailBeforeAnySystemCall) {
     const std::string bad("a\0b", 3);
     for (auto result : {disk.canonicalize(bad).error(), disk.remove_dir(bad).error(), disk.item_kind(bad).error()})
-        EXPECT_EQ(result.message, fs_text::nul_in_file_name);
+        EXPECT_EQ(result.text_row, text::path_has_nul);
     // The rename names the NUL in its own words, whichever path holds it.
-    EXPECT_EQ(disk.rename(at("x"), bad).error().message, fs_text::nul_in_path);
-    EXPECT_EQ(disk.rename(bad, at("x")).error().message, fs_text::nul_in_path);
+    EXPECT_EQ(disk.rename(at("x"), bad).error().text_row, text::path_has_nul);
+    EXPECT_EQ(disk.rename(bad, at("x")).error().text_row, text::path_has_nul);
 }
 
 TEST_F(DiskFileSystemTest, LongPathsWorkAndRemoveDirRefusesNonEmptyFolders) {
@@ -76,7 +77,7 @@ TEST_F(DiskFileSystemTest, RenameNeverReplacesButAllowsACaseChangeOfItself) {
     temp.write_file("a.txt", "a");
     temp.write_file("b.txt", "b");
     auto refused = disk.rename(at("a.txt"), at("b.txt"));
-    EXPECT_EQ(refused.error().message, fs_text::target_exists);
+    EXPECT_EQ(refused.error().text_row, text::target_exists);
     EXPECT_EQ(vorna::testing::read_file(temp / "b.txt"), "b");
     // Onto itself: through a temporary name and back under the same name.
     EXPECT_TRUE(disk.rename(at("a.txt"), at("a.txt")));
@@ -113,7 +114,7 @@ TEST_F(RenameFallbackTest, ATargetCreatedByAnotherProcessFirstIsNeverReplaced) {
     auto result = rename_path_no_replace(faulty, at("file"), at("target"));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, ErrorKind::AlreadyExists);
-    EXPECT_EQ(result.error().message, fs_text::target_exists);
+    EXPECT_EQ(result.error().text_row, text::target_exists);
     EXPECT_EQ(vorna::testing::read_file(temp / "target"), "theirs");
     EXPECT_EQ(vorna::testing::read_file(temp / "file"), "mine");
 }
@@ -180,7 +181,7 @@ TEST_F(DiskFileSystemTest, CopyTreeCopiesFilesAndFoldersAndRefusesLinks) {
 
     fs::create_symlink("a.txt", temp / "src/zlink");
     auto refused = disk.copy_tree(at("src"), at("dst2"), CopyFlush::later_by_kernel);
-    EXPECT_EQ(refused.error().message, fs_text::cannot_copy_kind);
+    EXPECT_EQ(refused.error().text_row, text::cannot_copy_kind);
     EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
     // A folder copy stopped part way leaves its staging folder behind neither.
     for (const auto& entry : fs::directory_iterator(temp.path()))
@@ -386,10 +387,10 @@ TEST_F(DiskFileSystemTest, DirHandleChildrenAreReachedByPlainNamesOnly) {
     auto root = disk.open_dir(at("root"));
     ASSERT_TRUE(root);
     const std::string_view bad_names[] = {".", "..", "", "a/b", std::string_view("a\0b", 3)};
-    for (auto name : bad_names) EXPECT_EQ(root->open_child_dir(name).error().message, fs_text::unusable_name);
+    for (auto name : bad_names) EXPECT_EQ(root->open_child_dir(name).error().text_row, text::unusable_name);
     EXPECT_FALSE(root->open_child_dir("link"));
     EXPECT_EQ(root->child_metadata("link")->kind, FsItemKind::Link);
-    EXPECT_EQ(root->open_child_file("sub").error().message, fs_text::not_regular_file);
+    EXPECT_EQ(root->open_child_file("sub").error().text_row, text::not_a_regular_file);
     EXPECT_TRUE(root->open_child_file("file"));
     EXPECT_EQ(root->open_child_dir("sub")->path(), at("root/sub"));
 
@@ -431,16 +432,16 @@ TEST_F(DiskFileSystemTest, FolderChainResolvesLinksItselfWithALimit) {
     };
     EXPECT_EQ((*resolve(base + "/a/b/.."))->final_identity, identity_of(base + "/a"));
     EXPECT_EQ((*resolve("/.."))->final_identity, identity_of("/"));
-    EXPECT_EQ(resolve("a/b").error().message, fs_text::not_absolute);
+    EXPECT_EQ(resolve("a/b").error().text_row, text::path_not_absolute);
 
     // A chain of 40 links resolves; 41 is too many; a loop is too many.
     fs::create_directory_symlink(base + "/a", temp / "l0");
     for (int i = 1; i <= 40; ++i)
         fs::create_directory_symlink("l" + std::to_string(i - 1), temp / ("l" + std::to_string(i)));
     EXPECT_EQ((*resolve(base + "/l39"))->final_identity, identity_of(base + "/a"));
-    EXPECT_EQ(resolve(base + "/l40").error().message, fs_text::too_many_links);
+    EXPECT_EQ(resolve(base + "/l40").error().text_row, text::too_many_links);
     fs::create_directory_symlink("loop", temp / "loop");
-    EXPECT_EQ(resolve(base + "/loop").error().message, fs_text::too_many_links);
+    EXPECT_EQ(resolve(base + "/loop").error().text_row, text::too_many_links);
 }
 
 TEST_F(DiskFileSystemTest, ListingOutsideRootsStaysOutOfThemWhateverTheSpelling) {

@@ -1,4 +1,6 @@
 #include "core/fs/open_file.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,7 +35,7 @@ std::vector<std::string_view> path_names(std::string_view path) {
 FsResult<OpenRegularFile> accept_regular(base::UniqueFd fd) {
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return last_os_fail();
-    if (!S_ISREG(st.st_mode)) return message_fail(ErrorKind::InvalidInput, fs_text::not_regular_file);
+    if (!S_ISREG(st.st_mode)) return text_fail(ErrorKind::InvalidInput, text::not_a_regular_file);
     OpenRegularFile file{.fd = std::move(fd)};
     file.metadata.modified = epoch_seconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     file.metadata.device = st.st_dev;
@@ -54,8 +56,8 @@ FsResult<base::UniqueFd> open_folder_step(int dir, std::string_view name) {
     return next;
 }
 
-FsError not_within() { return FsError::with_message(ErrorKind::InvalidInput, fs_text::not_within_folder); }
-FsError not_regular() { return FsError::with_message(ErrorKind::InvalidInput, fs_text::not_regular_file); }
+FsError not_within() { return text_error(ErrorKind::InvalidInput, text::file_not_within_folder); }
+FsError not_regular() { return text_error(ErrorKind::InvalidInput, text::not_a_regular_file); }
 
 } // namespace
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/text_ids.h"
+
 #include "test_support/temp_folder.h"
 
 namespace vorna::core {
@@ -42,7 +44,7 @@ TEST_F(OpenFileTest, OpenRegularFileRefusesLinksFifosAndFolders) {
     // The FIFO must neither block nor be accepted.
     for (const char* name : {"pipe", "dir"})
         EXPECT_EQ(open_regular_file(at(name)).error(),
-                  FsError::with_message(ErrorKind::InvalidInput, "일반 파일이 아닙니다."))
+                  text_error(ErrorKind::InvalidInput, text::not_a_regular_file))
             << name;
     EXPECT_EQ(open_regular_file(at("gone")).error().kind, ErrorKind::NotFound);
     EXPECT_EQ(open_regular_file(std::string("a\0b", 3)).error().kind, ErrorKind::InvalidInput);
@@ -57,8 +59,8 @@ TEST_F(OpenFileTest, OpenFileWithinWalksPlainNamesBelowTheRoot) {
     // "." parts and doubled slashes are only spelling.
     EXPECT_TRUE(open_file_within(at("root") + "/", at("root") + "//./sub/deep.txt"));
 
-    const FsError outside = FsError::with_message(ErrorKind::InvalidInput, "폴더 안의 파일이 아닙니다.");
-    const FsError not_file = FsError::with_message(ErrorKind::InvalidInput, "일반 파일이 아닙니다.");
+    const FsError outside = text_error(ErrorKind::InvalidInput, text::file_not_within_folder);
+    const FsError not_file = text_error(ErrorKind::InvalidInput, text::not_a_regular_file);
     const struct {
         std::string root, path;
         FsError error;
@@ -87,7 +89,7 @@ TEST_F(OpenFileTest, OpenFileWithinRefusesALinkAnywhereOnTheWay) {
     EXPECT_FALSE(open_file_within(at("linked-root"), at("linked-root/sub/f.txt")));
     EXPECT_EQ(open_file_within(at("real"), at("real/plain/f.txt")).error().code, ENOTDIR);
     EXPECT_EQ(open_file_within(at("real"), at("real/sub/") + std::string("f\0x", 3)).error(),
-              FsError::with_message(ErrorKind::InvalidInput, "이름에 널 문자가 있습니다."));
+              text_error(ErrorKind::InvalidInput, text::name_has_nul));
 }
 
 TEST(NoIndexMark, LinuxHasNone) { EXPECT_FALSE(has_platform_no_index_mark("/")); }

@@ -1,4 +1,6 @@
 #include "core/fs/outside_roots.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -97,7 +99,7 @@ FsResult<std::optional<OpenedFolder>> open_outside(const CoreOs& os, std::string
     if (!chain) return std::unexpected(chain.error());
     if (!*chain) return std::nullopt;
     auto& entries = (*chain)->entries;
-    if (entries.empty()) return message_fail(ErrorKind::InvalidInput, fs_text::not_absolute);
+    if (entries.empty()) return text_fail(ErrorKind::InvalidInput, text::path_not_absolute);
     FolderHandle last{.identity = entries.back().identity, .fd = std::move(entries.back().fd)};
     auto listable = os.dup_dir(std::move(last));
     if (!listable) return std::unexpected(listable.error());

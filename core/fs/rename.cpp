@@ -1,4 +1,6 @@
 #include "core/fs/rename.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +38,7 @@ FsResult<void> rename_through_placeholder(const CoreOs& os, int from_dir, const 
     Placeholder placeholder;
     if (folder) {
         if (::mkdirat(to_dir, to, 0700) != 0) {
-            if (errno == EEXIST) return message_fail(ErrorKind::AlreadyExists, fs_text::target_exists);
+            if (errno == EEXIST) return text_fail(ErrorKind::AlreadyExists, text::target_exists);
             return last_os_fail();
         }
         struct stat st{};
@@ -44,7 +46,7 @@ FsResult<void> rename_through_placeholder(const CoreOs& os, int from_dir, const 
     } else {
         const int fd = ::openat(to_dir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == EEXIST) return message_fail(ErrorKind::AlreadyExists, fs_text::target_exists);
+            if (errno == EEXIST) return text_fail(ErrorKind::AlreadyExists, text::target_exists);
             return last_os_fail();
         }
         struct stat st{};
@@ -64,17 +66,16 @@ FsResult<void> rename_through_placeholder(const CoreOs& os, int from_dir, const 
         ::unlinkat(to_dir, to, folder ? AT_REMOVEDIR : 0);
         return fs_fail(failure);
     }
-    return fs_fail(FsError::with_message(
-        failure.kind, failure.display_text() + " (대상 이름에 남은 항목: " + base::utf8_lossy(to) + ")"));
+    return text_fail(failure.kind, text::rename_left_at_target, {{"name", base::utf8_lossy(to)}}, {{"error", failure}});
 }
 
 } // namespace
 
 FsResult<void> renameat_no_replace(const CoreOs& os, int from_dir, const std::string& from, int to_dir,
                                    const std::string& to) {
-    auto from_c = c_path(from, fs_text::nul_in_path);
+    auto from_c = c_path(from, text::path_has_nul);
     if (!from_c) return std::unexpected(from_c.error());
-    auto to_c = c_path(to, fs_text::nul_in_path);
+    auto to_c = c_path(to, text::path_has_nul);
     if (!to_c) return std::unexpected(to_c.error());
     auto renamed = os.rename_at(from_dir, from_c->c_str(), to_dir, to_c->c_str(), true);
     if (renamed) return {};
@@ -98,7 +99,7 @@ FsResult<void> rename_no_replace(const CoreOs& os, std::string_view from, std::s
 
     // The target exists: only the source itself under another letter case may be renamed onto.
     if (lower_case(base::utf8_lossy(from)) != lower_case(base::utf8_lossy(to)))
-        return message_fail(ErrorKind::AlreadyExists, fs_text::target_exists);
+        return text_fail(ErrorKind::AlreadyExists, text::target_exists);
 
     auto [parent, name] = split_last_component(from);
     std::string temporary = parent.empty() ? std::string() : join_child(parent, "");
@@ -111,10 +112,8 @@ FsResult<void> rename_no_replace(const CoreOs& os, std::string_view from, std::s
     if (second) return {};
     auto rollback = rename_path_no_replace(os, temporary, from);
     if (rollback) return second;
-    return message_fail(second.error().kind, "이름을 바꾸지 못했고 원래 이름으로 되돌리지도 못했습니다. 원본은 " +
-                                                 temporary + "에 남아 있습니다. 이름 변경 오류: " +
-                                                 second.error().display_text() +
-                                                 " / 되돌리기 오류: " + rollback.error().display_text());
+    return text_fail(second.error().kind, text::rename_and_rollback_failed, {{"path", temporary}},
+                     {{"error", second.error()}, {"reason", rollback.error()}});
 }
 
 } // namespace vorna::core

@@ -1,4 +1,6 @@
 #include "core/fs/work_folder.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -92,7 +94,7 @@ FsResult<std::string> create_work_dir(std::string_view parent) {
         if (::mkdir(c->c_str(), 0700) == 0) return path;
         if (errno != EEXIST) return last_os_fail();
     }
-    return message_fail(ErrorKind::Other, fs_text::no_work_folder);
+    return text_fail(ErrorKind::Other, text::no_work_folder);
 }
 
 FsResult<std::string> create_named_work_dir(const CoreOs& os, std::string_view parent, std::string_view name) {

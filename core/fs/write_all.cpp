@@ -1,4 +1,6 @@
 #include "core/fs/write_all.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,7 +14,7 @@ FsResult<void> write_all(int fd, std::string_view bytes) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return last_os_fail();
-        if (n == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);
+        if (n == 0) return text_fail(ErrorKind::WriteZero, text::write_incomplete);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
@@ -23,7 +25,7 @@ FsResult<void> send_all(int fd, std::string_view bytes) {
         const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return last_os_fail();
-        if (n == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);
+        if (n == 0) return text_fail(ErrorKind::WriteZero, text::write_incomplete);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};

@@ -1,4 +1,6 @@
 #include "core/fs/xattrs.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <sys/xattr.h>
 
@@ -25,7 +27,7 @@ namespace {
 
 // Attribute functions report a NUL in a path or name as kind Other.
 FsResult<std::string> xattr_text(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return message_fail(ErrorKind::Other, fs_text::nul_in_file_name);
+    if (text.find('\0') != std::string_view::npos) return text_fail(ErrorKind::Other, text::path_has_nul);
     return std::string(text);
 }
 

@@ -13,6 +13,7 @@
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::core {
 
@@ -45,7 +46,7 @@ LocationResult list_shared(UiLanguage language, const OsSources& sources) {
     auto paths = sources.shared->list(sources.root);
     if (!paths) {
         return std::unexpected(LocationFailure{fill_placeholders(ui_text(language, text::shared_items_unreadable),
-                                                                 {{"error", paths.error().display_text()}})});
+                                                                 {{"error", error_text(language, paths.error())}})});
     }
     LocationEntries listing;
     for (const std::string& path : *paths) {

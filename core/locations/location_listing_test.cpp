@@ -120,7 +120,7 @@ TEST_F(LocationListingTest, SharedIsNotSupportedHereAndAFailingSourceIsNamed) {
     const auto failed = list(Location{Location::Shared{}}, UiLanguage::English);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message,
-              "Shared items could not be read. (" + FsError::os(EACCES).display_text() + ")");
+              "Shared items could not be read. (You do not have permission. (Permission denied, os error 13))");
 }
 
 TEST_F(LocationListingTest, TheRunnerAnswersListingsWithTagsAndPassesOtherEffectsOn) {

@@ -8,6 +8,7 @@
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::core {
 
@@ -26,7 +27,7 @@ TrashOutcome checked_action(UiLanguage language, const TrashSource& trash, std::
     TrashOutcome outcome;
     auto listed = trash.list();
     if (!listed) {
-        outcome.failures.push_back({trash_label(language), listed.error().display_text()});
+        outcome.failures.push_back({trash_label(language), error_text(language, listed.error())});
         return outcome;
     }
     for (const Request& request : requests) {
@@ -46,7 +47,7 @@ TrashOutcome checked_action(UiLanguage language, const TrashSource& trash, std::
         } else if (acted.error().kind == ErrorKind::AlreadyExists) {
             outcome.failures.push_back({item->name, text_in(language, text::same_name_in_original_folder)});
         } else {
-            outcome.failures.push_back({item->name, acted.error().display_text()});
+            outcome.failures.push_back({item->name, error_text(language, acted.error())});
         }
     }
     return outcome;
@@ -60,7 +61,7 @@ std::string trash_label(UiLanguage language) {
 
 std::string trash_read_error(UiLanguage language, const FsError& error) {
     const TextId id = error.kind == ErrorKind::PermissionDenied ? text::trash_access_denied : text::trash_unreadable;
-    return fill_placeholders(ui_text(language, id), {{"error", error.display_text()}});
+    return fill_placeholders(ui_text(language, id), {{"error", error_text(language, error)}});
 }
 
 std::expected<std::vector<Entry>, std::string> list_trash(UiLanguage language, const TrashSource& trash) {
@@ -96,7 +97,7 @@ TrashOutcome delete_from_trash(UiLanguage language, const TrashSource& trash, st
 
 TrashOutcome empty_trash(UiLanguage language, const TrashSource& trash) {
     auto listed = trash.list();
-    if (!listed) return TrashOutcome{{{trash_label(language), listed.error().display_text()}}, 0};
+    if (!listed) return TrashOutcome{{{trash_label(language), error_text(language, listed.error())}}, 0};
     return delete_from_trash(language, trash, *listed);
 }
 

@@ -100,14 +100,18 @@ TEST_F(TrashLocationTest, AnUnreadableTrashIsOneSentence) {
     const auto denied = list_trash(UiLanguage::English, trash);
     ASSERT_FALSE(denied);
     EXPECT_TRUE(denied.error().starts_with("The Trash could not be read. Access to the Trash was denied.")) << denied.error();
-    EXPECT_TRUE(denied.error().ends_with("(" + FsError::os(EACCES).display_text() + ")"));
+    EXPECT_TRUE(denied.error().ends_with("(You do not have permission. (Permission denied, os error 13))"))
+        << denied.error();
     trash.list_error = FsError::os(EIO);
     EXPECT_EQ(list_trash(UiLanguage::English, trash).error(),
-              "The Trash could not be read. (" + FsError::os(EIO).display_text() + ")");
+              "The Trash could not be read. (The storage could not be read or written. (Input/output error, os error 5))");
 
-    // An action whose listing fails fails whole, named after the Trash.
+    // An action whose listing fails fails whole, named after the Trash, in the window's language.
     const auto outcome = restore_from_trash(UiLanguage::German, trash, Strings{"/x"});
-    EXPECT_EQ(outcome, (TrashOutcome{{{"Papierkorb", FsError::os(EIO).display_text()}}, 0}));
+    EXPECT_EQ(outcome,
+              (TrashOutcome{{{"Papierkorb",
+                              "Der Speicher konnte nicht gelesen oder beschrieben werden. (Input/output error, os error 5)"}},
+                            0}));
 }
 
 TEST_F(TrashLocationTest, DeleteActsOnlyOnTheItemTheUserSaw) {

@@ -1,4 +1,5 @@
 #include "core/migration/new_file.h"
+#include "core/text/text_ids.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,7 +45,7 @@ std::expected<void, StoreError> write_whole(int fd, std::string_view bytes) {
         if (put <= 0) {
             int code = errno;
             ::close(fd);
-            if (put == 0) return std::unexpected(StoreError::with_message(ErrorKind::WriteZero, fs_text::write_zero));
+            if (put == 0) return std::unexpected(text_error(ErrorKind::WriteZero, text::write_incomplete));
             return os_failure(code);
         }
         written += static_cast<std::size_t>(put);
@@ -86,11 +87,11 @@ std::expected<NewFileOutcome, StoreError> write_new_file(const std::filesystem::
     // A bare name has no folder of its own: it would land wherever the
     // process happens to stand.
     if (path.parent_path().empty())
-        return std::unexpected(StoreError::with_message(ErrorKind::Other, no_store_folder_text));
+        return std::unexpected(text_error(ErrorKind::Other, text::store_folder_missing));
     struct stat there{};
     if (has_final_name(path)) remove_dead_temporaries(path.parent_path(), name_for_temporary(path));
     if (::lstat(path.c_str(), &there) == 0) return NewFileOutcome::already_there;
-    if (!has_final_name(path)) return std::unexpected(StoreError::with_message(ErrorKind::Other, no_store_folder_text));
+    if (!has_final_name(path)) return std::unexpected(text_error(ErrorKind::Other, text::store_folder_missing));
     const std::filesystem::path parent = path.parent_path();
     if (!parent.empty()) {
         std::error_code error;

@@ -1,4 +1,5 @@
 #include "core/migration/windows_import.h"
+#include "core/text/text_ids.h"
 
 #include <algorithm>
 #include <array>
@@ -255,7 +256,7 @@ ProfileFile read_legacy_json_file(const std::filesystem::path& folder, std::stri
     if (!bytes) {
         const FsError& error = bytes.error();
         if (error.code == ENOENT || error.code == ENOTDIR) return ProfileFileAbsent{};
-        if (error.message == file_too_large_text) return fmt::format("{}이 너무 큼", name);
+        if (error.text_row == text::file_too_large) return fmt::format("{}이 너무 큼", name);
         return error.display_text();
     }
     std::string_view text = *bytes;

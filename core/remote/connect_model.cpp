@@ -105,7 +105,7 @@ void RemoteDialog::record_server(const RemoteServer& server) {
 }
 
 void RemoteDialog::show_save_failure(const StoreError& error) {
-    message = LocalizedMessage(text::recent_servers_not_saved).with_arg("error", error.display_text());
+    message = LocalizedMessage(text::recent_servers_not_saved).with_failure("error", error);
 }
 
 } // namespace vorna::core

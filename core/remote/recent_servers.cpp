@@ -1,4 +1,5 @@
 #include "core/remote/recent_servers.h"
+#include "core/text/text_ids.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ namespace vorna::core {
 
 LoadedRecentServers load_recent_servers(const std::filesystem::path& path) {
     auto text = read_regular_file(path.string(), max_recent_servers_document, FinalLink::follow);
-    if (!text) return {.changed = text.error().message == file_too_large_text};
+    if (!text) return {.changed = text.error().text_row == text::file_too_large};
     return recent_servers_from_text(*text);
 }
 

@@ -1,4 +1,6 @@
 #include "core/scope/path_resolution.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -77,7 +79,7 @@ FsResult<std::optional<std::string>> resolve_path_stepwise(std::string_view path
             struct stat st{};
             if (::lstat(c->c_str(), &st) != 0) return last_os_fail();
             if (S_ISLNK(st.st_mode)) {
-                if (++links > max_followed_links) return message_fail(ErrorKind::FilesystemLoop, fs_text::too_many_links);
+                if (++links > max_followed_links) return text_fail(ErrorKind::FilesystemLoop, text::too_many_links);
                 auto target = read_link_text(*c);
                 if (!target) return std::unexpected(target.error());
                 const std::vector<std::string> parts = standard_components(*target);
@@ -136,7 +138,7 @@ std::optional<std::string_view> SingleNameComponents::next() {
     const std::string& part = components_[at_++];
     if (part == "/" || part == "." || part == "..") {
         ended_ = true;
-        *error_ = FsError::with_message(ErrorKind::InvalidInput, fs_text::not_within_folder);
+        *error_ = text_error(ErrorKind::InvalidInput, text::file_not_within_folder);
         return std::nullopt;
     }
     return part;

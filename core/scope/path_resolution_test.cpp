@@ -1,4 +1,5 @@
 #include "core/scope/path_resolution.h"
+#include "core/text/text_ids.h"
 #include <algorithm>
 
 #include <filesystem>
@@ -54,7 +55,7 @@ TEST_F(ResolveStepwiseTest, FollowsLinksAndCountsThem) {
 
     const auto too_many = resolve_path_stepwise(at("l0"), allow_all, stop_none);
     ASSERT_FALSE(too_many);
-    EXPECT_EQ(too_many.error().message, fs_text::too_many_links);
+    EXPECT_EQ(too_many.error().text_row, text::too_many_links);
     EXPECT_FALSE(resolve_path_stepwise(at("file/.."), allow_all, stop_none));
     EXPECT_TRUE(is_not_found_error(resolve_path_stepwise(at("missing/x"), allow_all, stop_none)));
     const auto nul = resolve_path_stepwise(at("a") + std::string("\0b", 2), allow_all, stop_none);

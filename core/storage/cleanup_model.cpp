@@ -88,7 +88,7 @@ void CleanupModel::keep_chosen(const std::filesystem::path& data_folder) {
     auto written = change_store_keeping_unreadable<Kept>(kept_paths_file(data_folder),
                                                          [&](Kept& kept) { add_kept_paths(kept.paths, paths); });
     if (!written) {
-        status = LocalizedMessage(text::exclusion_list_not_saved).with_arg("error", written.error().display_text());
+        status = LocalizedMessage(text::exclusion_list_not_saved).with_failure("error", written.error());
         return;
     }
     CleanupCandidates shown;

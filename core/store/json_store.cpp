@@ -1,4 +1,6 @@
 #include "core/store/json_store.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <atomic>
 #include <cerrno>
@@ -20,8 +22,8 @@ namespace {
 
 constexpr std::string_view nul_in_file_name_text = "file name contained an unexpected NUL byte";
 std::unexpected<StoreError> os_failure(int code) { return std::unexpected(StoreError::os(code)); }
-std::unexpected<StoreError> failure(ErrorKind kind, std::string_view message) {
-    return std::unexpected(StoreError::with_message(kind, message));
+std::unexpected<StoreError> failure(ErrorKind kind, TextId row) {
+    return std::unexpected(text_error(kind, row));
 }
 
 // The store's folder and file name, found from the text of its path.
@@ -54,8 +56,8 @@ bool has_nul(const std::filesystem::path& path) { return path.native().find('\0'
 
 std::expected<StorePlace, StoreError> prepare_folder(const std::filesystem::path& path) {
     auto place = place_of(path);
-    if (!place) return failure(ErrorKind::Other, no_store_folder_text);
-    if (has_nul(path)) return failure(ErrorKind::InvalidInput, nul_in_file_name_text);
+    if (!place) return failure(ErrorKind::Other, text::store_folder_missing);
+    if (has_nul(path)) return failure(ErrorKind::InvalidInput, text::path_has_nul);
     if (!place->folder.empty()) {
         std::error_code error;
         std::filesystem::create_directories(place->folder, error);
@@ -77,15 +79,16 @@ std::expected<void, StoreError> make_store_folder(const std::filesystem::path& p
 }
 
 std::expected<std::optional<std::string>, StoreError> read_store_text(const std::filesystem::path& path) {
-    if (has_nul(path)) return failure(ErrorKind::InvalidInput, nul_in_file_name_text);
+    if (has_nul(path)) return failure(ErrorKind::InvalidInput, text::path_has_nul);
     // A store may be a link (to a file kept elsewhere), but only a regular
     // file of sane size is read: a FIFO or device there must not hang us.
     auto text = read_regular_file(path.native(), max_store_file_size, FinalLink::follow);
     if (text) return std::optional<std::string>(std::move(*text));
     if (text.error().code == ENOENT) return std::optional<std::string>();
     if (text.error().code != 0) return os_failure(text.error().code);
-    return failure(text.error().kind == ErrorKind::InvalidInput ? ErrorKind::InvalidInput : ErrorKind::Other,
-                   text.error().message);
+    StoreError error = text.error();
+    if (error.kind != ErrorKind::InvalidInput) error.kind = ErrorKind::Other;
+    return std::unexpected(std::move(error));
 }
 
 std::expected<void, StoreError> write_store_text(const std::filesystem::path& path, std::string_view text) {
@@ -251,7 +254,7 @@ std::expected<JsonFileLock, StoreError> lock_json_file_within(const std::filesys
     // the turn behind it.
     int code = take_lock(fd, LockOf::turn, deadline);
     if (code == 0) code = take_lock(fd, LockOf::store, deadline);
-    if (code == ETIMEDOUT) return failure(ErrorKind::Other, store_busy_text);
+    if (code == ETIMEDOUT) return failure(ErrorKind::Other, text::store_busy);
     if (code != 0) return os_failure(code); // the guard closes the file, which frees the turn
     give_back_turn(fd);
     return guard;

@@ -29,8 +29,6 @@
 
 namespace vorna::core {
 
-inline constexpr std::string_view no_store_folder_text = "저장 폴더가 없음";
-inline constexpr std::string_view store_busy_text = "다른 창이 이 파일을 쓰는 중입니다";
 inline constexpr std::size_t max_store_file_size = std::size_t{64} << 20;
 
 // The whole file, or nothing when it does not exist. Anything but a regular

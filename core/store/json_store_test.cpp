@@ -1,4 +1,6 @@
 #include "core/store/json_store.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +101,7 @@ TEST_F(JsonStore, WriteWithoutAParentFolderFails) {
     for (const char* path : {"/", "", "///"}) {
         auto written = write_json_file_atomic(path, Shelf{});
         ASSERT_FALSE(written.has_value()) << path;
-        EXPECT_EQ(written.error(), StoreError::with_message(ErrorKind::Other, "저장 폴더가 없음"));
+        EXPECT_EQ(written.error(), text_error(ErrorKind::Other, text::store_folder_missing));
         auto locked = lock_json_file(path);
         ASSERT_FALSE(locked.has_value());
         EXPECT_EQ(locked.error().display_text(), "저장 폴더가 없음");
@@ -107,7 +109,7 @@ TEST_F(JsonStore, WriteWithoutAParentFolderFails) {
     auto with_nul = write_json_file_atomic(temp.path().native() + std::string("/a\0b/shelf.json", 15), Shelf{});
     ASSERT_FALSE(with_nul.has_value());
     EXPECT_EQ(with_nul.error(),
-              StoreError::with_message(ErrorKind::InvalidInput, "file name contained an unexpected NUL byte"));
+              text_error(ErrorKind::InvalidInput, text::path_has_nul));
     EXPECT_TRUE(names_in(temp.path()).empty());
 }
 
@@ -164,7 +166,7 @@ TEST_F(JsonStore, LockFileLiesBesideTheStoreAndStays) {
         // A second holder in the same process is refused.
         auto second = lock_json_file_within(store, std::chrono::milliseconds(60));
         ASSERT_FALSE(second.has_value());
-        EXPECT_EQ(second.error(), StoreError::with_message(ErrorKind::Other, "다른 창이 이 파일을 쓰는 중입니다"));
+        EXPECT_EQ(second.error(), text_error(ErrorKind::Other, text::store_busy));
     }
     EXPECT_TRUE(lock_json_file_within(store, std::chrono::nanoseconds(0)).has_value());
     EXPECT_EQ(names_in(temp / "explorer"),
@@ -371,7 +373,7 @@ TEST_F(JsonStore, AWaiterIsLetInBeforeTheHolderCanLockAgain) {
         held.reset();
         auto again = lock_json_file_within(store, std::chrono::nanoseconds(0));
         ASSERT_FALSE(again.has_value()) << "the holder took the lock back before the waiter";
-        EXPECT_EQ(again.error().display_text(), store_busy_text);
+        EXPECT_EQ(again.error().text_row, text::store_busy);
         EXPECT_TRUE(waiter.got_lock());
 
         waiter.let_go();
@@ -396,7 +398,7 @@ TEST_F(JsonStore, AWaiterThatBlocksEverySignalStillGivesUpAtItsLimitAndKeepsItsM
         ::pthread_sigmask(SIG_BLOCK, nullptr, &after);
         for (int sig = 1; sig < NSIG; ++sig)
             if (::sigismember(&before, sig) != ::sigismember(&after, sig)) return false;
-        return !waited && waited.error().display_text() == store_busy_text;
+        return !waited && waited.error().text_row == text::store_busy;
     }));
 }
 
@@ -407,7 +409,7 @@ int run_child_locker(const std::filesystem::path& store, std::chrono::millisecon
     pid_t pid = ::fork();
     if (pid != 0) return pid;
     auto guard = lock_json_file_within(store, limit);
-    int outcome = guard ? locked : guard.error().display_text() == store_busy_text ? refused_busy : other_failure;
+    int outcome = guard ? locked : guard.error().text_row == text::store_busy ? refused_busy : other_failure;
     if (guard && signal_fd >= 0) {
         char byte = 1;
         (void)!::write(signal_fd, &byte, 1);

@@ -1,4 +1,6 @@
 #include "core/stores/folder_colors.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <sys/stat.h>
 
@@ -134,7 +136,7 @@ FolderColors load_folder_colors(const std::filesystem::path& path) {
 }
 
 std::expected<void, StoreError> write_folder_colors(const std::filesystem::path& path, const FolderColors& colors) {
-    if (!path.has_parent_path()) return std::unexpected(StoreError::with_message(ErrorKind::Other, no_store_folder_text));
+    if (!path.has_parent_path()) return std::unexpected(text_error(ErrorKind::Other, text::store_folder_missing));
     return write_store_keeping_unreadable(path, colors);
 }
 

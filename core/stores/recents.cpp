@@ -1,4 +1,6 @@
 #include "core/stores/recents.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <algorithm>
 
@@ -31,7 +33,7 @@ namespace {
 // whatever folder the program was started from.
 std::expected<void, StoreError> check_recents_folder(const std::filesystem::path& path) {
     if (path.has_parent_path()) return {};
-    return std::unexpected(StoreError::with_message(ErrorKind::Other, no_store_folder_text));
+    return std::unexpected(text_error(ErrorKind::Other, text::store_folder_missing));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // never formats user text itself.
 #pragma once
 
+#include "base/os_error.h"
 #include "core/text/ui_language.h"
 
 #include <cstdint>
@@ -18,6 +19,9 @@ struct LocalizedMessage {
     // Placeholder values in the order they were added; when a name occurs
     // twice, rendering uses the first.
     std::vector<std::pair<std::string, std::string>> args;
+    // Placeholders whose value is a message of its own, rendered in the same
+    // language (a failure's catalog text inside the sentence that reports it).
+    std::vector<std::pair<std::string, LocalizedMessage>> message_args;
     TextId id = 0;
 
     LocalizedMessage() = default;
@@ -34,6 +38,11 @@ struct LocalizedMessage {
     // ("error", the error's description; see os_error_description).
     [[nodiscard]] LocalizedMessage with_error(const std::error_code& error) &&;
     [[nodiscard]] LocalizedMessage with_error(const std::error_code& error) const&;
+    // (name, the failure as the window reads it: its catalog text in the
+    // message's language when it has one, else its display text).
+    [[nodiscard]] LocalizedMessage with_failure(std::string_view name, const base::OsError& error) &&;
+    [[nodiscard]] LocalizedMessage with_failure(std::string_view name, const base::OsError& error) const&;
+    [[nodiscard]] LocalizedMessage with_message(std::string_view name, LocalizedMessage message) &&;
     // ("warning", text): a second message shown under the main one.
     [[nodiscard]] LocalizedMessage with_warning(std::string text) &&;
     [[nodiscard]] LocalizedMessage with_warning(std::string text) const&;
@@ -47,6 +56,9 @@ struct LocalizedMessage {
 
     friend bool operator==(const LocalizedMessage&, const LocalizedMessage&) = default;
 };
+
+// A failure as a message of its own: its catalog text, or its display text.
+LocalizedMessage failure_message(const base::OsError& error);
 
 // An operating-system error as the user sees it: the system's message for the
 // number, then " (os error N)". Errors of other categories give their own

@@ -1,5 +1,6 @@
 #include "core/text/os_error_text.h"
 
+#include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
@@ -58,6 +59,39 @@ std::string with_os_errors_in_language(UiLanguage language, std::string_view tex
     }
     out.append(text.substr(copied));
     return out;
+}
+
+namespace {
+
+// The row filled in `language`; the message (as logs keep it) names the inner
+// failures by their own messages, the window by their texts in its language.
+std::string row_text(UiLanguage language, const base::OsError& error, bool as_message) {
+    std::vector<std::string> inner;
+    inner.reserve(error.text_errors.size());
+    for (const auto& [name, failure] : error.text_errors)
+        inner.push_back(as_message ? failure.display_text() : error_text(language, failure));
+    std::vector<PlaceholderArg> args;
+    args.reserve(error.text_values.size() + inner.size());
+    for (const auto& [name, value] : error.text_values) args.push_back({name, value});
+    for (std::size_t i = 0; i < inner.size(); ++i) args.push_back({error.text_errors[i].first, inner[i]});
+    return fill_placeholders(ui_text(language, *error.text_row), args);
+}
+
+} // namespace
+
+base::OsError text_error(base::ErrorKind kind, TextId row, std::vector<std::pair<std::string, std::string>> values,
+                         std::vector<std::pair<std::string, base::OsError>> errors) {
+    base::OsError error{.kind = kind};
+    error.text_row = row;
+    error.text_values = std::move(values);
+    error.text_errors = std::move(errors);
+    error.message = row_text(UiLanguage::Korean, error, true);
+    return error;
+}
+
+std::string error_text(UiLanguage language, const base::OsError& error) {
+    if (error.text_row) return row_text(language, error, false);
+    return with_os_errors_in_language(language, error.display_text());
 }
 
 } // namespace vorna::core

@@ -5,10 +5,13 @@
 // with the system's text kept after it as a detail.
 #pragma once
 
+#include "base/os_error.h"
 #include "core/text/ui_language.h"
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vorna::core {
 
@@ -17,5 +20,17 @@ namespace vorna::core {
 // supported, quota, input/output error) replaced by "<sentence> (<system
 // text>, os error N)"; other texts unchanged.
 std::string with_os_errors_in_language(UiLanguage language, std::string_view text);
+
+// A failure whose text is the catalog row `row`: it keeps the row, so the
+// window shows it in its own language, and the Korean text as its message for
+// logs and scenario results.
+base::OsError text_error(base::ErrorKind kind, TextId row,
+                         std::vector<std::pair<std::string, std::string>> values = {},
+                         std::vector<std::pair<std::string, base::OsError>> errors = {});
+
+// The error as the window shows it in `language`: a catalog row in that
+// language, a system error with its sentence (with_os_errors_in_language),
+// any other text as it is.
+std::string error_text(UiLanguage language, const base::OsError& error);
 
 } // namespace vorna::core

@@ -1,6 +1,7 @@
 #include "core/text/os_error_text.h"
 
 #include "core/text/localized_message.h"
+#include "core/text/text_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,26 @@ TEST(OsErrorText, OtherTextsStayAsTheyAre) {
                                    std::string("Something else (os error 28)"), std::string("")}) {
         EXPECT_EQ(with_os_errors_in_language(Spanish, text), text);
     }
+}
+
+// A failure of the program's own keeps its Korean text for logs and reads in
+// the window's language, its placeholders and the failures it names inside
+// it included; as a placeholder of a message it renders in that language too.
+TEST(OsErrorText, AFailureWithACatalogRowReadsInTheWindowsLanguage) {
+    const base::OsError inner = text_error(base::ErrorKind::AlreadyExists, text::target_exists);
+    const base::OsError failed = text_error(base::ErrorKind::AlreadyExists, text::rename_and_rollback_failed,
+                                            {{"path", "/d/.a.tmp"}}, {{"error", inner}, {"reason", base::OsError::os(EACCES)}});
+    EXPECT_EQ(failed.message, "이름을 바꾸지 못했고 원래 이름으로 되돌리지도 못했습니다. 원본은 /d/.a.tmp에 남아 있습니다. "
+                              "이름 변경 오류: 대상이 이미 있습니다. / 되돌리기 오류: Permission denied (os error 13)");
+    EXPECT_EQ(error_text(English, failed),
+              "The item could not be renamed, nor given back its original name. The original remains at /d/.a.tmp. "
+              "Rename error: The target already exists. / Undo error: You do not have permission. (Permission denied, "
+              "os error 13)");
+    EXPECT_EQ(error_text(French, base::OsError::with_message(base::ErrorKind::Other, "libfoo: bad header")),
+              "libfoo: bad header");
+    const LocalizedMessage issue = LocalizedMessage(text::failure_at_trash_place).with_failure("error", inner).with_arg("place", "/t/a");
+    EXPECT_EQ(issue.render(German), "Das Ziel ist bereits vorhanden. Ort im Papierkorb: /t/a");
+    EXPECT_EQ(issue.render(Korean), "대상이 이미 있습니다. 휴지통 안 위치: /t/a");
 }
 
 } // namespace

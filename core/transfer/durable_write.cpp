@@ -1,4 +1,5 @@
 #include "core/transfer/durable_write.h"
+#include "core/text/text_ids.h"
 
 #include "core/fs/write_all.h"
 
@@ -16,7 +17,7 @@ namespace vorna::core {
 
 namespace {
 
-FsResult<std::string> c_text(std::string_view path) { return c_path(path, fs_text::nul_in_path); }
+FsResult<std::string> c_text(std::string_view path) { return c_path(path, text::path_has_nul); }
 
 } // namespace
 

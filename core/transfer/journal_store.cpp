@@ -1,4 +1,6 @@
 #include "core/transfer/journal_store.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +23,7 @@ using transfer_recovery::Record;
 
 namespace {
 
-FsResult<std::string> c_text(std::string_view path) { return c_path(path, fs_text::nul_in_path); }
+FsResult<std::string> c_text(std::string_view path) { return c_path(path, text::path_has_nul); }
 
 FsResult<void> unlink_unless_gone(const std::string& path) {
     auto c = c_text(path);
@@ -34,7 +36,7 @@ FsResult<void> unlink_unless_gone(const std::string& path) {
 // that no id can reach outside it.
 FsResult<void> check_id(std::string_view id) {
     if (id.empty() || transfer_recovery::has_non_hex_digit(id))
-        return message_fail(ErrorKind::InvalidInput, fs_text::unusable_name);
+        return text_fail(ErrorKind::InvalidInput, text::unusable_name);
     return {};
 }
 
@@ -140,7 +142,7 @@ FsResult<void> JournalStore::take_run_lock() const {
     if (!fd.valid()) return last_os_fail();
     while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) return message_fail(ErrorKind::Other, transfer_text::run_lock_taken);
+        if (errno == EWOULDBLOCK) return text_fail(ErrorKind::Other, text::run_lock_taken);
         return last_os_fail();
     }
     run_->fd = std::move(fd);

@@ -121,9 +121,4 @@ std::string transfer_recovery_folder(std::string_view data_folder);
 
 inline constexpr std::size_t max_record_file_size = 1 << 20;
 
-namespace transfer_text {
-inline constexpr std::string_view run_lock_taken = "실행 잠금을 잡지 못했습니다.";
-inline constexpr std::string_view unrecordable_path = "복구 기록을 만들 수 없는 경로입니다.";
-} // namespace transfer_text
-
 } // namespace vorna::core

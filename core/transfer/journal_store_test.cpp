@@ -1,4 +1,5 @@
 #include "core/transfer/journal_store.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -157,7 +158,7 @@ TEST_F(JournalStoreTest, RunLockTellsLiveWritersFromEndedOnes) {
         LockHolder other(root / (store.session() + ".lock"));
         auto refused = store.write(record_for("ab"));
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error().message, transfer_text::run_lock_taken);
+        EXPECT_EQ(refused.error().text_row, text::run_lock_taken);
         EXPECT_FALSE(fs::exists(root / "ab.json"));
         EXPECT_FALSE(probe_run_lock(root.string(), store.session()).free);
     }

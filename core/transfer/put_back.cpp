@@ -2,6 +2,7 @@
 
 #include "core/fs/c_path.h"
 #include "core/fs/rename.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::core {
 
@@ -12,12 +13,11 @@ std::optional<HeldItem> put_back_held_item(const HeldItem& held, std::string_vie
         (void)fs.remove_dir(held.work_folder);
         return std::nullopt;
     }
-    std::string text = "원래 자리로 돌려놓지 못해 항목을 " + held.held_path + "에 보존했습니다.\n";
-    text += renamed.error().display_text();
     return HeldItem{.held_path = held.held_path,
                     .work_folder = held.work_folder,
                     .prefix = held.prefix,
-                    .error = FsError::with_message(renamed.error().kind, text)};
+                    .error = text_error(renamed.error().kind, text::put_back_kept_at, {{"held", held.held_path}},
+                                        {{"error", renamed.error()}})};
 }
 
 FsResult<void> put_back_into_place(const WorkFolder& work, std::string_view name, std::string_view item_folder,
@@ -30,13 +30,13 @@ FsResult<void> put_back_into_place(const WorkFolder& work, std::string_view name
     }
     auto handle = work.dir_handle();
     const std::string folder = handle ? handle->path() : join_child(item_folder, work.name());
-    std::string text = "원래 자리로 돌려놓지 못해 항목을 작업 폴더(" + join_child(folder, name) + ")에 보존했습니다.\n";
-    text += renamed.error().display_text();
+    const std::string held = join_child(folder, name);
     if (earlier) {
-        text += '\n';
-        text += earlier->display_text();
+        return text_fail(renamed.error().kind, text::put_back_kept_in_work_folder_after, {{"held", held}},
+                         {{"error", renamed.error()}, {"reason", *earlier}});
     }
-    return fs_fail(FsError::with_message(renamed.error().kind, text));
+    return text_fail(renamed.error().kind, text::put_back_kept_in_work_folder, {{"held", held}},
+                     {{"error", renamed.error()}});
 }
 
 } // namespace vorna::core

@@ -1,4 +1,6 @@
 #include "core/transfer/recorded_work.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 
@@ -56,7 +58,7 @@ FsResult<RecordedWork> RecordedWork::begin(const CoreOs& os, std::shared_ptr<con
         record.stage_name = new_work_folder_name();
         record.id = record.stage_name.substr(work_folder_prefix.size());
         record.stage_id.reset();
-        if (!record.is_valid()) return message_fail(ErrorKind::Other, transfer_text::unrecordable_path);
+        if (!record.is_valid()) return text_fail(ErrorKind::Other, text::path_without_recovery_record);
         if (auto written = journal->write(record); !written) {
             (void)journal->remove(record.id);
             return std::unexpected(written.error());
@@ -78,7 +80,7 @@ FsResult<RecordedWork> RecordedWork::begin(const CoreOs& os, std::shared_ptr<con
         if (auto written = journal->write(record); !written) return std::unexpected(written.error());
         return run;
     }
-    return message_fail(ErrorKind::Other, fs_text::no_work_folder);
+    return text_fail(ErrorKind::Other, text::no_work_folder);
 }
 
 RecordedWork::RecordedWork(RecordedWork&& other) noexcept

@@ -1,4 +1,6 @@
 #include "core/transfer/recovery_guard.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include "core/fs/path_text.h"
 #include "core/fs/c_path.h"
@@ -61,7 +63,7 @@ FsResult<RecoveryGuard> RecoveryGuard::begin(const LocalFileSystem& fs, std::sha
     // recovery does not know of; the folder's identity follows once it is made.
     for (int attempt = 0; attempt < work_folder_name_tries; ++attempt) {
         name_work_folder(record, join_child(folder_abs, new_work_folder_name()), folder_abs);
-        if (!record.is_valid()) return message_fail(ErrorKind::Other, transfer_text::unrecordable_path);
+        if (!record.is_valid()) return text_fail(ErrorKind::Other, text::path_without_recovery_record);
         if (auto written = journal->write(record); !written) {
             (void)journal->remove(record.id);
             return std::unexpected(written.error());
@@ -86,7 +88,7 @@ FsResult<RecoveryGuard> RecoveryGuard::begin(const LocalFileSystem& fs, std::sha
         }
         return guard;
     }
-    return message_fail(ErrorKind::Other, fs_text::no_work_folder);
+    return text_fail(ErrorKind::Other, text::no_work_folder);
 }
 
 RecoveryGuard::RecoveryGuard(RecoveryGuard&& other) noexcept

@@ -1,6 +1,7 @@
 // The recovery journal as a transfer drives it, over the real file system,
 // including a writer killed with SIGKILL between its steps.
 #include "core/transfer/recovery_guard.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -109,7 +110,7 @@ TEST_F(RecoveryGuardTest, UnpublishedTransferLeavesRecordAndWorkFolderForRecover
 TEST_F(RecoveryGuardTest, RefusedRecordsLeaveNoWorkFolderBehind) {
     auto refused = begin("a/b");
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, transfer_text::unrecordable_path);
+    EXPECT_EQ(refused.error().text_row, text::path_without_recovery_record);
 
     // The journal cannot be written: a file stands where its folder should be.
     temp.write_file("journal", "");

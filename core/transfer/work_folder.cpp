@@ -1,4 +1,6 @@
 #include "core/transfer/work_folder.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +18,7 @@ namespace {
 
 constexpr int max_name_attempts = 16;
 
-FsResult<std::string> c_name(std::string_view name) { return c_path(name, fs_text::nul_in_path); }
+FsResult<std::string> c_name(std::string_view name) { return c_path(name, text::path_has_nul); }
 
 // A name for an item inside the work folder: one or more plain components
 // joined by '/', so that nothing made through it can land outside ("..",
@@ -28,7 +30,7 @@ FsResult<std::string> c_inside_name(std::string_view name) {
     while (true) {
         const std::size_t end = name.find('/', start);
         const std::string_view part = name.substr(start, end == std::string_view::npos ? end : end - start);
-        if (part.empty() || part == "." || part == "..") return message_fail(ErrorKind::InvalidInput, fs_text::unusable_name);
+        if (part.empty() || part == "." || part == "..") return text_fail(ErrorKind::InvalidInput, text::unusable_name);
         if (end == std::string_view::npos) return c;
         start = end + 1;
     }
@@ -63,7 +65,7 @@ std::optional<FileIdentity> identity_of_child(const CoreOs& os, int dir, const c
 FsResult<void> check_publish_name(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
         name.find('\0') != std::string_view::npos)
-        return message_fail(ErrorKind::InvalidInput, fs_text::unusable_name);
+        return text_fail(ErrorKind::InvalidInput, text::unusable_name);
     return {};
 }
 
@@ -77,17 +79,14 @@ void reject_new_work_folder(const CoreOs& os, int target, const std::string& nam
 FsResult<void> check_new_work_folder_empty(const CoreOs& os, int work) {
     auto entries = os.list_fd(work);
     if (!entries) return std::unexpected(entries.error());
-    if (!entries->empty()) return message_fail(ErrorKind::Other, transfer_text::work_folder_changed);
+    if (!entries->empty()) return text_fail(ErrorKind::Other, text::work_folder_changed);
     return {};
 }
 
 } // namespace
 
 FsError published_location_unconfirmed(std::string_view name) {
-    std::string text = "결과 '";
-    text += name;
-    text += "'은(는) 만들었지만 대상 폴더가 옮겨지거나 바뀌어 위치를 확인하지 못했습니다.";
-    return FsError::with_message(ErrorKind::Other, text);
+    return text_error(ErrorKind::Other, text::created_but_destination_moved, {{"name", std::string(name)}});
 }
 
 // ---- CreatedItems
@@ -123,11 +122,11 @@ FsResult<WorkFolder> WorkFolder::create(const CoreOs& os, base::UniqueFd target,
     if (!target_identity) return std::unexpected(target_identity.error());
 
     if (!wanted.empty() && !is_work_folder_name(wanted)) {
-        return message_fail(ErrorKind::InvalidInput, fs_text::no_work_folder);
+        return text_fail(ErrorKind::InvalidInput, text::no_work_folder);
     }
     std::string name;
     for (int attempt = 0;; ++attempt) {
-        if (attempt == max_name_attempts) return message_fail(ErrorKind::Other, fs_text::no_work_folder);
+        if (attempt == max_name_attempts) return text_fail(ErrorKind::Other, text::no_work_folder);
         name = wanted.empty() ? new_work_folder_name() : std::string(wanted);
         auto made = os.mkdir_at(target.get(), name.c_str(), 0700);
         if (made) break;
@@ -150,7 +149,7 @@ FsResult<WorkFolder> WorkFolder::create(const CoreOs& os, base::UniqueFd target,
     // Unix ownership show whatever their mount options say and pass.
     const bool private_folder = st.st_uid == os.effective_uid() && (st.st_mode & 0777) == 0700;
     if (!private_folder && !os.fs_type(work->get()))
-        return reject(FsError::with_message(ErrorKind::Other, transfer_text::work_folder_changed));
+        return reject(text_error(ErrorKind::Other, text::work_folder_changed));
     if (auto empty = check_new_work_folder_empty(os, work->get()); !empty) return reject(empty.error());
     if (auto prepared = os.prepare_work_folder(target.get(), work->get()); !prepared)
         return reject(prepared.error());
@@ -179,7 +178,7 @@ FsResult<void> WorkFolder::create_dir(std::string_view name) const {
 FsResult<std::size_t> WorkFolder::create_dirs(std::string_view relative) const {
     auto whole = c_inside_name(relative);
     if (!whole) return std::unexpected(whole.error());
-    auto file_in_the_way = [] { return message_fail(ErrorKind::AlreadyExists, transfer_text::file_in_the_way); };
+    auto file_in_the_way = [] { return text_fail(ErrorKind::AlreadyExists, text::file_in_the_way); };
     if (auto found = os_->kind_at(work_fd(), whole->c_str())) {
         if (found->first == FsItemKind::Folder) return std::size_t{0};
         return file_in_the_way();
@@ -240,7 +239,7 @@ FsResult<std::string> WorkFolder::item_path(std::string_view name, FileIdentity 
     if (has_identity(target_path_, true, target_identity_) && has_identity(work_path, false, work_identity_) &&
         has_identity(path, false, expected))
         return path;
-    return message_fail(ErrorKind::Other, transfer_text::work_path_unconfirmed);
+    return text_fail(ErrorKind::Other, text::work_folder_unconfirmed);
 }
 
 FsResult<std::string> WorkFolder::locate_published(std::string_view name, FileIdentity item) const {
@@ -285,7 +284,7 @@ FsResult<PublishedItem> WorkFolder::publish_unique(std::string_view source, std:
     for (;;) {
         std::string candidate = wanted_name;
         for (std::uint64_t n = 2; name_taken(tried, candidate); ++n) candidate = numbered_name(wanted, n);
-        if (!tried.insert(candidate).second) return message_fail(ErrorKind::Other, transfer_text::no_unique_name);
+        if (!tried.insert(candidate).second) return text_fail(ErrorKind::Other, text::no_unique_name);
         auto renamed = renameat_no_replace(*os_, work_fd(), *source_c, target_fd(), candidate);
         if (renamed) return finish_publish(source, std::move(candidate), item->second);
         // Someone took the name since it was checked: the next number.

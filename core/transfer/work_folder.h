@@ -153,13 +153,6 @@ private:
     base::UniqueFd work_fd_; // invalid only in a moved-from work folder
 };
 
-namespace transfer_text {
-inline constexpr std::string_view work_folder_changed = "작업 폴더가 다른 항목으로 바뀌었습니다.";
-inline constexpr std::string_view no_unique_name = "겹치지 않는 이름을 찾지 못했습니다.";
-inline constexpr std::string_view file_in_the_way = "같은 이름의 파일이 있어 폴더를 만들 수 없습니다.";
-inline constexpr std::string_view work_path_unconfirmed = "대상 폴더가 옮겨지거나 바뀌어 작업 폴더의 위치를 확인하지 못했습니다.";
-} // namespace transfer_text
-
 // Removes the work folder `stage_name` of `folder` with everything in it,
 // nothing outside it (links are removed, never followed). With `stage_id`
 // (the "device:inode" text taken when it was made) a folder of that name

@@ -1,5 +1,6 @@
 // Work folders over the real Linux CoreOs in temporary folders.
 #include "core/transfer/work_folder.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,7 +91,7 @@ TEST_F(WorkFolderTest, BuildsPrivatelyAndRemovesOnlyWhatItMade) {
         EXPECT_EQ(work->create_file("root/a/b/file.txt").error().kind, ErrorKind::AlreadyExists);
         EXPECT_TRUE(work->contains("root/a/b/file.txt"));
         EXPECT_FALSE(work->contains(std::string("ro\0ot", 5)));
-        EXPECT_EQ(work->create_dir(std::string("a\0b", 3)).error().message, fs_text::nul_in_path);
+        EXPECT_EQ(work->create_dir(std::string("a\0b", 3)).error().text_row, text::path_has_nul);
         auto read = work->open_file("root/a/b/file.txt");
         ASSERT_TRUE(read);
         char buffer[8] = {};
@@ -125,7 +126,7 @@ TEST_F(WorkFolderTest, CreateDirsCountsNewFoldersAndRefusesFilesInTheWay) {
 
     ASSERT_TRUE(work->create_file("a/file"));
     for (const char* path : {"a/file", "a/file/x/y"})
-        EXPECT_EQ(work->create_dirs(path).error().message, transfer_text::file_in_the_way) << path;
+        EXPECT_EQ(work->create_dirs(path).error().text_row, text::file_in_the_way) << path;
 }
 
 TEST_F(WorkFolderTest, NamesThatCouldReachOutsideAreRefusedBeforeAnythingIsMade) {
@@ -136,14 +137,14 @@ TEST_F(WorkFolderTest, NamesThatCouldReachOutsideAreRefusedBeforeAnythingIsMade)
                                             "a//b", "a/", "./a"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(work->create_file(name).error().message, fs_text::unusable_name);
-        EXPECT_EQ(work->create_dir(name).error().message, fs_text::unusable_name);
-        EXPECT_EQ(work->create_dirs(name).error().message, fs_text::unusable_name);
+        EXPECT_EQ(work->create_file(name).error().text_row, text::unusable_name);
+        EXPECT_EQ(work->create_dir(name).error().text_row, text::unusable_name);
+        EXPECT_EQ(work->create_dirs(name).error().text_row, text::unusable_name);
     }
     EXPECT_TRUE(work->created().empty());
     EXPECT_TRUE(names_in(outside).empty());
     EXPECT_EQ(names_in(target), std::vector<std::string>{work->name()});
-    EXPECT_EQ(work->publish_as("x", "..").error().message, fs_text::unusable_name);
+    EXPECT_EQ(work->publish_as("x", "..").error().text_row, text::unusable_name);
 }
 
 TEST_F(WorkFolderTest, ReplacedFolderInsideIsLeftAlone) {
@@ -166,7 +167,7 @@ TEST_F(WorkFolderTest, NewFolderMustBePrivateUnlessTheFileSystemKeepsNoOwnership
     os.work_folder_mode = 0755;
     auto refused = make();
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, transfer_text::work_folder_changed);
+    EXPECT_EQ(refused.error().text_row, text::work_folder_changed);
     EXPECT_TRUE(names_in(target).empty()) << "the rejected folder is removed";
 
     os.keeps_no_ownership = true;
@@ -179,7 +180,7 @@ TEST_F(WorkFolderTest, NewFolderMustBePrivateUnlessTheFileSystemKeepsNoOwnership
     os.on_prepare = [](int work) { ::close(::openat(work, "planted", O_CREAT | O_WRONLY | O_CLOEXEC, 0600)); };
     auto planted = make();
     ASSERT_FALSE(planted);
-    EXPECT_EQ(planted.error().message, transfer_text::work_folder_changed);
+    EXPECT_EQ(planted.error().text_row, text::work_folder_changed);
     ASSERT_EQ(names_in(target).size(), 1u);
     EXPECT_EQ(names_in(stdfs::path(target) / names_in(target)[0]), std::vector<std::string>{"planted"});
 }
@@ -210,7 +211,7 @@ TEST_F(WorkFolderTest, PublishUniqueTakesTheFirstFreeNumberedName) {
     auto work = make();
     ASSERT_TRUE(work);
     for (const char* bad : {"", "a/b"})
-        EXPECT_EQ(work->publish_unique("data", bad).error().message, fs_text::unusable_name);
+        EXPECT_EQ(work->publish_unique("data", bad).error().text_row, text::unusable_name);
     EXPECT_EQ(work->publish_unique("data", std::string("a\0b", 3)).error().kind, ErrorKind::InvalidInput);
     EXPECT_EQ(work->publish_unique("missing", "x").error().kind, ErrorKind::NotFound);
 }
@@ -257,13 +258,13 @@ TEST_F(WorkFolderTest, PublishedItemIsFoundAfterTheTargetMovedAndReportedAsDoneW
     ASSERT_EQ(::fstat(fd->get(), &st), 0);
     const FileIdentity three{st.st_dev, st.st_ino};
     EXPECT_EQ(*work->item_path("three", three), work_path(*work) + "/three");
-    EXPECT_EQ(work->item_path("one", three).error().message, transfer_text::work_path_unconfirmed);
+    EXPECT_EQ(work->item_path("one", three).error().text_row, text::work_folder_unconfirmed);
 
     stdfs::rename(temp / "target", temp / "renamed");
     auto found = work->publish_unique("one", "one");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->path, (temp / "renamed" / "one").string());
-    EXPECT_EQ(work->item_path("three", three).error().message, transfer_text::work_path_unconfirmed);
+    EXPECT_EQ(work->item_path("three", three).error().text_row, text::work_folder_unconfirmed);
 
     // A new folder now has the old name and the moved one cannot be found:
     // the item is published all the same, in the folder the work folder lives

@@ -1,4 +1,6 @@
 #include "core/transfers/checked_trash.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 
@@ -43,7 +45,7 @@ std::optional<TransferIssue> trash_checked_item(const LocalFileSystem& fs, const
     if (!ItemFingerprint::matches(folder->child_metadata(target.name), target)) return not_verified();
 
     if (target.name.find('\0') != std::string::npos) {
-        return issue_from_io_error(FsError::with_message(ErrorKind::InvalidInput, fs_text::nul_in_path));
+        return issue_from_io_error(text_error(ErrorKind::InvalidInput, text::path_has_nul));
     }
     // The record names the work folder and is on disk before the folder is
     // made, so that a run killed at any point leaves nothing the recovery

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/fs/fs_error.h"
+#include "core/text/localized_message.h"
 
 namespace vorna::core {
 
@@ -54,6 +55,8 @@ struct TrashError {
     bool no_trash_on_volume() const {
         return error.kind == ErrorKind::CrossesDevices && std::holds_alternative<std::monostate>(payload);
     }
+    // The same as a message the window renders in its language.
+    LocalizedMessage message() const;
     bool operator==(const TrashError&) const = default;
 };
 
@@ -71,10 +74,5 @@ public:
     // without replacing anything.
     virtual FsResult<void> restore(const TrashTicket& ticket) const = 0;
 };
-
-namespace transfer_text {
-inline constexpr std::string_view trashed_without_record =
-    "휴지통으로 보냈지만 휴지통 안 위치를 확인하지 못해 되돌리기를 남기지 못했습니다.";
-} // namespace transfer_text
 
 } // namespace vorna::core

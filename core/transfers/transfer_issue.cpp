@@ -26,6 +26,7 @@ std::string TransferIssue::render(UiLanguage language) const {
 TransferIssue issue_from_io_error(const FsError& error) {
     if (error.kind == ErrorKind::NotFound) return issue(transfer_issue::NotFound{});
     if (error.kind == ErrorKind::AlreadyExists) return issue(transfer_issue::NameInUse{});
+    if (error.text_row) return issue(failure_message(error));
     return issue(transfer_issue::Text{error.display_text()});
 }
 

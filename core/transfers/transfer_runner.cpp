@@ -21,8 +21,10 @@ void fail(TransferOutcome& outcome, std::string_view item, TransferIssue why) {
     outcome.failures.emplace_back(std::string(item), std::move(why));
 }
 
-LocalizedMessage message_with_error(TextId id, const std::string& error) {
-    return LocalizedMessage(id).with_arg("error", error);
+LocalizedMessage message_with_error(TextId id, const FsError& error) { return LocalizedMessage(id).with_failure("error", error); }
+
+LocalizedMessage message_with_error(TextId id, const TrashError& error) {
+    return LocalizedMessage(id).with_message("error", error.message());
 }
 
 bool is_drive_or_unc(std::string_view path) {
@@ -63,7 +65,7 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         return;
     }
     auto guard = RecoveryGuard::begin(fs, journal, item, destination, path_file_name(target), move, source_item);
-    if (!guard) return fail(outcome, item, issue(message_with_error(420, guard.error().display_text())));
+    if (!guard) return fail(outcome, item, issue(message_with_error(420, guard.error())));
     const std::string staged = guard->staged_path();
     // Stopped before it is published, the copy leaves nothing behind and the original where it was.
     const auto stop = [&] {
@@ -76,8 +78,8 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         guard->discard();
         if (fs.exists(staged)) {
             return fail(outcome, item,
-                        issue(LocalizedMessage(428).with_display("partial", staged).with_arg(
-                            "error", copied.error().display_text())));
+                        issue(LocalizedMessage(428).with_display("partial", staged).with_failure(
+                            "error", copied.error())));
         }
         return fail(outcome, item, issue_from_io_error(copied.error()));
     }
@@ -119,13 +121,13 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     };
     if (auto applied = fs.apply_access(target); !applied) {
         keep_copy();
-        const std::string error = applied.error().display_text();
+        const FsError& error = applied.error();
         if (move) {
             outcome.originals_kept.emplace_back(item);
             return fail(outcome, item,
-                        issue(LocalizedMessage(421).with_display("target", target).with_arg("error", error)));
+                        issue(LocalizedMessage(421).with_display("target", target).with_failure("error", error)));
         }
-        return fail(outcome, item, issue(LocalizedMessage(422).with_display("target", target).with_arg("error", error)));
+        return fail(outcome, item, issue(LocalizedMessage(422).with_display("target", target).with_failure("error", error)));
     }
     guard->mark_access();
     if (!move) return keep_copy();
@@ -156,16 +158,15 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         }
         if (still_there) outcome.originals_kept.emplace_back(item);
         keep_copy();
-        fail(outcome, item, issue(message_with_error(still_there ? 429 : 430, not_aside->error.display_text())));
+        fail(outcome, item, issue(message_with_error(still_there ? 429 : 430, not_aside->error)));
     } else if (auto* gone = std::get_if<trash_result::GoneNotConfirmed>(&result)) {
         outcome.created.push_back(target);
         const bool without_record = std::holds_alternative<TrashedWithoutRecord>(gone->error.payload);
-        fail(outcome, item, issue(message_with_error(without_record ? 425 : 426, gone->error.display_text())));
+        fail(outcome, item, issue(message_with_error(without_record ? 425 : 426, gone->error)));
     } else if (auto* kept = std::get_if<trash_result::KeptAside>(&result)) {
         keep_copy();
         fail(outcome, item,
-             issue(LocalizedMessage(427).with_display("held", kept->held_path).with_arg("error",
-                                                                                          kept->error.display_text())));
+             issue(LocalizedMessage(427).with_display("held", kept->held_path).with_failure("error", kept->error)));
     }
 }
 

@@ -1,4 +1,6 @@
 #include "core/transfers/trash_if_unchanged.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include "core/fs/work_folder.h"
 #include "core/path/path.h"
@@ -35,7 +37,7 @@ TrashIfUnchanged trash_if_unchanged(const LocalFileSystem& fs, const PlatformTra
     const auto parent = path_parent(item);
     if (!parent || parent->empty()) {
         return trash_result::NotSetAside{
-            TrashError::plain(FsError::with_message(ErrorKind::Other, transfer_text::unknown_parent))};
+            TrashError::plain(text_error(ErrorKind::Other, text::parent_folder_unknown))};
     }
     auto work = make_work_folder(fs, std::string(*parent), work_name);
     if (!work) return trash_result::NotSetAside{TrashError::plain(work.error())};

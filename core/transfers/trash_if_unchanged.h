@@ -51,8 +51,4 @@ TrashIfUnchanged trash_if_unchanged(const LocalFileSystem& fs, const PlatformTra
                                     const std::optional<TreeManifest>& expected,
                                     std::string_view work_name = {});
 
-namespace transfer_text {
-inline constexpr std::string_view unknown_parent = "상위 폴더를 알 수 없습니다.";
-} // namespace transfer_text
-
 } // namespace vorna::core

@@ -1,4 +1,6 @@
 #include "core/transfers/zip_creation.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -172,7 +174,7 @@ std::expected<void, ArchiveError> add_tree_to_zip(const CoreOs& os, const std::s
     std::vector<Child> children;
     for (const std::string& child : *names) {
         if (child.find('\0') != std::string::npos)
-            return compress_io_fail(FsError::with_message(ErrorKind::InvalidInput, fs_text::nul_in_name));
+            return compress_io_fail(text_error(ErrorKind::InvalidInput, text::name_has_nul));
         struct stat st{};
         if (::fstatat(folder, child.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) return compress_fail(Kind::SourceChanged);

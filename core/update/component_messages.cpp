@@ -137,14 +137,18 @@ ffmpeg_install_message(std::uint8_t context, bool available, const std::optional
 
 LocalizedMessage ffmpeg_install_failure_message(const FfmpegInstallState& failure) {
     using Code = FfmpegInstallState::Code;
+    const auto with_reason = [&](LocalizedMessage message) {
+        return failure.reason ? std::move(message).with_failure("reason", *failure.reason)
+                              : std::move(message).with_arg("reason", failure.text);
+    };
     switch (failure.code) {
     case Code::unsupported_platform: return LocalizedMessage(555);
     case Code::cancelled: return LocalizedMessage(560);
     case Code::tool_missing: return LocalizedMessage(561).with_arg("tool", failure.text);
-    case Code::download_failed: return LocalizedMessage(562).with_arg("reason", failure.text);
+    case Code::download_failed: return with_reason(LocalizedMessage(562));
     case Code::invalid_file: return LocalizedMessage(563);
-    case Code::extraction_failed: return LocalizedMessage(564).with_arg("reason", failure.text);
-    case Code::placing_failed: return LocalizedMessage(565).with_arg("reason", failure.text);
+    case Code::extraction_failed: return with_reason(LocalizedMessage(564));
+    case Code::placing_failed: return with_reason(LocalizedMessage(565));
     case Code::placing_failed_runtime: return LocalizedMessage(565).with_arg("reason", "runtime");
     case Code::unsafe_folder: return LocalizedMessage(566).with_arg("path", failure.text);
     case Code::downloading:

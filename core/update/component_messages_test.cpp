@@ -4,6 +4,9 @@
 
 #include <limits>
 
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
+
 namespace vorna::core {
 namespace {
 
@@ -95,6 +98,14 @@ TEST(ComponentMessages, InstallFailures) {
         EXPECT_TRUE(state.failed());
         EXPECT_EQ(ffmpeg_install_failure_message(state), expected) << int(state.code);
     }
+    // A reason of the program's own reads in the window's language.
+    const FfmpegInstallState kept{
+        .code = Code::placing_failed,
+        .text = "",
+        .reason = text_error(base::ErrorKind::AlreadyExists, text::install_folder_exists, {{"path", "/d/ffmpeg"}})};
+    EXPECT_EQ(ffmpeg_install_failure_message(kept).render(UiLanguage::English),
+              "Could not place FFmpeg in the app data folder. (An existing folder is not changed. Delete it, then "
+              "download again: /d/ffmpeg)");
     using Kind = SemanticInstallState::Kind;
     const std::pair<SemanticInstallState, LocalizedMessage> semantic[] = {
         {{.kind = Kind::Failed, .problem = InstallProblem::Cancelled}, message(568)},

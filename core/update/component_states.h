@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "base/os_error.h"
 
 namespace vorna::core {
 
@@ -25,12 +28,16 @@ struct FfmpegInstallState {
     };
     Code code = Code::installed;
     std::string text;
+    std::optional<base::OsError> reason; // the text as a failure the window says in its language
     std::uint64_t done = 0;
     std::uint64_t total = 0;
 
     bool failed() const { return code <= Code::unsafe_folder; }
     bool in_progress() const { return code == Code::downloading || code == Code::verifying; }
-    bool operator==(const FfmpegInstallState&) const = default;
+    // The reason says what the text says (its Korean form is the text).
+    bool operator==(const FfmpegInstallState& other) const {
+        return code == other.code && text == other.text && done == other.done && total == other.total;
+    }
 };
 
 // What keeps a semantic model install from finishing.

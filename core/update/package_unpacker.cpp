@@ -1,4 +1,6 @@
 #include "core/update/package_unpacker.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,7 +44,7 @@ FsResult<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return last_os_fail();
-        if (n == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);
+        if (n == 0) return text_fail(ErrorKind::WriteZero, text::write_incomplete);
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
     return {};

@@ -7,6 +7,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/workspace/workspace_file.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::core {
 
@@ -27,7 +28,7 @@ std::expected<void, std::string> save_workspace_under_name(UiLanguage language, 
                                          [&](SavedWorkspaces& store) { store.add(*cleaned, *kept); });
     if (!saved) {
         return std::unexpected(
-            fill_placeholders(ui_text(language, text::workspace_not_saved), {{"error", saved.error().display_text()}}));
+            fill_placeholders(ui_text(language, text::workspace_not_saved), {{"error", error_text(language, saved.error())}}));
     }
     view_copy = std::move(*saved);
     return {};

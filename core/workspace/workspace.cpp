@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::core {
 
@@ -216,6 +219,15 @@ SavedWorkspace SavedWorkspace::from_workspace(const ExplorerWorkspace& workspace
         saved.panes.push_back(std::move(saved_pane));
     }
     return saved;
+}
+
+std::string ExplorerWorkspace::arrangement_text(UiLanguage language) const {
+    std::size_t tabs = 0;
+    for (const Pane& pane : panes) tabs += pane.tabs.size();
+    const std::string pane_text = fill_text(language, text::pane_count, {{"n", std::to_string(panes.size())}});
+    const std::string tab_text = fill_text(language, text::tab_count, {{"n", std::to_string(tabs)}});
+    return fill_placeholders(ui_text(language, text::workspace_arrangement_parts),
+                             {{"layout", layout.label(language)}, {"panes", pane_text}, {"tabs", tab_text}});
 }
 
 } // namespace vorna::core

@@ -104,6 +104,10 @@ struct ExplorerWorkspace {
     // Every tab's id and current place, pane by pane, tab by tab.
     std::vector<std::pair<std::uint64_t, Location>> tab_locations() const;
 
+    // The layout with its counts of panes and tabs ("Side by Side, 2 panes,
+    // 1 tab"), each count in the form its language says it in.
+    std::string arrangement_text(UiLanguage language) const;
+
     friend bool operator==(const ExplorerWorkspace&, const ExplorerWorkspace&) = default;
 };
 

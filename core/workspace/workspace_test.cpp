@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
+
 namespace vorna::core {
 namespace {
 
@@ -238,6 +242,38 @@ TEST(Workspace, FromSavedRestoresAtMostFourNonEmptyPanes) {
 
     SavedWorkspace empty{.panes = {{.tabs = {}}}};
     EXPECT_EQ(ExplorerWorkspace::from_saved(empty), std::nullopt);
+}
+
+TEST(Workspace, TheArrangementSaysEachCountInItsOwnForm) {
+    struct Case {
+        UiLanguage language;
+        std::vector<int> tabs;
+        std::string counts;
+    };
+    const Case cases[] = {
+        {UiLanguage::English, {1}, ", 1 pane, 1 tab"},
+        {UiLanguage::English, {1, 2}, ", 2 panes, 3 tabs"},
+        {UiLanguage::English, {2, 1}, ", 2 panes, 3 tabs"},
+        {UiLanguage::Spanish, {1}, ", 1 panel, 1 pestaña"},
+        {UiLanguage::French, {1, 1}, ", 2 volets, 2 onglets"},
+        {UiLanguage::French, {1}, ", 1 volet, 1 onglet"},
+        {UiLanguage::German, {2}, ", 1 Bereich, 2 Tabs"},
+        {UiLanguage::Korean, {1}, ", 칸 1개, 탭 1개"},
+        {UiLanguage::Japanese, {1, 1}, "、2ペイン、2タブ"},
+    };
+    for (const Case& c : cases) {
+        const PaneLayout layout = c.tabs.size() == 1 ? PaneLayout::single : PaneLayout::columns2;
+        EXPECT_EQ(with_tabs(c.tabs, layout).arrangement_text(c.language), layout.label(c.language) + c.counts);
+    }
+    // Where both counts are said in the plural, the text is the one the
+    // catalog has always given, in every language.
+    const ExplorerWorkspace many = with_tabs({2, 3}, PaneLayout::columns2);
+    for (std::uint8_t language = 0; language < ui_language_count; ++language) {
+        const UiLanguage in{language};
+        EXPECT_EQ(many.arrangement_text(in),
+                  fill_placeholders(ui_text(in, text::workspace_arrangement),
+                                    {{"layout", many.layout.label(in)}, {"panes", "2"}, {"tabs", "5"}}));
+    }
 }
 
 TEST(Workspace, SavedWorkspaceKeepsEachTabsCurrentPlace) {

@@ -19,6 +19,8 @@
 #include "core/text/debug_form.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/single_instance.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 extern char** environ;
 
@@ -85,7 +87,10 @@ ChildTable& child_table() {
     return table;
 }
 
-PanelError other_error(std::string message) { return PanelError{.quit_in_progress = false, .message = std::move(message)}; }
+PanelError other_error(base::OsError error) { return PanelError{.quit_in_progress = false, .error = std::move(error)}; }
+PanelError other_error(core::TextId row, std::vector<std::pair<std::string, std::string>> values = {}) {
+    return other_error(core::text_error(base::ErrorKind::Other, row, std::move(values)));
+}
 
 std::optional<Child> start_child(const fs::path& executable, const std::vector<std::string>& arguments) {
     std::vector<std::string> argv_storage{executable.string()};
@@ -107,7 +112,7 @@ std::optional<Child> start_child(const fs::path& executable, const std::vector<s
 }
 
 PanelError quit_in_progress_error() {
-    return PanelError{.quit_in_progress = true, .message = std::string(panel_text::quit_in_progress)};
+    return PanelError{.quit_in_progress = true, .error = core::text_error(base::ErrorKind::Other, core::text::app_quit_in_progress)};
 }
 
 bool full_quit_begun() {
@@ -121,7 +126,7 @@ std::expected<void, PanelError> find_and_start_panel(bool skip_if_running, const
     // panel to start.
     if (full_quit_begun()) return std::unexpected(quit_in_progress_error());
     auto executable = find_program_executable("vorna");
-    if (!executable) return std::unexpected(other_error(std::string(panel_text::executable_missing)));
+    if (!executable) return std::unexpected(other_error(core::text::app_executable_missing));
     auto started = spawn_program_process(panel_child_kind, skip_if_running, *executable, arguments);
     if (!started) return std::unexpected(started.error());
     return {};
@@ -147,16 +152,16 @@ std::expected<SpawnOutcome, PanelError> spawn_program_process(std::uint8_t kind,
         }
     }
     auto child = start_child(executable, arguments);
-    if (!child) return std::unexpected(other_error(executable.string() + std::string(panel_text::start_failed)));
+    if (!child) return std::unexpected(other_error(core::text::program_start_failed, {{"program", executable.string()}}));
 
     const auto start = std::chrono::steady_clock::now();
     while (true) {
         const PollResult polled = poll_child(*child);
-        if (polled.state == Poll::failed) return std::unexpected(other_error(std::strerror(polled.error)));
+        if (polled.state == Poll::failed) return std::unexpected(other_error(base::OsError::os(polled.error)));
         if (polled.state == Poll::exited) {
             if (polled.exit_code == 0) return SpawnOutcome::started;
-            return std::unexpected(other_error(executable.string() + std::string(panel_text::ended_at_once) +
-                                               core::debug_form(polled.exit_code)));
+            return std::unexpected(other_error(core::text::program_ended_at_once,
+                                               {{"program", executable.string()}, {"code", core::debug_form(polled.exit_code)}}));
         }
         if (std::chrono::steady_clock::now() - start >= 300ms) break;
         std::this_thread::sleep_for(20ms);
@@ -184,7 +189,7 @@ std::expected<void, PanelError> open_panel_settings() {
         if (send_instance_message(InstanceRole::panel, data_folder(), panel_text::settings_command)) return {};
         std::this_thread::sleep_for(150ms);
     }
-    return std::unexpected(other_error(std::string(panel_text::settings_not_delivered)));
+    return std::unexpected(other_error(core::text::panel_settings_not_delivered));
 }
 
 bool send_panel_quit() {

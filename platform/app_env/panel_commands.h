@@ -12,20 +12,19 @@
 #include <string_view>
 #include <vector>
 
+#include "base/os_error.h"
+
 namespace vorna::platform {
 
 struct PanelError {
     bool quit_in_progress = false;
-    std::string message;
+    base::OsError error; // a catalog row, or the system's failure
+    // The failure's Korean text, as logs write it.
+    std::string message() const { return error.display_text(); }
     bool operator==(const PanelError&) const = default;
 };
 
 namespace panel_text {
-inline constexpr std::string_view quit_in_progress = "완전 종료가 진행 중이라 새로 띄우지 않음";
-inline constexpr std::string_view executable_missing = "vorna 실행 파일을 찾을 수 없음";
-inline constexpr std::string_view start_failed = " 실행 실패";
-inline constexpr std::string_view ended_at_once = " 실행 직후 종료: 종료 코드 ";
-inline constexpr std::string_view settings_not_delivered = "전역 검색 패널에 설정 열기 명령이 닿지 않음";
 inline constexpr std::string_view settings_command = "cmd:settings";
 inline constexpr std::string_view quit_command = "cmd:quit";
 } // namespace panel_text

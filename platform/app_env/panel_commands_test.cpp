@@ -20,9 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string ended_at_once(const char* code) {
-    return std::string("/bin/sh") + std::string(panel_text::ended_at_once) + code;
-}
+std::string ended_at_once(const char* code) { return std::string("/bin/sh 실행 직후 종료: 종료 코드 ") + code; }
 
 // The children table and the quit flag are the process's own: the scenario
 // runs in a fresh process of this binary, with its own data and temporary
@@ -30,15 +28,15 @@ std::string ended_at_once(const char* code) {
 TEST(PanelCommandsChild, Run) {
     if (!std::getenv("VORNA_TEST_PANEL")) GTEST_SKIP() << "runs as a child of PanelCommands.FromStartToFullQuit";
     // No "vorna" beside the test binary.
-    EXPECT_EQ(launch_panel_process().error().message, panel_text::executable_missing);
-    EXPECT_EQ(open_panel_settings().error().message, panel_text::executable_missing);
+    EXPECT_EQ(launch_panel_process().error().message(), "vorna 실행 파일을 찾을 수 없음");
+    EXPECT_EQ(open_panel_settings().error().message(), "vorna 실행 파일을 찾을 수 없음");
 
-    EXPECT_EQ(spawn_program_process(panel_child_kind, false, "/bin/sh", {"-c", "exit 3"}).error().message,
+    EXPECT_EQ(spawn_program_process(panel_child_kind, false, "/bin/sh", {"-c", "exit 3"}).error().message(),
               ended_at_once("Some(3)"));
-    EXPECT_EQ(spawn_program_process(panel_child_kind, false, "/bin/sh", {"-c", "kill -9 $$"}).error().message,
+    EXPECT_EQ(spawn_program_process(panel_child_kind, false, "/bin/sh", {"-c", "kill -9 $$"}).error().message(),
               ended_at_once("None"));
     EXPECT_EQ(spawn_program_process(panel_child_kind, false, "/bin/sh", {"-c", "exit 0"}), SpawnOutcome::started);
-    EXPECT_EQ(spawn_program_process(panel_child_kind, true, "/nonexistent/vorna", {}).error().message,
+    EXPECT_EQ(spawn_program_process(panel_child_kind, true, "/nonexistent/vorna", {}).error().message(),
               "/nonexistent/vorna 실행 실패");
     // A panel that keeps running is kept; a second start of its kind is skipped.
     EXPECT_EQ(spawn_program_process(panel_child_kind, false, "/bin/sleep", {"30"}), SpawnOutcome::started);
@@ -75,7 +73,7 @@ TEST(PanelCommandsChild, Run) {
     auto refused = spawn_program_process(panel_child_kind, false, "/bin/sh", {"-c", "exit 0"});
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().quit_in_progress);
-    EXPECT_EQ(refused.error().message, panel_text::quit_in_progress);
+    EXPECT_EQ(refused.error().message(), "완전 종료가 진행 중이라 새로 띄우지 않음");
     // The panel's lock is still held (it runs, not listening): no start is
     // tried, and the command loop ends at once.
     EXPECT_TRUE(open_panel_settings()) << "does nothing once a full quit began";
@@ -87,7 +85,7 @@ TEST(PanelCommandsChild, Run) {
     auto not_launched = launch_panel_process();
     ASSERT_FALSE(not_launched);
     EXPECT_TRUE(not_launched.error().quit_in_progress);
-    EXPECT_EQ(not_launched.error().message, panel_text::quit_in_progress);
+    EXPECT_EQ(not_launched.error().message(), "완전 종료가 진행 중이라 새로 띄우지 않음");
 }
 
 TEST(PanelCommands, FromStartToFullQuit) {

@@ -14,6 +14,8 @@
 #include "core/store/data_folder.h"
 #include "core/thumbnails/ensure_folder.h"
 #include "platform/app_env/data_folder.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::platform {
 
@@ -31,8 +33,12 @@ std::unexpected<FolderError> fail_errno(int code) { return std::unexpected(Folde
 std::unexpected<FolderError> fail_message(ErrorKind kind, std::string_view message) {
     return std::unexpected(FolderError(OsError::with_message(kind, message)));
 }
+std::unexpected<FolderError> fail_text(ErrorKind kind, core::TextId row,
+                                       std::vector<std::pair<std::string, std::string>> values = {}) {
+    return std::unexpected(FolderError(core::text_error(kind, row, std::move(values))));
+}
 std::unexpected<FolderError> not_below_data() {
-    return fail_message(ErrorKind::InvalidInput, folder_text::not_below_data);
+    return fail_text(ErrorKind::InvalidInput, core::text::folder_not_below_data);
 }
 
 // The components of a path below its root; "" components (doubled or trailing
@@ -97,7 +103,7 @@ FolderResult<void> check_or_narrow(int fd, const std::string& shown) {
     const mode_t now = again->st_mode & 07777;
     if (now == narrowed) return check_folder_owner_mode(fd, shown, true);
     if (::fchmod(fd, now & narrowed) != 0) return fail_errno(errno);
-    return fail_message(ErrorKind::Other, std::string(folder_text::narrowed_again) + shown);
+    return fail_text(ErrorKind::Other, core::text::folder_permissions_narrowed, {{"path", std::string(shown)}});
 }
 
 FolderResult<UniqueFd> make_and_open(int parent_fd, const std::string& name, mode_t mode) {
@@ -110,7 +116,7 @@ FolderResult<UniqueFd> make_and_open(int parent_fd, const std::string& name, mod
 } // namespace
 
 OsError SharedFolder::error() const {
-    return OsError::with_message(ErrorKind::PermissionDenied, std::string(folder_text::shared_folder) + shown_path);
+    return core::text_error(ErrorKind::PermissionDenied, core::text::folder_shared_with_others, {{"path", shown_path}});
 }
 
 FolderResult<void> check_folder_owner_mode(int folder_fd, std::string_view shown_path, bool strict) {
@@ -134,7 +140,7 @@ FolderResult<UniqueFd> open_verified_dir(const fs::path& path, bool strict_last)
     const std::string text = path.string();
     std::vector<std::string> names;
     for (auto& name : components_of(text)) {
-        if (!is_ordinary_name(name)) return fail_message(ErrorKind::InvalidInput, folder_text::not_real_path);
+        if (!is_ordinary_name(name)) return fail_text(ErrorKind::InvalidInput, core::text::folder_not_real_path);
         if (name.find('\0') != std::string::npos) return fail_errno(EINVAL);
         names.push_back(std::move(name));
     }
@@ -267,10 +273,10 @@ std::expected<void, OsError> check_private_work_dir(const fs::path& path) {
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0) return std::unexpected(OsError::last_os());
     if (!S_ISDIR(st.st_mode)) {
-        return std::unexpected(OsError::with_message(ErrorKind::PermissionDenied, folder_text::work_folder_not_folder));
+        return std::unexpected(core::text_error(ErrorKind::PermissionDenied, core::text::work_folder_not_a_folder));
     }
     if ((st.st_mode & 07777) == 0700 && st.st_uid == ::geteuid()) return {};
-    return std::unexpected(OsError::with_message(ErrorKind::PermissionDenied, folder_text::work_folder_not_private));
+    return std::unexpected(core::text_error(ErrorKind::PermissionDenied, core::text::work_folder_not_private));
 }
 
 std::expected<std::string, OsError> path_to_string(const fs::path& path) {

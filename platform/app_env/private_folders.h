@@ -38,14 +38,7 @@ struct FolderError {
 template <class T> using FolderResult = std::expected<T, FolderError>;
 
 namespace folder_text {
-inline constexpr std::string_view shared_folder = "다른 사용자가 바꿀 수 있는 폴더에는 쓰지 않습니다: ";
-inline constexpr std::string_view not_below_data = "데이터 폴더 아래가 아닙니다.";
 inline constexpr std::string_view invalid_name = core::invalid_name_text;
-inline constexpr std::string_view not_real_path = "실제 경로가 아닙니다.";
-inline constexpr std::string_view narrowed_again = "권한이 의도와 다르게 바뀌어 다시 좁혔습니다: ";
-inline constexpr std::string_view work_folder_not_private =
-    "작업 폴더의 소유자나 권한이 이 사용자 전용(0700)이 아닙니다.";
-inline constexpr std::string_view work_folder_not_folder = "작업 폴더가 링크이거나 폴더가 아닙니다.";
 } // namespace folder_text
 
 // Start-up: routes every ensure_folder below the data folder through

@@ -11,6 +11,7 @@
 #include "test_support/child_process.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::platform {
 namespace {
@@ -65,7 +66,8 @@ TEST_F(DataFolderGuard, NarrowsAFolderOthersMayWriteUnlessSetGroupId) {
     ASSERT_TRUE(refused.error().shared);
     EXPECT_TRUE(refused.error().shared->strict);
     EXPECT_EQ(refused.error().error.kind, base::ErrorKind::PermissionDenied);
-    EXPECT_EQ(refused.error().error.message, std::string(folder_text::shared_folder) + fs::canonical(vorna).string());
+    EXPECT_EQ(refused.error().error.text_row, core::text::folder_shared_with_others);
+    EXPECT_EQ(refused.error().error.message, "다른 사용자가 바꿀 수 있는 폴더에는 쓰지 않습니다: " + fs::canonical(vorna).string());
     EXPECT_EQ(mode_of(vorna), 02775u) << "nothing is changed";
 }
 
@@ -99,10 +101,10 @@ TEST_F(DataFolderGuard, PathsOutsideTheDataFolderAreNotItsBusiness) {
         auto refused = secure_data_subfolder(outside);
         ASSERT_FALSE(refused) << outside;
         EXPECT_EQ(refused.error().error.kind, base::ErrorKind::InvalidInput);
-        EXPECT_EQ(refused.error().error.message, folder_text::not_below_data) << outside;
+        EXPECT_EQ(refused.error().error.text_row, core::text::folder_not_below_data) << outside;
     }
     env.set("HOME", std::nullopt);
-    EXPECT_EQ(secure_data_subfolder(data).error().error.message, folder_text::not_below_data);
+    EXPECT_EQ(secure_data_subfolder(data).error().error.text_row, core::text::folder_not_below_data);
 }
 
 TEST_F(DataFolderGuard, OverrideFolderBelowTheStickyTemporaryFolder) {
@@ -165,7 +167,7 @@ TEST(FolderChecks, StrictAndLaxLevels) {
     }
     EXPECT_TRUE(open_verified_dir("/tmp", false));
     EXPECT_FALSE(open_verified_dir("/tmp", true)) << "/tmp is others' too";
-    EXPECT_EQ(open_verified_dir("/tmp/../tmp", false).error().error.message, folder_text::not_real_path);
+    EXPECT_EQ(open_verified_dir("/tmp/../tmp", false).error().error.text_row, core::text::folder_not_real_path);
     auto through_open = open_verified_dir(temp / "open" / ".", false);
     EXPECT_FALSE(through_open);
     make_with_mode(temp / "open/inner", 0700);
@@ -193,9 +195,9 @@ TEST(FolderChecks, PrivateWorkFolder) {
     fs::create_directory_symlink(temp / "ok", temp / "link");
     temp.write_file("file", "x");
     EXPECT_TRUE(check_private_work_dir(temp / "ok"));
-    EXPECT_EQ(check_private_work_dir(temp / "wide").error().message, folder_text::work_folder_not_private);
-    EXPECT_EQ(check_private_work_dir(temp / "link").error().message, folder_text::work_folder_not_folder);
-    EXPECT_EQ(check_private_work_dir(temp / "file").error().message, folder_text::work_folder_not_folder);
+    EXPECT_EQ(check_private_work_dir(temp / "wide").error().text_row, core::text::work_folder_not_private);
+    EXPECT_EQ(check_private_work_dir(temp / "link").error().text_row, core::text::work_folder_not_a_folder);
+    EXPECT_EQ(check_private_work_dir(temp / "file").error().text_row, core::text::work_folder_not_a_folder);
     EXPECT_TRUE(check_private_work_dir(temp / "missing").error().is_not_found());
 }
 

@@ -17,6 +17,8 @@
 #include "core/naming/plain_file_name.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/core_os/linux_core_os.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::platform {
 
@@ -231,7 +233,7 @@ core::FsResult<OwnedFolder> ToolWorkFolder::create_subfolder(std::string_view na
     if (!work) return core::last_os_fail();
     const std::string last = fs::path(sub).filename().string();
     if (last.empty() || last == "." || last == ".." || !base::is_valid_utf8(last))
-        return core::message_fail(ErrorKind::InvalidInput, tool_folder_text::bad_subfolder_name);
+        return core::text_fail(ErrorKind::InvalidInput, core::text::folder_name_not_valid);
     if (auto c_name = name_to_c_text(last); !c_name) return std::unexpected(c_name.error());
     return OwnedFolder::open(sub, std::move(work), last);
 }
@@ -263,7 +265,9 @@ std::expected<std::string, core::FfmpegInstallState> final_component_text(const 
     const std::string name = text == "/" ? std::string() : std::filesystem::path(text).filename().string();
     if (name.empty() || name == "." || name == ".." || !base::is_valid_utf8(name)) {
         return std::unexpected(
-            core::FfmpegInstallState{.code = Code::placing_failed, .text = std::string(tool_folder_text::bad_install_folder)});
+            core::FfmpegInstallState{.code = Code::placing_failed,
+                                     .text = core::text_error(ErrorKind::InvalidInput, core::text::install_folder_not_valid).message,
+                                     .reason = core::text_error(ErrorKind::InvalidInput, core::text::install_folder_not_valid)});
     }
     return name;
 }
@@ -271,7 +275,7 @@ std::expected<std::string, core::FfmpegInstallState> final_component_text(const 
 core::FfmpegInstallState install_state_from_io_error(const FolderError& error) {
     using Code = core::FfmpegInstallState::Code;
     if (error.shared) return {.code = Code::unsafe_folder, .text = error.shared->shown_path};
-    return {.code = Code::placing_failed, .text = error.error.display_text()};
+    return {.code = Code::placing_failed, .text = error.error.display_text(), .reason = error.error};
 }
 
 } // namespace vorna::platform

@@ -18,11 +18,6 @@
 
 namespace vorna::platform {
 
-namespace tool_folder_text {
-inline constexpr std::string_view bad_subfolder_name = "폴더 이름이 올바르지 않습니다.";
-inline constexpr std::string_view bad_install_folder = "설치 폴더가 올바르지 않습니다.";
-} // namespace tool_folder_text
-
 // A folder checked on the way down from a base folder: ours, and writable by
 // no one else.
 struct SafeFolder {

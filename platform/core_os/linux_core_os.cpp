@@ -1,4 +1,6 @@
 #include "platform/core_os/linux_core_os.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include "core/fs/kept_attributes.h"
 #include "base/utf8.h"
@@ -21,13 +23,12 @@ namespace vorna::platform {
 
 using core::ErrorKind;
 using core::FsError;
-namespace fs_text = core::fs_text;
 
 namespace {
 
 // A name or path as a C string; an interior NUL byte fails with the given text.
-FsResult<std::string> c_text(const std::string& text, std::string_view nul_message) {
-    if (text.find('\0') != std::string::npos) return core::message_fail(ErrorKind::InvalidInput, nul_message);
+FsResult<std::string> c_text(const std::string& text, core::TextId nul_text) {
+    if (text.find('\0') != std::string::npos) return core::text_fail(ErrorKind::InvalidInput, nul_text);
     return text;
 }
 
@@ -121,25 +122,25 @@ FsResult<FileIdentity> LinuxCoreOs::identity_of_fd(int fd) const {
 }
 
 FsResult<base::UniqueFd> LinuxCoreOs::open_path(const std::string& path) const {
-    auto c = c_text(path, fs_text::nul_in_file_name);
+    auto c = c_text(path, core::text::path_has_nul);
     if (!c) return std::unexpected(c.error());
     return open_fd(AT_FDCWD, c->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
 }
 
 FsResult<base::UniqueFd> LinuxCoreOs::open_dir_at(int dir, const std::string& name) const {
-    auto c = c_text(name, fs_text::unusable_name);
+    auto c = c_text(name, core::text::unusable_name);
     if (!c) return std::unexpected(c.error());
     return open_fd(dir, c->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
 }
 
 FsResult<base::UniqueFd> LinuxCoreOs::open_file_at(int dir, const std::string& name) const {
-    auto c = c_text(name, fs_text::unusable_name);
+    auto c = c_text(name, core::text::unusable_name);
     if (!c) return std::unexpected(c.error());
     return open_fd(dir, c->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
 }
 
 FsResult<std::string> LinuxCoreOs::read_link_at(int dir, const std::string& name) const {
-    auto c = c_text(name, fs_text::unusable_name);
+    auto c = c_text(name, core::text::unusable_name);
     if (!c) return std::unexpected(c.error());
     std::string buffer(4096, '\0');
     for (;;) {
@@ -156,7 +157,7 @@ FsResult<std::string> LinuxCoreOs::read_link_at(int dir, const std::string& name
 FsResult<std::vector<std::string>> LinuxCoreOs::list_fd(int fd) const { return list_folder_names(fd); }
 
 FsResult<EntryMetadata> LinuxCoreOs::stat_at(int dir, const std::string& name) const {
-    auto c = c_text(name, fs_text::unusable_name);
+    auto c = c_text(name, core::text::unusable_name);
     if (!c) return std::unexpected(c.error());
     struct statx sx{};
     if (::statx(dir, c->c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
@@ -180,7 +181,7 @@ FsResult<EntryMetadata> LinuxCoreOs::stat_at(int dir, const std::string& name) c
 }
 
 FsResult<base::UniqueFd> LinuxCoreOs::open_dir_path(const std::string& path) const {
-    auto c = c_text(path, fs_text::nul_in_file_name);
+    auto c = c_text(path, core::text::path_has_nul);
     if (!c) return std::unexpected(c.error());
     return open_fd(AT_FDCWD, c->c_str(), O_RDONLY | O_DIRECTORY);
 }
@@ -220,13 +221,13 @@ FsResult<FolderHandle> open_folder_path_only(int dir, const char* name) {
 } // namespace
 
 FsResult<FolderHandle> LinuxCoreOs::open_folder_handle(const std::string& path) const {
-    auto c = c_text(path, fs_text::unusable_name);
+    auto c = c_text(path, core::text::unusable_name);
     if (!c) return std::unexpected(c.error());
     return open_folder_path_only(AT_FDCWD, c->c_str());
 }
 
 FsResult<ChildOrLink> LinuxCoreOs::open_child_checked(int dir, const std::string& name) const {
-    auto c = c_text(name, fs_text::unusable_name);
+    auto c = c_text(name, core::text::unusable_name);
     if (!c) return std::unexpected(c.error());
     auto st = lstat_at(dir, c->c_str());
     if (!st) return std::unexpected(st.error());
@@ -246,7 +247,7 @@ FsResult<ChildOrLink> LinuxCoreOs::open_child_checked(int dir, const std::string
 }
 
 FsResult<std::optional<FileIdentity>> LinuxCoreOs::identity_at(int dir, const std::string& name) const {
-    auto c = c_text(name, fs_text::unusable_name);
+    auto c = c_text(name, core::text::unusable_name);
     if (!c) return std::unexpected(c.error());
     auto st = lstat_at(dir, c->c_str());
     if (!st) return std::unexpected(st.error());
@@ -266,7 +267,7 @@ FsResult<std::vector<ChildEntry>> LinuxCoreOs::stat_children(int dir, const std:
     entries.reserve(names.size());
     for (const auto& name : names)
         if (name.find('\0') != std::string::npos)
-            return core::message_fail(ErrorKind::InvalidInput, fs_text::unusable_name);
+            return core::text_fail(ErrorKind::InvalidInput, core::text::unusable_name);
     for (const auto& name : names) {
         struct stat st{};
         if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -297,7 +298,7 @@ FsResult<void> LinuxCoreOs::copy_data(int source, int target) const {
                 if (errno == EINTR) continue;
                 return core::last_os_fail();
             }
-            if (put == 0) return core::message_fail(ErrorKind::WriteZero, fs_text::write_zero);
+            if (put == 0) return core::text_fail(ErrorKind::WriteZero, core::text::write_incomplete);
             done += static_cast<std::size_t>(put);
         }
     }
@@ -315,7 +316,7 @@ FsResult<bool> LinuxCoreOs::same_mode_and_xattrs(int a, int b) const { return co
 FsResult<bool> LinuxCoreOs::same_xattrs(int a, int b) const { return core::same_kept_xattrs(a, b); }
 
 FsResult<base::UniqueFd> LinuxCoreOs::open_path_checked(const std::string& path) const {
-    auto c = c_text(path, fs_text::nul_in_path);
+    auto c = c_text(path, core::text::path_has_nul);
     if (!c) return std::unexpected(c.error());
     auto fd = open_fd(AT_FDCWD, c->c_str(), O_PATH | O_DIRECTORY);
     if (!fd && fd.error().code == EINVAL) fd = open_fd(AT_FDCWD, c->c_str(), O_RDONLY | O_DIRECTORY);
@@ -355,7 +356,7 @@ FsResult<void> LinuxCoreOs::set_mode_verified(int dir, const char* name, std::ui
     auto st = stat_of_fd(fd->get());
     if (!st) return std::unexpected(st.error());
     if (expected && identity_of(*st) != *expected)
-        return core::message_fail(ErrorKind::Other, fs_text::item_changed);
+        return core::text_fail(ErrorKind::Other, core::text::item_changed_after_check);
     // A path-only descriptor cannot be changed with fchmod; its /proc entry can.
     const std::string proc = "/proc/self/fd/" + std::to_string(fd->get());
     while (::chmod(proc.c_str(), mode) != 0)

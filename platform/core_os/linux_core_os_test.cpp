@@ -1,4 +1,5 @@
 #include "platform/core_os/linux_core_os.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,10 +28,10 @@ protected:
 TEST_F(LinuxCoreOsTest, NulInNamesFailsWithTheOperationsOwnText) {
     auto dir = open_temp();
     const std::string bad("a\0b", 3);
-    EXPECT_EQ(os.open_dir_at(dir.get(), bad).error().message, core::fs_text::unusable_name);
-    EXPECT_EQ(os.stat_at(dir.get(), bad).error().message, core::fs_text::unusable_name);
-    EXPECT_EQ(os.open_path(bad).error().message, core::fs_text::nul_in_file_name);
-    EXPECT_EQ(os.open_path_checked(bad).error().message, core::fs_text::nul_in_path);
+    EXPECT_EQ(os.open_dir_at(dir.get(), bad).error().text_row, core::text::unusable_name);
+    EXPECT_EQ(os.stat_at(dir.get(), bad).error().text_row, core::text::unusable_name);
+    EXPECT_EQ(os.open_path(bad).error().text_row, core::text::path_has_nul);
+    EXPECT_EQ(os.open_path_checked(bad).error().text_row, core::text::path_has_nul);
     temp.write_file("ok", "x");
     auto all = os.stat_children(dir.get(), {"ok", bad});
     ASSERT_FALSE(all);
@@ -183,7 +184,7 @@ TEST_F(LinuxCoreOsTest, SetModeVerifiedRefusesAReplacedFolder) {
     ::chmod(sub.c_str(), 0755);
     auto changed = os.set_mode_verified(dir.get(), "sub", 0700, before);
     ASSERT_FALSE(changed);
-    EXPECT_EQ(changed.error().message, core::fs_text::item_changed);
+    EXPECT_EQ(changed.error().text_row, core::text::item_changed_after_check);
     struct stat st{};
     ::stat(sub.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0755u);

@@ -1,4 +1,6 @@
 #include "platform/core_os/safe_delete.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,12 +45,12 @@ core::FsResult<DeleteOutcome> delete_folder(int dir, const char* name, const str
     const EntryCheck accept_all = [](std::uint64_t, const struct stat&) { return true; };
     for (const auto& child : *names) {
         if (child.find('\0') != std::string::npos)
-            return core::message_fail(ErrorKind::InvalidData, core::fs_text::nul_in_name);
+            return core::text_fail(ErrorKind::InvalidData, core::text::name_has_nul);
         // Names read from the folder itself: one component each, whatever bytes they hold.
         auto outcome = delete_entry(folder.get(), child.c_str(), 1, accept_all);
         if (!outcome) return outcome;
         if (*outcome == DeleteOutcome::Changed)
-            return core::message_fail(ErrorKind::Other, delete_text::changed_inside);
+            return core::text_fail(ErrorKind::Other, core::text::delete_changed_inside);
     }
 
     // The folder may have been swapped for another one while its children went.
@@ -87,7 +89,7 @@ core::FsResult<void> remove_created_entry(int dir, const char* name, core::FileI
     if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return core::last_os_fail();
     if (static_cast<std::uint64_t>(st.st_dev) != expected.device ||
         static_cast<std::uint64_t>(st.st_ino) != expected.inode || (st.st_mode & S_IFMT) != (expected_type & S_IFMT))
-        return core::message_fail(ErrorKind::Other, delete_text::not_created_here);
+        return core::text_fail(ErrorKind::Other, core::text::delete_not_created_here);
     const int flags = (expected_type & S_IFMT) == S_IFDIR ? AT_REMOVEDIR : 0;
     if (::unlinkat(dir, name, flags) != 0) return core::last_os_fail();
     return {};
@@ -95,7 +97,7 @@ core::FsResult<void> remove_created_entry(int dir, const char* name, core::FileI
 
 core::FsResult<OpenedSubfolder> open_subfolder_nofollow(std::string name, base::UniqueFd parent) {
     if (name.find('\0') != std::string::npos)
-        return core::message_fail(ErrorKind::InvalidInput, core::fs_text::unusable_name);
+        return core::text_fail(ErrorKind::InvalidInput, core::text::unusable_name);
     const int raw = ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (raw < 0) return core::last_os_fail();
     base::UniqueFd fd(raw);
@@ -116,7 +118,7 @@ core::FsResult<std::string> name_to_c_text(std::string_view name) {
 core::FsResult<void> check_name_has_no_path(std::string_view text) {
     const bool plain = !text.empty() && text != "." && text != ".." &&
                        text.find_first_of(std::string_view("/:\\\0", 4)) == std::string_view::npos;
-    if (!plain) return core::message_fail(ErrorKind::Other, delete_text::name_has_path);
+    if (!plain) return core::text_fail(ErrorKind::Other, core::text::file_name_has_path);
     return {};
 }
 

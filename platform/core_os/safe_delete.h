@@ -51,10 +51,4 @@ core::FsResult<std::string> name_to_c_text(std::string_view name);
 // Accepts one plain file-name component only.
 core::FsResult<void> check_name_has_no_path(std::string_view text);
 
-namespace delete_text {
-inline constexpr std::string_view changed_inside = "지우는 동안 폴더 안의 항목이 바뀌어 일부를 지우지 못했습니다.";
-inline constexpr std::string_view not_created_here = "이번 실행이 만든 항목이 아닙니다.";
-inline constexpr std::string_view name_has_path = "파일 이름에 경로가 들어 있습니다.";
-} // namespace delete_text
-
 } // namespace vorna::platform

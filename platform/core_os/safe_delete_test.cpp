@@ -1,4 +1,5 @@
 #include "platform/core_os/safe_delete.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 
@@ -37,7 +38,7 @@ TEST_F(SafeDeleteTest, NamesWithAPathAreRefusedAndNothingIsDeleted) {
     for (const char* name : {"../inner", "..", ".", "", absolute.c_str(), "a/b"}) {
         auto outcome = safe_delete_at(inner.get(), name, 0, accept);
         ASSERT_FALSE(outcome) << name;
-        EXPECT_EQ(outcome.error().message, delete_text::name_has_path) << name;
+        EXPECT_EQ(outcome.error().text_row, core::text::file_name_has_path) << name;
     }
     EXPECT_TRUE(fs::exists(temp / "inner" / "victim"));
     // Children of a deleted folder may hold any bytes a name can.
@@ -120,7 +121,7 @@ TEST_F(SafeDeleteTest, RemoveCreatedEntryChecksIdentityAndType) {
     temp.write_file("made", "someone else's");
     auto refused = remove_created_entry(dir.get(), "made", made, S_IFREG);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, delete_text::not_created_here);
+    EXPECT_EQ(refused.error().text_row, core::text::delete_not_created_here);
     EXPECT_TRUE(fs::exists(temp / "made"));
 
     temp.make_folder("folder");
@@ -145,7 +146,7 @@ TEST(CheckNameHasNoPath, AcceptsPlainNamesOnly) {
     for (const char* good : {"model.bin", "a b", "v1.2.3", "..hidden"}) EXPECT_TRUE(check_name_has_no_path(good)) << good;
     const std::string_view bads[] = {"", ".", "..", "a/b", "c:d", "a\\b", std::string_view("a\0b", 3)};
     for (std::string_view bad : bads)
-        EXPECT_EQ(check_name_has_no_path(bad).error().message, delete_text::name_has_path) << bad;
+        EXPECT_EQ(check_name_has_no_path(bad).error().text_row, core::text::file_name_has_path) << bad;
     EXPECT_EQ(*name_to_c_text("run-1-2"), "run-1-2");
     EXPECT_EQ(name_to_c_text(std::string_view("a\0b", 3)).error().message, "올바르지 않은 이름: " + std::string("a\0b", 3));
 }

@@ -11,6 +11,8 @@
 #include "core/path/path.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/desktop/program_start.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::platform {
 
@@ -222,7 +224,7 @@ std::expected<void, OsError> launch_application(const AppEntry& app) {
     if (!text) return std::unexpected(text.error());
     const DesktopEntry entry = parse_desktop_entry(*text, "");
     const auto arguments = entry.exec ? split_exec_line(*entry.exec) : std::vector<std::string>{};
-    if (arguments.empty()) return std::unexpected(OsError::with_message(base::ErrorKind::Other, "실행 명령이 없음"));
+    if (arguments.empty()) return std::unexpected(core::text_error(base::ErrorKind::Other, core::text::launch_command_missing));
     return launch_detached(arguments.front(), std::span(arguments).subspan(1));
 }
 

@@ -13,6 +13,9 @@
 #include "platform/app_env/clipboard_holder.h"
 #include "platform/app_env/clipboard_text.h"
 #include "platform/desktop/program_start.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::platform {
 
@@ -22,14 +25,16 @@ using base::ErrorKind;
 using base::OsError;
 
 constexpr auto clipboard_write_time_limit = std::chrono::seconds(5);
-constexpr std::string_view write_failed_prefix = "클립보드에 쓰지 못했습니다(";
-constexpr std::string_view tool_missing_text = "클립보드 도구가 설치되어 있지 않습니다.";
-constexpr std::string_view types_unreadable_text = "클립보드의 종류를 읽지 못했습니다.";
-constexpr std::string_view list_unreadable_text = "클립보드의 파일 목록을 읽지 못했습니다.";
-
-OsError clipboard_error(std::string_view text) { return OsError::with_message(ErrorKind::Other, text); }
-OsError write_error(std::string_view detail) {
-    return clipboard_error(std::string(write_failed_prefix) + std::string(detail) + ").");
+OsError clipboard_error(core::TextId row) { return core::text_error(ErrorKind::Other, row); }
+// The system's own words, when the failure has them.
+OsError write_error(const OsError& cause) {
+    if (cause.text_row == core::text::program_exit_code)
+        return core::text_error(ErrorKind::Other, core::text::clipboard_tool_exit_code, cause.text_values);
+    if (cause.text_row == core::text::program_not_done_in_time)
+        return core::text_error(ErrorKind::Other, core::text::clipboard_tool_not_done_in_time, cause.text_values);
+    if (cause.text_row) return clipboard_error(core::text::clipboard_not_written);
+    return core::text_error(ErrorKind::Other, core::text::clipboard_not_written_because,
+                            {{"detail", cause.display_text()}});
 }
 
 std::vector<std::string> clipboard_read_command(std::optional<std::string_view> type) {
@@ -81,13 +86,13 @@ std::expected<std::vector<std::string>, OsError> list_clipboard_types(std::stop_
                                         std::chrono::steady_clock::now() + clipboard_read_time_limit,
                                         clipboard_read_limit, ClipboardOverflow::fail, stop);
     if (!run) {
-        if (run.error().end != ClipboardToolEnd::start_failed) return std::unexpected(clipboard_error(types_unreadable_text));
+        if (run.error().end != ClipboardToolEnd::start_failed) return std::unexpected(clipboard_error(core::text::clipboard_types_unreadable));
         if (run.error().start_error.is_not_found())
-            return std::unexpected(OsError::with_message(ErrorKind::Unsupported, tool_missing_text));
+            return std::unexpected(core::text_error(ErrorKind::Unsupported, core::text::clipboard_tool_missing));
         return std::unexpected(run.error().start_error);
     }
     if (!WIFEXITED(run->wait_status) || WEXITSTATUS(run->wait_status) != 0)
-        return std::unexpected(clipboard_error(types_unreadable_text));
+        return std::unexpected(clipboard_error(core::text::clipboard_types_unreadable));
     return clipboard_type_lines(run->output);
 }
 
@@ -132,7 +137,7 @@ std::expected<void, OsError> ToolFileClipboard::write_files(const core::Clipboar
     auto child = ChildProcess::start(start);
     if (!child) return std::unexpected(child.error());
     const pid_t group = child->pid();
-    if (!child->input()) return std::unexpected(write_error("입력을 열지 못함"));
+    if (!child->input()) return std::unexpected(clipboard_error(core::text::clipboard_not_written));
 
     // The writer owns the input: closing it when done is the tool's end of input.
     std::promise<std::expected<void, OsError>> written;
@@ -142,15 +147,15 @@ std::expected<void, OsError> ToolFileClipboard::write_files(const core::Clipboar
             sent.set_value(core::send_all(input.get(), payload));
         }).detach();
     } catch (const std::system_error&) {
-        return std::unexpected(write_error("입력을 열지 못함"));
+        return std::unexpected(clipboard_error(core::text::clipboard_not_written));
     }
 
     if (auto waited = wait_child_timeout(std::move(*child), clipboard_write_time_limit, false); !waited)
-        return std::unexpected(write_error(waited.error().display_text()));
+        return std::unexpected(write_error(waited.error()));
     if (outcome.wait_until(deadline) != std::future_status::ready)
-        return std::unexpected(write_error("입력을 다 보내지 못함"));
+        return std::unexpected(clipboard_error(core::text::clipboard_not_written));
     const auto result = outcome.get();
-    if (!result) return std::unexpected(write_error("입력을 다 보내지 못함: " + result.error().display_text()));
+    if (!result) return std::unexpected(write_error(result.error()));
     hold_clipboard_by(group);
     return {};
 }
@@ -161,9 +166,9 @@ std::expected<ClipboardFilesRead, OsError> ToolFileClipboard::read_files_with_st
     const auto type = chosen_type(*types);
     if (!type) return ClipboardFilesRead{.files = std::nullopt, .stamp = platform::clipboard_stamp(*types, std::nullopt)};
     const auto content = read_clipboard_type(*type, stop);
-    if (!content) return std::unexpected(clipboard_error(list_unreadable_text));
+    if (!content) return std::unexpected(clipboard_error(core::text::clipboard_files_unreadable));
     auto files = parse_file_list(*type, *content);
-    if (!files) return std::unexpected(clipboard_error(list_unreadable_text));
+    if (!files) return std::unexpected(clipboard_error(core::text::clipboard_files_unreadable));
     return ClipboardFilesRead{.files = std::move(files), .stamp = platform::clipboard_stamp(*types, *content)};
 }
 
@@ -195,7 +200,7 @@ ToolFileClipboard::read(std::stop_token stop) const {
     const auto type = chosen_type(*types);
     if (!type) return core::FileClipboardContent{platform::clipboard_stamp(*types, std::nullopt), std::nullopt};
     const auto unreadable = std::unexpected(FileClipboardError{FileClipboardError::Kind::Other,
-                                                               std::string(list_unreadable_text)});
+                                                               std::string(core::ui_text(core::UiLanguage::Korean, core::text::clipboard_files_unreadable))});
     const auto content = read_clipboard_type(*type, stop);
     if (!content) return core::FileClipboardContent{std::nullopt, unreadable};
     const std::uint64_t stamp = platform::clipboard_stamp(*types, *content);

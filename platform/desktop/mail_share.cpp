@@ -12,6 +12,8 @@
 #include "core/naming/white_space.h"
 #include "platform/desktop/program_start.h"
 #include "platform/mounts/child_process.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::platform {
 
@@ -63,8 +65,8 @@ void mail_stderr_reader(base::UniqueFd pipe, std::promise<std::string> sent) {
 void mail_waiter(ChildProcess child, std::future<std::string> error_output, OutcomeSender sender) {
     const auto status = child.wait_until(std::chrono::steady_clock::now() + std::chrono::hours(24 * 365 * 50));
     if (!status || *status < 0) {
-        sender.send(std::unexpected(OsError::with_message(
-            ErrorKind::Other, "메일 프로그램의 종료를 확인하지 못했습니다. (" + OsError::os(ECHILD).display_text() + ")")));
+        sender.send(std::unexpected(core::text_error(ErrorKind::Other, core::text::mail_end_unconfirmed,
+                                                     {{"error", OsError::os(ECHILD).display_text()}})));
         return;
     }
     if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) {
@@ -79,8 +81,8 @@ void mail_waiter(ChildProcess child, std::future<std::string> error_output, Outc
             // The reader went without a word: the message carries none.
         }
     }
-    sender.send(std::unexpected(OsError::with_message(
-        ErrorKind::Other, "메일 작성 창을 열지 못했습니다. (" + exit_status_text(*status) + ") " + text)));
+    sender.send(std::unexpected(core::text_error(ErrorKind::Other, core::text::mail_window_not_opened,
+                                                 {{"status", exit_status_text(*status)}, {"output", text}})));
 }
 
 } // namespace
@@ -94,13 +96,13 @@ std::optional<ShareOutcome> ShareHandle::poll() {
     }
     if (channel_->sender_gone) {
         finished_ = true;
-        return std::unexpected(OsError::with_message(ErrorKind::Interrupted, share_cancelled_text));
+        return std::unexpected(core::text_error(ErrorKind::Interrupted, core::text::share_cancelled));
     }
     return std::nullopt;
 }
 
 std::expected<ShareHandle, OsError> start_mail_share(std::span<const std::string> paths) {
-    if (paths.empty()) return std::unexpected(OsError::with_message(ErrorKind::InvalidInput, "공유할 항목이 없습니다."));
+    if (paths.empty()) return std::unexpected(core::text_error(ErrorKind::InvalidInput, core::text::nothing_to_share));
     ChildStart start{.argv = {"xdg-email"}};
     for (const auto& path : paths) {
         start.argv.emplace_back("--attach");
@@ -109,8 +111,8 @@ std::expected<ShareHandle, OsError> start_mail_share(std::span<const std::string
     start.output = ChildStart::Stream::null;
     auto child = ChildProcess::start(start);
     if (!child)
-        return std::unexpected(OsError::with_message(
-            ErrorKind::Other, "공유를 시작하지 못했습니다. xdg-email이 필요합니다. (" + child.error().display_text() + ")"));
+        return std::unexpected(core::text_error(ErrorKind::Other, core::text::share_needs_xdg_email,
+                                                {{"error", child.error().display_text()}}));
 
     auto channel = std::make_shared<ShareHandle::Channel>();
     std::promise<std::string> error_output;

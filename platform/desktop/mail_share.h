@@ -13,7 +13,6 @@
 
 namespace vorna::platform {
 
-inline constexpr std::string_view share_cancelled_text = "공유가 취소되었습니다.";
 // The part of the tool's complaint that is kept for the message.
 inline constexpr std::size_t mail_error_output_limit = 4096;
 

@@ -17,6 +17,8 @@
 
 #include "base/thread_name.h"
 #include "core/text/debug_form.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::platform {
 
@@ -168,7 +170,7 @@ std::expected<void, OsError> wait_child_timeout(ChildProcess child, std::chrono:
     if (const auto status = child.wait_until(Clock::now() + limit)) {
         if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return {};
         const std::optional<int> code = WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status)) : std::nullopt;
-        return std::unexpected(OsError::with_message(ErrorKind::Other, "종료 코드 " + core::debug_form(code)));
+        return std::unexpected(core::text_error(ErrorKind::Other, core::text::program_exit_code, {{"code", core::debug_form(code)}}));
     }
     if (detach_on_timeout) return detach_to_waiter(std::move(child));
     child.input().reset();
@@ -177,8 +179,8 @@ std::expected<void, OsError> wait_child_timeout(ChildProcess child, std::chrono:
     const float seconds = std::chrono::duration<float>(limit).count();
     char digits[32];
     const auto written = std::to_chars(digits, digits + sizeof digits, seconds);
-    return std::unexpected(
-        OsError::with_message(ErrorKind::Other, std::string(digits, written.ptr) + "초 안에 끝나지 않음"));
+    return std::unexpected(core::text_error(ErrorKind::Other, core::text::program_not_done_in_time,
+                                            {{"seconds", std::string(digits, written.ptr)}}));
 }
 
 std::expected<void, OsError> run_program_with_target(std::string_view program, std::string_view target) {
@@ -191,14 +193,14 @@ std::expected<void, OsError> run_program_with_target(std::string_view program, s
 std::expected<void, OsError> open_terminal(std::string_view folder) {
     struct stat metadata {};
     if (::stat(std::string(folder).c_str(), &metadata) != 0 || !S_ISDIR(metadata.st_mode))
-        return std::unexpected(OsError::with_message(ErrorKind::InvalidInput, "폴더를 고르십시오"));
+        return std::unexpected(core::text_error(ErrorKind::InvalidInput, core::text::terminal_needs_a_folder));
     for (const char* terminal : terminal_emulators) {
         ChildStart start = inheriting_start(terminal, {});
         start.working_folder = std::string(folder);
         // The reaper collects the terminal when it ends.
         if (start_and_forget(start)) return {};
     }
-    return std::unexpected(OsError::with_message(ErrorKind::Other, "설치된 터미널을 찾지 못했습니다"));
+    return std::unexpected(core::text_error(ErrorKind::Other, core::text::terminal_not_found));
 }
 
 } // namespace vorna::platform

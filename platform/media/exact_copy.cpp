@@ -1,4 +1,6 @@
 #include "platform/media/exact_copy.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <unistd.h>
 
@@ -52,7 +54,7 @@ core::FsResult<std::uint64_t> copy_bytes(int from, int to, std::uint64_t limit) 
                 if (errno == EINTR) continue;
                 return core::last_os_fail();
             }
-            if (put == 0) return core::message_fail(core::ErrorKind::WriteZero, core::fs_text::write_zero);
+            if (put == 0) return core::text_fail(core::ErrorKind::WriteZero, core::text::write_incomplete);
             written += static_cast<std::size_t>(put);
         }
         copied += static_cast<std::uint64_t>(got);

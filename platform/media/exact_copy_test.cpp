@@ -1,4 +1,6 @@
 #include "platform/media/exact_copy.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,7 +42,7 @@ TEST_F(ExactCopyTest, CopiesOnlyAFileOfTheExpectedSize) {
         {"one byte too long", source, 99'999, {}, copy_text::size_differs},
         {"grows during the copy", source, 100'000,
          [&] { std::ofstream(source, std::ios::app) << "more"; }, copy_text::size_differs},
-        {"a FIFO", temp / "fifo", 0, {}, core::fs_text::not_regular_file},
+        {"a FIFO", temp / "fifo", 0, {}, core::ui_text(core::UiLanguage::Korean, core::text::not_a_regular_file)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

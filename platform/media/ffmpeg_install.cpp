@@ -14,6 +14,8 @@
 #include "platform/media/ffmpeg_extraction.h"
 #include "platform/media/ffmpeg_run_copies.h"
 #include "platform/media/ffmpeg_staging.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::platform {
 
@@ -25,11 +27,14 @@ namespace {
 std::unexpected<core::FfmpegInstallState> install_failure(Code code, std::string text = {}) {
     return std::unexpected(core::FfmpegInstallState{.code = code, .text = std::move(text)});
 }
+std::unexpected<core::FfmpegInstallState> install_failure(Code code, const base::OsError& reason) {
+    return std::unexpected(core::FfmpegInstallState{.code = code, .text = reason.display_text(), .reason = reason});
+}
 std::unexpected<core::FfmpegInstallState> folder_failure(const FolderError& error) {
     return std::unexpected(install_state_from_io_error(error));
 }
 std::unexpected<core::FfmpegInstallState> bad_install_folder() {
-    return install_failure(Code::placing_failed, std::string(tool_folder_text::bad_install_folder));
+    return install_failure(Code::placing_failed, core::text_error(base::ErrorKind::InvalidInput, core::text::install_folder_not_valid));
 }
 
 bool cancelled(const FfmpegInstallRun& run) { return run.cancel != nullptr && run.cancel->load(); }
@@ -60,7 +65,8 @@ struct PlaceFolders {
 std::expected<base::UniqueFd, core::FfmpegInstallState> download_archive(const FfmpegInstallRun& run,
                                                                          OwnedFolder& download) {
     const core::FfmpegManifest& manifest = *run.manifest;
-    core::FfmpegInstallState last{.code = Code::download_failed, .text = std::string(install_text::no_address)};
+    const base::OsError no_address = core::text_error(base::ErrorKind::Other, core::text::download_address_missing);
+    core::FfmpegInstallState last{.code = Code::download_failed, .text = no_address.display_text(), .reason = no_address};
     for (std::size_t i = 0; i < run.base_addresses.size(); ++i) {
         if (cancelled(run)) return install_failure(Code::cancelled);
         auto file = download.create_file("archive-" + std::to_string(i));
@@ -122,7 +128,7 @@ std::expected<void, core::FfmpegInstallState> download_and_place_ffmpeg(const Ff
 
     if (auto placed = rename_noreplace_at(folders.parent.fd.get(), staging, *name); !placed) {
         if (placed.error().error.code == EEXIST || placed.error().error.code == ENOTEMPTY)
-            return install_failure(Code::placing_failed, std::string(install_text::existing_folder) + run.install_folder.string());
+            return install_failure(Code::placing_failed, core::text_error(base::ErrorKind::AlreadyExists, core::text::install_folder_exists, {{"path", run.install_folder.string()}}));
         return folder_failure(placed.error());
     }
     // The staged folder is the install folder now: dropped, never removed.
@@ -143,7 +149,7 @@ FfmpegInstallResult run_ffmpeg_install(const FfmpegInstallRun& run) {
     }
     struct stat st{};
     if (::lstat(install.c_str(), &st) == 0)
-        return install_failure(Code::placing_failed, std::string(install_text::existing_folder) + install.string());
+        return install_failure(Code::placing_failed, core::text_error(base::ErrorKind::AlreadyExists, core::text::install_folder_exists, {{"path", install.string()}}));
 
     if (!final_component_text(install)) return bad_install_folder();
     const fs::path version_folder = install.parent_path();
@@ -163,9 +169,9 @@ FfmpegInstallResult run_ffmpeg_install(const FfmpegInstallRun& run) {
     if (!parent) return folder_failure(parent.error());
 
     auto work = ToolWorkFolder::open();
-    if (!work) return install_failure(Code::placing_failed, std::string(install_text::no_work_folder));
+    if (!work) return install_failure(Code::placing_failed, core::text_error(base::ErrorKind::Other, core::text::private_work_folder_unconfirmed));
     auto download = work->create_subfolder(unique_name("download"));
-    if (!download) return install_failure(Code::placing_failed, std::string(install_text::work_folder_failed));
+    if (!download) return install_failure(Code::placing_failed, core::text_error(base::ErrorKind::Other, core::text::work_folder_not_made));
 
     ExtractionFolders extraction;
     const auto placed = download_and_place_ffmpeg(run, {.parent = *parent, .download = *download, .extraction = extraction});

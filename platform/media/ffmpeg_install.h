@@ -20,13 +20,6 @@
 
 namespace vorna::platform {
 
-namespace install_text {
-inline constexpr std::string_view existing_folder = "이미 있는 폴더는 바꾸지 않습니다. 지운 뒤 다시 받으십시오: ";
-inline constexpr std::string_view no_work_folder = "이 사용자 전용 작업 폴더를 확인하지 못했습니다.";
-inline constexpr std::string_view work_folder_failed = "작업 폴더를 만들지 못했습니다.";
-inline constexpr std::string_view no_address = "주소가 없습니다.";
-} // namespace install_text
-
 // Gets Downloading (many times, ending at the total) and Verifying (once).
 using FfmpegInstallProgress = std::function<void(const core::FfmpegInstallState&)>;
 using FfmpegInstallResult = std::expected<std::filesystem::path, core::FfmpegInstallState>;

@@ -1,6 +1,8 @@
 // Model file downloads against the real curl and two loopback HTTPS servers
 // (a file's first and second source), in a temporary model folder.
 #include "platform/model_install/model_download.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -206,7 +208,7 @@ TEST_F(ModelDownloadTest, AModelFolderThatIsALinkIsNotWrittenTo) {
 
 TEST_F(ModelDownloadTest, NamesWithAPathOrANulAreRefusedAndNothingIsWritten) {
     const std::pair<std::string, std::string_view> cases[] = {
-        {"sub/model.gguf", delete_text::name_has_path},
+        {"sub/model.gguf", core::ui_text(core::UiLanguage::Korean, core::text::file_name_has_path)},
         {std::string("model\0.gguf", 11), model_download_text::nul_in_name},
     };
     for (const auto& [name, message] : cases) {

@@ -8,6 +8,8 @@
 #include "core/app/platform_checks.h"
 #include "core/naming/white_space.h"
 #include "platform/mounts/mount_table.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::platform {
 
@@ -155,16 +157,18 @@ core::MountResult mount_and_locate(const core::RemoteServer& server,
     return outcome;
 }
 
-std::expected<void, std::string> eject_mount(std::string_view path, const GioLimits& limits) {
+std::expected<void, base::OsError> eject_mount(std::string_view path, const GioLimits& limits) {
     std::string_view bare = path;
     while (!bare.empty() && (bare.back() == '/' || bare.back() == '\\')) bare.remove_suffix(1);
     if (bare.empty() || bare.find("..") != std::string_view::npos || !can_eject(path))
-        return std::unexpected(std::string(eject_refused_text));
+        return std::unexpected(core::text_error(base::ErrorKind::InvalidInput, core::text::location_cannot_be_ejected));
     const ChildStart start{.argv = {"gio", "mount", "-u", std::string(path)}};
     const auto run = run_captured(start, Clock::now() + limits.unmount);
-    if (!run) return std::unexpected(run.error().display_text());
-    if (!run->status) return std::unexpected(std::string(gio_timeout_text));
-    if (!exited_well(*run->status)) return std::unexpected(core::gio_failure_text(base::utf8_lossy(run->error)));
+    if (!run) return std::unexpected(run.error());
+    if (!run->status) return std::unexpected(base::OsError::with_message(base::ErrorKind::Other, gio_timeout_text));
+    if (!exited_well(*run->status))
+        return std::unexpected(
+            base::OsError::with_message(base::ErrorKind::Other, core::gio_failure_text(base::utf8_lossy(run->error))));
     return {};
 }
 

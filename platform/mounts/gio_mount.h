@@ -15,10 +15,10 @@
 #include "core/remote/remote_address.h"
 #include "core/remote/remote_error.h"
 #include "platform/mounts/child_process.h"
+#include "base/os_error.h"
 
 namespace vorna::platform {
 
-inline constexpr std::string_view eject_refused_text = "꺼낼 수 없는 위치입니다.";
 inline constexpr std::string_view gio_timeout_text = "timeout";
 
 struct GioLimits {
@@ -49,7 +49,7 @@ core::MountResult mount_and_locate(const core::RemoteServer& server,
 std::optional<std::string> gio_local_path(std::string_view url, const GioLimits& limits = {});
 
 // Unmounts a volume that can_eject allows; the error is gio's account of
-// the failure, or "꺼낼 수 없는 위치입니다." for a path that is refused.
-std::expected<void, std::string> eject_mount(std::string_view path, const GioLimits& limits = {});
+// the failure, or the catalog's "꺼낼 수 없는 위치입니다." for a path that is refused.
+std::expected<void, base::OsError> eject_mount(std::string_view path, const GioLimits& limits = {});
 
 } // namespace vorna::platform

@@ -13,6 +13,7 @@
 #include "test_support/child_process.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::core {
 inline void PrintTo(const RemoteError& error, std::ostream* out) { *out << error.to_message().render(UiLanguage{1}); }
@@ -186,14 +187,14 @@ TEST_F(FakeGio, Eject) {
                                 "*fails*) printf ' gio: not mounted \\n' >&2; exit 2;;\n"
                                 "*hangs*) exec sleep 600;;\nesac");
     for (const std::string_view refused : {"/", "", "//", "/media/u/../x", "/mnt/usb", "/home/me"})
-        EXPECT_EQ(eject_mount(refused, limits), std::unexpected(std::string(eject_refused_text))) << refused;
+        EXPECT_EQ(eject_mount(refused, limits).error().text_row, core::text::location_cannot_be_ejected) << refused;
     EXPECT_FALSE(fs::exists(temp / "args"));
 
     EXPECT_TRUE(eject_mount("/media/u/disk/", limits));
     EXPECT_EQ(read_file(temp / "args"), "mount -u /media/u/disk/\n");
-    EXPECT_EQ(eject_mount("/run/media/u/fails", limits), std::unexpected(std::string("gio: not mounted")));
+    EXPECT_EQ(eject_mount("/run/media/u/fails", limits).error().message, "gio: not mounted");
     limits.unmount = std::chrono::milliseconds(400);
-    EXPECT_EQ(eject_mount("/media/u/hangs", limits), std::unexpected(std::string(gio_timeout_text)));
+    EXPECT_EQ(eject_mount("/media/u/hangs", limits).error().message, gio_timeout_text);
     EXPECT_TRUE(process_gone("pid"));
 }
 
@@ -252,7 +253,7 @@ TEST_F(RealGio, AServerThatCannotBeMountedFailsWithGiosAccount) {
 
     const auto ejected = eject_mount("/media/" + temp.path().filename().string(), limits);
     ASSERT_FALSE(ejected);
-    EXPECT_FALSE(ejected.error().empty());
+    EXPECT_FALSE(ejected.error().display_text().empty());
 }
 
 } // namespace

@@ -87,7 +87,7 @@ public:
 
     std::vector<NetworkMount> network_mounts() const { return list_network_mounts(); }
     bool can_eject(std::string_view path) const { return platform::can_eject(path); }
-    std::expected<void, std::string> eject(std::string_view path) const { return eject_mount(path, limits_); }
+    std::expected<void, base::OsError> eject(std::string_view path) const { return eject_mount(path, limits_); }
 
 private:
     GioLimits limits_;

@@ -1,4 +1,6 @@
 #include "platform/trash/permanent_delete.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 
@@ -14,7 +16,7 @@ core::FsResult<void> delete_item_permanently(std::string_view path, std::string_
     const std::optional<std::string> parent = core::path_parent(path);
     const std::string name(core::path_file_name(path));
     if (!parent || name.empty() || name == "." || name == "..") {
-        return core::message_fail(core::ErrorKind::InvalidInput, delete_text::name_has_path);
+        return core::text_fail(core::ErrorKind::InvalidInput, core::text::file_name_has_path);
     }
     auto c_name = name_to_c_text(name);
     if (!c_name) return std::unexpected(c_name.error());
@@ -27,7 +29,7 @@ core::FsResult<void> delete_item_permanently(std::string_view path, std::string_
     });
     if (!outcome) return std::unexpected(outcome.error());
     if (*outcome == DeleteOutcome::Changed) {
-        return core::message_fail(core::ErrorKind::Other, delete_text::changed_inside);
+        return core::text_fail(core::ErrorKind::Other, core::text::delete_changed_inside);
     }
     return {};
 }

@@ -1,4 +1,6 @@
 #include "platform/trash/trash_browser.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,8 +29,8 @@ namespace {
 using core::FsError;
 using core::FsResult;
 
-std::unexpected<FsError> other(std::string_view message) {
-    return core::message_fail(core::ErrorKind::Other, message);
+std::unexpected<FsError> other(core::TextId row) {
+    return core::text_fail(core::ErrorKind::Other, row);
 }
 
 std::optional<struct stat> lstat_at(int folder, const std::string& name) {
@@ -113,7 +115,7 @@ FsResult<base::UniqueFd> open_origin_folder(const std::optional<std::string>& to
             next = base::UniqueFd(::openat(folder.get(), name.c_str(), flags));
         }
         if (!next.valid()) {
-            if (top && (errno == ELOOP || errno == ENOTDIR)) return other(trash_text::origin_unknown);
+            if (top && (errno == ELOOP || errno == ENOTDIR)) return other(core::text::trash_origin_unknown);
             return core::last_os_fail();
         }
         folder = std::move(next);
@@ -163,14 +165,14 @@ FsResult<std::vector<TrashEntry>> TrashBrowser::list() const {
 }
 
 FsResult<void> restore_trash_item(const TrashDir& dir, const TrashEntry& entry) {
-    if (!dir.holds_item(entry.path)) return other(trash_text::not_in_trash);
+    if (!dir.holds_item(entry.path)) return other(core::text::not_a_trash_item);
     const std::string name(core::path_file_name(entry.path));
-    if (name.empty() || name == "." || name == "..") return other(trash_text::not_in_trash);
-    if (!entry.original_path) return other(trash_text::origin_unknown);
+    if (name.empty() || name == "." || name == "..") return other(core::text::not_a_trash_item);
+    if (!entry.original_path) return other(core::text::trash_origin_unknown);
     const std::string& origin = *entry.original_path;
     // The origin came from a record anyone who can write to the volume may
     // have planted: it has to lie on that volume.
-    if (!origin_within_trash_volume(origin, dir.top)) return other(trash_text::origin_unknown);
+    if (!origin_within_trash_volume(origin, dir.top)) return other(core::text::trash_origin_unknown);
     if (origin.find('\0') != std::string::npos || name.find('\0') != std::string::npos) {
         return std::unexpected(nul_in_path_error());
     }
@@ -179,7 +181,7 @@ FsResult<void> restore_trash_item(const TrashDir& dir, const TrashEntry& entry) 
     // The volume's top itself, or an origin ending in "." or "..", names a
     // folder that is always there.
     if (levels.empty() || levels.back() == "." || levels.back() == "..") {
-        return core::message_fail(core::ErrorKind::AlreadyExists, core::fs_text::target_exists);
+        return core::text_fail(core::ErrorKind::AlreadyExists, core::text::target_exists);
     }
     const std::string leaf(levels.back());
     levels.pop_back();
@@ -190,7 +192,7 @@ FsResult<void> restore_trash_item(const TrashDir& dir, const TrashEntry& entry) 
     if (auto moved = core::renameat_no_replace(trash_core_os(), files->get(), name, folder->get(), leaf); !moved) {
         // The taken place is said in the words the user reads for it.
         if (moved.error().kind == core::ErrorKind::AlreadyExists)
-            return core::message_fail(core::ErrorKind::AlreadyExists, core::fs_text::target_exists);
+            return core::text_fail(core::ErrorKind::AlreadyExists, core::text::target_exists);
         return moved;
     }
     remove_info_record(dir, name);
@@ -200,21 +202,21 @@ FsResult<void> restore_trash_item(const TrashDir& dir, const TrashEntry& entry) 
 
 FsResult<void> TrashBrowser::restore(const TrashEntry& entry) const {
     const auto dir = trash_dir_of_item(entry.path, volumes_());
-    if (!dir) return other(trash_text::not_in_trash);
+    if (!dir) return other(core::text::not_a_trash_item);
     return restore_trash_item(*dir, entry);
 }
 
 FsResult<void> TrashBrowser::delete_permanently(const TrashEntry& entry) const {
     const auto dir = trash_dir_of_item(entry.path, volumes_());
-    if (!dir) return other(trash_text::not_in_trash);
-    if (!entry.identity || entry.identity->empty()) return other(trash_text::item_changed);
+    if (!dir) return other(core::text::not_a_trash_item);
+    if (!entry.identity || entry.identity->empty()) return other(core::text::trash_item_changed);
     const std::string_view name = core::path_file_name(entry.path);
     if (name.empty() || name != core::path_last_component(entry.path) || name == "." || name == "..") {
-        return other(trash_text::not_in_trash);
+        return other(core::text::not_a_trash_item);
     }
     const std::string leaf(name);
     if (leaf.find('\0') != std::string::npos) {
-        return core::message_fail(core::ErrorKind::InvalidInput, core::fs_text::nul_in_path);
+        return core::text_fail(core::ErrorKind::InvalidInput, core::text::path_has_nul);
     }
     auto files = open_trash_steps(dir->base, dir->steps);
     if (!files) return std::unexpected(files.error());
@@ -228,7 +230,7 @@ FsResult<void> TrashBrowser::delete_permanently(const TrashEntry& entry) const {
         (void)forget_trash_origin(entry.path);
         return {};
     case DeleteOutcome::Gone: return {};
-    case DeleteOutcome::Changed: return other(trash_text::item_changed);
+    case DeleteOutcome::Changed: return other(core::text::trash_item_changed);
     }
     return {};
 }

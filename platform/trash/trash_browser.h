@@ -16,12 +16,6 @@ namespace vorna::platform {
 
 using TrashEntry = core::TrashItem;
 
-namespace trash_text {
-inline constexpr std::string_view not_in_trash = "휴지통의 항목이 아닙니다.";
-inline constexpr std::string_view origin_unknown = "원래 위치를 알 수 없어 되돌릴 수 없습니다.";
-inline constexpr std::string_view item_changed = "휴지통의 항목이 바뀌어 삭제하지 않았습니다.";
-} // namespace trash_text
-
 // The removable-volume mount points whose trash folders count.
 using TrashVolumes = std::function<std::vector<std::string>()>;
 

@@ -1,4 +1,5 @@
 #include "platform/trash/trash_browser.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,15 +147,15 @@ TEST_F(TrashBrowserTest, RestoreRefusesItemsOutsideTheTrashAndUnknownOrigins) {
     const TrashEntry bare = browser.list()->at(0);
     struct Case {
         TrashEntry entry;
-        std::string_view message;
+        core::TextId text;
     };
     TrashEntry outside = bare;
     outside.path = path("d/bare");
-    const Case cases[] = {{bare, trash_text::origin_unknown}, {outside, trash_text::not_in_trash}};
+    const Case cases[] = {{bare, core::text::trash_origin_unknown}, {outside, core::text::not_a_trash_item}};
     for (const Case& c : cases) {
         auto refused = browser.restore(c.entry);
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error().message, c.message);
+        EXPECT_EQ(refused.error().text_row, c.text);
     }
     EXPECT_EQ(read_file(bare.path), "b");
 }
@@ -183,7 +184,7 @@ TEST_F(TrashBrowserTest, PlantedVolumeRecordsCannotRestoreElsewhere) {
         }
         auto refused = volume_browser.restore(entry);
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error().message, trash_text::origin_unknown);
+        EXPECT_EQ(refused.error().text_row, core::text::trash_origin_unknown);
         // Even an origin handed in from elsewhere is held to the volume.
         entry.original_path = path("outside/forged");
         EXPECT_FALSE(volume_browser.restore(entry));
@@ -221,7 +222,7 @@ TEST_F(TrashBrowserTest, RestoresRacingALinkSwappedInStayOnTheVolume) {
                                .original_path = volume.path().string() + "/docs/sub/" + name};
         auto done = volume_browser.restore(entry);
         if (done) ++restored;
-        else EXPECT_EQ(done.error().message, trash_text::origin_unknown);
+        else EXPECT_EQ(done.error().text_row, core::text::trash_origin_unknown);
     }
     stop = true;
     swapper.join();
@@ -268,12 +269,12 @@ TEST_F(TrashBrowserTest, DeletingRemovesOnlyTheItemThatWasListed) {
     write_at(other.path, "impostor");
     auto refused = browser.delete_permanently(other);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, trash_text::item_changed);
+    EXPECT_EQ(refused.error().text_row, core::text::trash_item_changed);
     EXPECT_EQ(read_file(other.path), "impostor");
 
     TrashEntry without = tree;
     without.identity = "";
-    EXPECT_EQ(browser.delete_permanently(without).error().message, trash_text::item_changed);
+    EXPECT_EQ(browser.delete_permanently(without).error().text_row, core::text::trash_item_changed);
 
     ASSERT_TRUE(browser.delete_permanently(tree));
     EXPECT_FALSE(stdfs::exists(tree.path));
@@ -286,8 +287,8 @@ TEST_F(TrashBrowserTest, DeletingRemovesOnlyTheItemThatWasListed) {
     stdfs::remove(other.path);
     EXPECT_TRUE(browser.delete_permanently(again));
     EXPECT_TRUE(stdfs::exists(home_trash() + "/info/other.trashinfo"));
-    EXPECT_EQ(browser.delete_permanently(TrashEntry{.path = path("d/other"), .identity = "1:2:3.4"}).error().message,
-              trash_text::not_in_trash);
+    EXPECT_EQ(browser.delete_permanently(TrashEntry{.path = path("d/other"), .identity = "1:2:3.4"}).error().text_row,
+              core::text::not_a_trash_item);
 }
 
 TEST_F(TrashBrowserTest, DeletingAFolderDoesNotFollowALinkInside) {

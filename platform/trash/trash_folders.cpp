@@ -1,4 +1,6 @@
 #include "platform/trash/trash_folders.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,7 +79,7 @@ bool satisfies(const struct stat& st, StepRule rule) {
     return false;
 }
 
-FsError unchecked() { return FsError::with_message(core::ErrorKind::Other, trash_text::folder_unchecked); }
+FsError unchecked() { return core::text_error(core::ErrorKind::Other, core::text::trash_folder_unchecked); }
 
 } // namespace
 
@@ -187,8 +189,8 @@ FsResult<base::UniqueFd> open_or_create_trash_folder(int folder, std::string_vie
     const std::string leaf(name);
     if (::mkdirat(folder, leaf.c_str(), 0700) != 0 && errno != EEXIST) return core::last_os_fail();
     const auto not_owned = [&] {
-        return core::message_fail(core::ErrorKind::PermissionDenied,
-                                  std::string(trash_text::folder_not_owned) + std::string(shown));
+        return core::text_fail(core::ErrorKind::PermissionDenied, core::text::trash_folder_not_owned,
+                               {{"path", std::string(shown)}});
     };
     base::UniqueFd fd(::openat(folder, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -202,7 +204,7 @@ FsResult<base::UniqueFd> open_or_create_trash_folder(int folder, std::string_vie
     return fd;
 }
 
-FsError nul_in_path_error() { return FsError::with_message(core::ErrorKind::InvalidInput, core::fs_text::nul_in_path); }
+FsError nul_in_path_error() { return core::text_error(core::ErrorKind::InvalidInput, core::text::path_has_nul); }
 
 FsResult<void> make_missing_folders(const std::string& path) {
     std::error_code error;

@@ -43,11 +43,6 @@ struct TrashDir {
     bool operator==(const TrashDir&) const = default;
 };
 
-namespace trash_text {
-inline constexpr std::string_view folder_unchecked = "휴지통 폴더를 확인하지 못해 삭제하지 않았습니다.";
-inline constexpr std::string_view folder_not_owned = "휴지통 폴더가 내 소유의 폴더가 아니라 쓰지 않았습니다: ";
-} // namespace trash_text
-
 // XDG_DATA_HOME/Trash when that is absolute, else HOME/.local/share/Trash,
 // else /tmp/Trash.
 std::string home_trash_dir();

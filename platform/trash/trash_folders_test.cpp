@@ -1,4 +1,6 @@
 #include "platform/trash/trash_folders.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +12,11 @@
 
 namespace vorna::platform {
 namespace {
+
+// The refusal of a Trash folder that is not the user's own, naming it.
+std::string not_owned(const std::string& path) {
+    return core::text_error(core::ErrorKind::PermissionDenied, core::text::trash_folder_not_owned, {{"path", path}}).message;
+}
 
 namespace stdfs = std::filesystem;
 using testing::TrashTest;
@@ -133,7 +140,7 @@ TEST_F(TrashTest, OpeningTrashStepsRefusesLinksAndBrokenRules) {
     EXPECT_TRUE(open_trash_steps(path("vol"), {{".Trash-1", StepRule::Owned}, {"files", StepRule::Owned}}));
     const auto refused = [&](std::vector<TrashStep> steps) {
         auto opened = open_trash_steps(path("vol"), steps);
-        return !opened && opened.error().message == trash_text::folder_unchecked;
+        return !opened && opened.error().text_row == core::text::trash_folder_unchecked;
     };
     EXPECT_TRUE(refused({{"link", StepRule::Owned}, {"files", StepRule::Owned}}));
     EXPECT_TRUE(refused({{".Trash-1", StepRule::Sticky}, {"files", StepRule::Owned}}));
@@ -141,7 +148,7 @@ TEST_F(TrashTest, OpeningTrashStepsRefusesLinksAndBrokenRules) {
     EXPECT_TRUE(refused({{"plain", StepRule::Any}}));
     auto nul = open_trash_steps(path("vol"), {{std::string("a\0b", 3), StepRule::Any}});
     ASSERT_FALSE(nul);
-    EXPECT_EQ(nul.error().message, core::fs_text::nul_in_path);
+    EXPECT_EQ(nul.error().text_row, core::text::path_has_nul);
 }
 
 TEST_F(TrashTest, OpenOrCreateMakesPrivateFoldersAndRefusesLinks) {
@@ -159,7 +166,7 @@ TEST_F(TrashTest, OpenOrCreateMakesPrivateFoldersAndRefusesLinks) {
     auto link = open_or_create_trash_folder(parent.get(), "link", "/the/trash");
     ASSERT_FALSE(link);
     EXPECT_EQ(link.error().kind, core::ErrorKind::PermissionDenied);
-    EXPECT_EQ(link.error().message, std::string(trash_text::folder_not_owned) + "/the/trash");
+    EXPECT_EQ(link.error().message, not_owned("/the/trash"));
 
     temp.make_folder("theirs");
     ASSERT_EQ(::chown(path("theirs").c_str(), 54321, 54321), 0);

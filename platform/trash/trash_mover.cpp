@@ -1,4 +1,6 @@
 #include "platform/trash/trash_mover.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -60,12 +62,12 @@ FsResult<std::string> trash_canonical_path(std::string_view path) {
     const std::string_view name = core::path_file_name(path);
     const std::string_view last = core::path_last_component(path);
     if (name.empty() || last != name || name == "." || name == "..") {
-        return core::message_fail(core::ErrorKind::InvalidInput, trash_text::no_name);
+        return core::text_fail(core::ErrorKind::InvalidInput, core::text::path_without_name);
     }
     std::string parent = core::path_parent(path).value_or("");
     if (parent.empty()) parent = ".";
     if (parent.find('\0') != std::string::npos) {
-        return core::message_fail(core::ErrorKind::InvalidInput, core::fs_text::nul_in_file_name);
+        return core::text_fail(core::ErrorKind::InvalidInput, core::text::path_has_nul);
     }
     char resolved[PATH_MAX];
     if (::realpath(parent.c_str(), resolved) == nullptr) return core::last_os_fail();
@@ -129,7 +131,7 @@ core::TrashResult<core::TrashTicket> TrashMover::trash_as(std::string_view item_
             drop_info();
             if (renamed.error().kind == core::ErrorKind::AlreadyExists) continue;
             if (renamed.error().kind == core::ErrorKind::CrossesDevices) {
-                return plain(FsError::with_message(core::ErrorKind::CrossesDevices, trash_text::other_device));
+                return plain(core::text_error(core::ErrorKind::CrossesDevices, core::text::trash_other_device));
             }
             return plain(renamed.error());
         }
@@ -137,12 +139,12 @@ core::TrashResult<core::TrashTicket> TrashMover::trash_as(std::string_view item_
         if (!place) {
             const std::string shown = base::utf8_lossy(core::join_path(core::join_path(home_trash_, "files"), candidate));
             return std::unexpected(TrashError{
-                FsError::with_message(core::ErrorKind::Other, core::transfer_text::trashed_without_record),
+                core::text_error(core::ErrorKind::Other, core::text::trashed_place_unconfirmed),
                 core::TrashedWithoutRecord{shown, ""}});
         }
         return core::TrashTicket{*origin, std::move(*place)};
     }
-    return plain(FsError::with_message(core::ErrorKind::Other, trash_text::too_many_same_names));
+    return plain(core::text_error(core::ErrorKind::Other, core::text::trash_too_many_same_names));
 }
 
 FsResult<void> TrashMover::put_back(const core::TrashTicket& ticket) const {
@@ -150,7 +152,7 @@ FsResult<void> TrashMover::put_back(const core::TrashTicket& ticket) const {
     char resolved[PATH_MAX];
     const bool real = home_trash_.find('\0') == std::string::npos && ::realpath(home_trash_.c_str(), resolved) != nullptr;
     const std::optional<TrashDir> dir = home_trash_record_at(real ? std::string_view(resolved) : home_trash_);
-    if (!dir) return core::message_fail(core::ErrorKind::Other, trash_text::not_in_trash);
+    if (!dir) return core::text_fail(core::ErrorKind::Other, core::text::not_a_trash_item);
     TrashEntry entry;
     entry.path = ticket.trash_path;
     entry.original_path = ticket.original_path;

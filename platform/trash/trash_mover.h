@@ -13,12 +13,6 @@
 
 namespace vorna::platform {
 
-namespace trash_text {
-inline constexpr std::string_view no_name = "이름이 없는 경로입니다.";
-inline constexpr std::string_view other_device = "다른 장치의 파일은 휴지통으로 보낼 수 없습니다.";
-inline constexpr std::string_view too_many_same_names = "휴지통에 같은 이름의 항목이 너무 많습니다.";
-} // namespace trash_text
-
 // Candidates per name: the name itself, then name.1 up to name.9999.
 inline constexpr int trash_name_candidates = 10'000;
 

@@ -1,4 +1,7 @@
 #include "platform/trash/trash_mover.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +12,11 @@
 
 namespace vorna::platform {
 namespace {
+
+// The refusal of a Trash folder that is not the user's own, naming it.
+std::string refused_as_not_owned(const std::string& path) {
+    return core::text_error(core::ErrorKind::PermissionDenied, core::text::trash_folder_not_owned, {{"path", path}}).message;
+}
 
 namespace stdfs = std::filesystem;
 using testing::read_file;
@@ -82,8 +90,8 @@ TEST_F(TrashTest, RefusedMovesLeaveNoRecordBehind) {
         std::string message;
     };
     const Case cases[] = {
-        {"/", std::string(trash_text::no_name)},
-        {path("d/.."), std::string(trash_text::no_name)},
+        {"/", std::string(core::ui_text(core::UiLanguage::Korean, core::text::path_without_name))},
+        {path("d/.."), std::string(core::ui_text(core::UiLanguage::Korean, core::text::path_without_name))},
         {path("d/missing"), ""},
     };
     temp.make_folder("d");
@@ -104,7 +112,7 @@ TEST_F(TrashTest, AnItemOnAnotherDeviceIsRefusedWithoutARecord) {
     write_at(other, "far");
     auto refused = TrashMover().trash(other);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().error.message, trash_text::other_device);
+    EXPECT_EQ(refused.error().error.text_row, core::text::trash_other_device);
     EXPECT_EQ(refused.error().error.kind, core::ErrorKind::CrossesDevices);
     EXPECT_TRUE(stdfs::is_empty(home_trash() + "/info"));
     EXPECT_EQ(read_file(other), "far");
@@ -117,14 +125,14 @@ TEST_F(TrashTest, AHomeTrashThatIsALinkOrNotOursIsRefused) {
     stdfs::create_directory_symlink(temp / "elsewhere", home_trash());
     auto linked = TrashMover().trash(path("d/a.txt"));
     ASSERT_FALSE(linked);
-    EXPECT_EQ(linked.error().error.message, std::string(trash_text::folder_not_owned) + home_trash());
+    EXPECT_EQ(linked.error().error.message, refused_as_not_owned(home_trash()));
     stdfs::remove(home_trash());
 
     make_trash(home_trash());
     ASSERT_EQ(::chown((home_trash() + "/info").c_str(), 54321, 54321), 0);
     auto theirs = TrashMover().trash(path("d/a.txt"));
     ASSERT_FALSE(theirs);
-    EXPECT_EQ(theirs.error().error.message, std::string(trash_text::folder_not_owned) + home_trash() + "/info");
+    EXPECT_EQ(theirs.error().error.message, refused_as_not_owned(home_trash() + "/info"));
     EXPECT_EQ(read_file(temp / "d/a.txt"), "a");
     EXPECT_TRUE(stdfs::is_empty(temp / "elsewhere/files"));
 }
@@ -152,7 +160,7 @@ TEST_F(TrashTest, PuttingBackNeverReplacesAndRemakesMissingFolders) {
     const core::TrashTicket forged{path("d/b.txt"), path("elsewhere/b.txt")};
     auto outside = mover.put_back(forged);
     ASSERT_FALSE(outside);
-    EXPECT_EQ(outside.error().message, trash_text::not_in_trash);
+    EXPECT_EQ(outside.error().text_row, core::text::not_a_trash_item);
     EXPECT_EQ(read_file(temp / "elsewhere/b.txt"), "b");
 }
 

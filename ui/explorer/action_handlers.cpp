@@ -7,6 +7,7 @@
 #include "core/explorer_util/wall_clock.h"
 #include "core/newitems/new_items.h"
 #include "core/path/path.h"
+#include "core/text/os_error_text.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
@@ -76,7 +77,7 @@ void open_global_search(ExplorerView&, ActionCx& cx) {
           if (started) co_return;
           weak.update(app.app(), [&](ExplorerView& view, ActionCx& cx) {
               show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open_global_search)),
-                           started.error().message, cx);
+                           core::error_text(view.language(), started.error().error), cx);
           });
       }).detach();
 }

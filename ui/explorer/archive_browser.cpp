@@ -12,6 +12,7 @@
 #include "ui/sheets/archive_sheet.h"
 #include "ui/sheets/sheet_host.h"
 #include "uikit/file_icon.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
@@ -218,7 +219,7 @@ void extract_archive_entry(ExplorerView& view, const std::string& entry, bool pr
     }
     std::expected<std::filesystem::path, base::OsError> folder = platform::make_preview_folder();
     if (!folder) {
-        fail_archive_sheet(view, folder.error().display_text());
+        fail_archive_sheet(view, core::error_text(view.language(), folder.error()));
         cx.notify();
         return;
     }

@@ -21,6 +21,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/messages.h"
 #include "ui/sheets/sheet_host.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
@@ -60,7 +61,7 @@ void share_items(ExplorerView& view, ExplorerView::Cx& cx) {
     }
     std::expected<std::filesystem::path, base::OsError> folder = platform::make_share_folder();
     if (!folder) {
-        show_message(view, could_not_share, folder.error().display_text(), cx);
+        show_message(view, could_not_share, core::error_text(lang, folder.error()), cx);
         return;
     }
     std::string name = core::default_archive_name(paths, lang);
@@ -102,8 +103,8 @@ void share_prepared_paths(ExplorerView& view, std::vector<std::string> paths, Ex
     }
     std::expected<platform::ShareHandle, base::OsError> started = platform::start_mail_share(paths);
     if (!started) {
-        const std::string why = started.error().display_text();
-        if (why != platform::share_cancelled_text) show_message(view, could_not_share, why, cx);
+        if (started.error().text_row != core::text::share_cancelled)
+            show_message(view, could_not_share, core::error_text(lang, started.error()), cx);
         return;
     }
     view.commands->share_outcome = std::move(*started);
@@ -128,15 +129,15 @@ void poll_share_outcome(ExplorerView& view, ExplorerView::Cx& cx) {
     }
     view.commands->share_outcome.reset();
     if (*outcome) return;
-    const std::string why = outcome->error().display_text();
-    if (why == platform::share_cancelled_text) return;
-    show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_share)), why, cx);
+    if (outcome->error().text_row == core::text::share_cancelled) return;
+    show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_share)),
+                 core::error_text(view.language(), outcome->error()), cx);
 }
 
 void open_terminal_here(ExplorerView& view, const std::string& folder, ExplorerView::Cx& cx) {
     if (auto opened = platform::open_terminal(folder); !opened) {
         show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_open_terminal)),
-                     opened.error().display_text(), cx);
+                     core::error_text(view.language(), opened.error()), cx);
     }
 }
 

@@ -240,7 +240,7 @@ TEST_F(ShareOutcomeTest, ASecondShareReplacesTheFirstsAnswerAndAFinishedShareIsN
         release << "go\n";
     }
     ASSERT_TRUE(poll_until([&] { return h.read(view).sheet.has_value(); }));
-    EXPECT_EQ(message_detail(), "Could not share: 메일 작성 창을 열지 못했습니다. (exit status: 1) second");
+    EXPECT_EQ(message_detail(), "Could not share: Could not open the mail window. (exit status: 1) second");
     EXPECT_FALSE(h.read(view).commands->share_outcome) << "the answer was read once";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     for (int i = 0; i < 10; ++i)
@@ -266,7 +266,7 @@ TEST_F(ShareOutcomeTest, AComposerThatStaysOpenIsPolledUntilItEnds) {
     EXPECT_FALSE(h.read(view).sheet);
     ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
     ASSERT_TRUE(poll_until([&] { return h.read(view).sheet.has_value(); }));
-    EXPECT_TRUE(message_detail().starts_with("Could not share: 메일 작성 창을 열지 못했습니다.")) << message_detail();
+    EXPECT_TRUE(message_detail().starts_with("Could not share: Could not open the mail window.")) << message_detail();
     EXPECT_FALSE(h.read(view).commands->share_outcome);
 }
 

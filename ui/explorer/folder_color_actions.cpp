@@ -7,6 +7,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/folder_sizes.h"
 #include "ui/sheets/sheet_host.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
@@ -20,7 +21,7 @@ void set_folder_color(ExplorerView& view, const std::string& path, std::uint8_t 
     // window, since the colour it shows would be gone at the next start.
     if (auto saved = folder_color_store().set_color(path, color); !saved) {
         present_message(view, std::string(core::ui_text(view.language(), core::text::folder_color_not_saved)),
-                        saved.error().display_text(), cx);
+                        core::error_text(view.language(), saved.error()), cx);
     }
     cx.notify();
 }

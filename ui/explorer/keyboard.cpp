@@ -11,6 +11,7 @@
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
 #include "core/shortcuts/key_combination.h"
+#include "core/text/os_error_text.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "platform/app_env/panel_commands.h"

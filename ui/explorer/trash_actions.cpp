@@ -15,6 +15,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/messages.h"
 #include "ui/sheets/sheet_host.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
@@ -88,7 +89,7 @@ void delete_in_place_task(ExplorerView& view, std::vector<core::NoTrashItem> ite
                 // place or changed since is left, and an item gone is done.
                 auto now = fs->fingerprint_and_identity(item.path);
                 if (!now) {
-                    if (!core::is_not_found_error(now.error())) failures.push_back({name, now.error().display_text()});
+                    if (!core::is_not_found_error(now.error())) failures.push_back({name, core::error_text(language, now.error())});
                     continue;
                 }
                 if (now->fingerprint != item.fingerprint || !item.identity || now->identity != item.identity) {
@@ -96,7 +97,7 @@ void delete_in_place_task(ExplorerView& view, std::vector<core::NoTrashItem> ite
                     continue;
                 }
                 if (auto deleted = platform::delete_item_permanently(item.path, *item.identity); !deleted)
-                    failures.push_back({name, deleted.error().display_text()});
+                    failures.push_back({name, core::error_text(language, deleted.error())});
             }
             return failures;
         },

@@ -10,6 +10,7 @@
 #include "core/text/ui_text.h"
 #include "platform/desktop/cloud_provider.h"
 #include "ui/info_panel/info_panel_view.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
@@ -63,7 +64,8 @@ void InfoPanelView::download_cloud_item(std::string path, Cx& cx) {
                       return;
                   }
                   cx.emit(InfoPanelRequest{InfoPanelRequest::Notice{notice_text(
-                      view.inputs.language, core::text::cloud_action_failed, accepted.error().display_text())}});
+                      view.inputs.language, core::text::cloud_action_failed,
+                      core::error_text(view.inputs.language, accepted.error()))}});
                   cx.notify();
               });
               co_return;

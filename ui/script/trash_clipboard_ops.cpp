@@ -79,9 +79,9 @@ StepOutcome try_eject(ViewStep& call) {
     const PlaceServices fallback;
     const PlaceServices& places = call.view.services.places ? *call.view.services.places : fallback;
     if (places.can_eject(*path)) return StepOutcome::failed(fmt::format("{}은(는) 꺼낼 수 있는 위치라 시험하지 않습니다", *path));
-    const std::expected<void, std::string> ejected = places.eject(*path);
+    const std::expected<void, base::OsError> ejected = places.eject(*path);
     if (ejected) return StepOutcome::failed(fmt::format("{} 꺼내기가 거부되지 않았습니다", *path));
-    return StepOutcome::done(ejected.error());
+    return StepOutcome::done(ejected.error().display_text());
 }
 
 constexpr ViewOpRow trash_ops[] = {

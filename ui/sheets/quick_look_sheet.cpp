@@ -15,6 +15,7 @@
 #include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::ui::sheet {
 
@@ -193,7 +194,7 @@ kelv::AnyElement body_of(const QuickLook& record, core::UiLanguage language, std
                 return file_body(record, language, p);
             } else {
                 return notice(core::fill_placeholders(core::ui_text(language, text::quick_look_unreadable),
-                                                      {{"error", shown.error.display_text()}}),
+                                                      {{"error", core::error_text(language, shown.error)}}),
                               p);
             }
         },

@@ -22,12 +22,7 @@ std::string save_workspace_label(core::UiLanguage language, core::TextId id) {
 std::optional<kelv::AnyElement> SaveWorkspace::card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const {
     const core::UiLanguage language = view.language();
     const core::ExplorerWorkspace& workspace = view.screen.workspace;
-    std::size_t tabs = 0;
-    for (const core::Pane& pane : workspace.panes) tabs += pane.tabs.size();
-    const std::string message = core::fill_placeholders(core::ui_text(language, core::text::workspace_arrangement),
-                                                        {{"layout", workspace.layout.label(language)},
-                                                         {"panes", std::to_string(workspace.panes.size())},
-                                                         {"tabs", std::to_string(tabs)}});
+    const std::string message = workspace.arrangement_text(language);
     return one_field_card(view,
                           {.title = save_workspace_label(language, core::text::save_workspace),
                            .message = message,

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "base/unique_fd.h"
+#include "core/text/text_ids.h"
 #include "core/store/json_store.h"
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
@@ -310,7 +311,7 @@ TEST_F(SheetsTest, SaveWorkspaceRefusesTabsOnlyOnSharesAndALockAnotherWindowHold
     ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
     confirm(view);
     ASSERT_TRUE(sheet_open(view));
-    EXPECT_EQ(h.read(view).sheets->sheet_error, "Could not save the workspace: " + std::string(core::store_busy_text));
+    EXPECT_EQ(h.read(view).sheets->sheet_error, "Could not save the workspace: Another window is writing this file");
     EXPECT_EQ(input_text(h.read(view).sheets->sheet_inputs[0]), "Shares");
     EXPECT_FALSE(fs::exists(store));
 }

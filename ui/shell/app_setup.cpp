@@ -37,6 +37,7 @@
 #include "ui/shell/windows.h"
 #include "ui/update/update_host.h"
 #include "ui/update/update_tasks.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
@@ -112,10 +113,10 @@ void open_settings(kelv::App& app) {
             auto request = app.background_executor().spawn([] { return platform::open_panel_settings(); });
             std::expected<void, platform::PanelError> sent = co_await request;
             if (sent) co_return;
-            std::fprintf(stderr, "설정 창을 열 수 없음: %s\n", sent.error().message.c_str());
+            std::fprintf(stderr, "설정 창을 열 수 없음: %s\n", sent.error().message().c_str());
             std::string title(core::ui_text(language, core::text::cannot_open_settings));
             std::string message = std::string(core::ui_text(language, core::text::settings_request_not_delivered)) +
-                                  "\n" + sent.error().message;
+                                  "\n" + core::error_text(language, sent.error().error);
             const std::vector<ViewEntry> views = live_views(app);
             if (!views.empty()) {
                 if (auto view = views.front().view.upgrade()) {

@@ -1,4 +1,6 @@
 #include "ui/sidebar/place_services.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 
 #include <algorithm>
 
@@ -30,11 +32,11 @@ SidebarVolumes PlaceServices::read_volumes() const {
     return result;
 }
 
-std::expected<void, std::string> PlaceServices::eject(std::string_view path) const {
+std::expected<void, base::OsError> PlaceServices::eject(std::string_view path) const {
     std::string_view trimmed = path;
     while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\')) trimmed.remove_suffix(1);
     if (trimmed.empty() || path.find("..") != std::string_view::npos || !can_eject(trimmed)) {
-        return std::unexpected(std::string(platform::eject_refused_text));
+        return std::unexpected(core::text_error(base::ErrorKind::InvalidInput, core::text::location_cannot_be_ejected));
     }
     return platform::eject_mount(path, options_.gio);
 }

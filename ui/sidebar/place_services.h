@@ -49,7 +49,7 @@ public:
     bool can_eject(std::string_view path) const { return platform::can_eject(path, options_.table_path); }
     // The failure is the platform's text ("꺼낼 수 없는 위치입니다." for a
     // path that may not be ejected, else gio's own account).
-    std::expected<void, std::string> eject(std::string_view path) const;
+    std::expected<void, base::OsError> eject(std::string_view path) const;
 
 private:
     Options options_;

@@ -20,6 +20,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
 #include "ui/sidebar/sidebar_view.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
@@ -180,9 +181,9 @@ void SidebarView::refresh_volumes(Cx& cx) {
 void SidebarView::eject_volume(const std::string& path, Cx& cx) {
     if (!places) return;
     cx.spawn([weak = cx.weak_entity(), places = places, path](kelv::AsyncApp& app) -> kelv::Task<void> {
-          kelv::Task<std::expected<void, std::string>> job =
+          kelv::Task<std::expected<void, base::OsError>> job =
               app.background().spawn([places, path] { return places->eject(path); });
-          std::expected<void, std::string> ejected = co_await job;
+          std::expected<void, base::OsError> ejected = co_await job;
           weak.update(app.app(), [&](SidebarView& view, Cx& cx) {
               if (!ejected) {
                   const core::UiLanguage lang = view.inputs.language;
@@ -193,7 +194,7 @@ void SidebarView::eject_volume(const std::string& path, Cx& cx) {
                   cx.emit(SidebarRequest{SidebarRequest::Message{
                       core::fill_placeholders(core::ui_text(lang, core::text::cannot_eject), {{"name", name}}),
                       core::fill_placeholders(core::ui_text(lang, core::text::cannot_eject_detail),
-                                              {{"message", ejected.error()}})}});
+                                              {{"message", core::error_text(lang, ejected.error())}})}});
               }
               if (ejected) cx.emit(SidebarRequest{SidebarRequest::Ejected{path}});
               view.refresh_volumes(cx);

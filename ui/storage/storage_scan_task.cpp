@@ -5,6 +5,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/storage/storage_view.h"
+#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
@@ -55,7 +56,7 @@ void StorageView::apply_scan(StorageScanResult result, Cx& cx) {
     volumes = std::move(result.volumes);
     if (!result.breakdown) {
         error = core::fill_placeholders(core::ui_text(inputs.language, core::text::storage_folder_unreadable),
-                                        {{"error", result.breakdown.error().display_text()}});
+                                        {{"error", core::error_text(inputs.language, result.breakdown.error())}});
     } else {
         entries = std::move(*result.breakdown);
         bytes_sum = 0;
