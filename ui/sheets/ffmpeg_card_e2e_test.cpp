@@ -3,18 +3,20 @@
 // a click gets the build from a loopback server (a silent server first, so
 // the card shows its progress and can be cancelled), and once the tools are
 // in the card says so and the data folder holds the installed files. A
-// search pane offers the same download beside a video hit's player, whose
-// player opens again with the tools once they are in.
+// search pane offers the same download beside a content search's video hit's
+// player, whose player plays once the tools are in.
 // (Each case has its own server: a silent one keeps its connection until it stops.)
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "core/update/model_table.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/media/ffmpeg_run_copies.h"
 #include "test_support/loopback_https_server.h"
 #include "testing/ffmpeg_archive_fixture.h"
 #include "testing/scripted_explorer.h"
+#include "testing/tiny_speech_models.h"
 
 namespace vorna::ui::e2e {
 namespace {
@@ -125,25 +127,42 @@ TEST_F(FfmpegCardOnX11, TheIndexSettingsCardGetsFfmpegAndThenSaysItIsThere) {
         EXPECT_TRUE(fs::is_regular_file(installed / name)) << installed / name;
 }
 
+// The folder is indexed with the speech models: without FFmpeg the index
+// holds nothing of the video, and a content search lists it by its kind;
+// with the tools in, the index transcribes it and lists it again.
 TEST_F(FfmpegCardOnX11, APanesVideoHitOffersFfmpegAndItsPlayerPlaysOnceTheToolsAreIn) {
     const ServedFfmpeg served(Fault::none);
+    fs::remove(start / "note.txt");
     // The test's own ffmpeg makes the clip; the program finds none.
-    const auto made = run_child({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                 "testsrc=size=320x180:rate=25:duration=5", "-pix_fmt", "yuv420p",
-                                 (start / "media clip.mp4").string()},
-                                {});
+    const auto made =
+        run_child({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                   "testsrc=size=320x180:rate=25:duration=5", "-f", "lavfi", "-i", "sine=frequency=440:duration=5",
+                   "-pix_fmt", "yuv420p", "-shortest", (start / "media clip.mp4").string()},
+                  {});
     ASSERT_EQ(made.exit_code, 0) << made.err;
+    const std::string speech = install_model(core::speech_model_name, vorna::testing::tiny_speech_model());
+    const std::string detector =
+        install_model(core::voice_activity_model_name, vorna::testing::tiny_voice_activity_model(true));
+    std::string components = read_text(served.components);
+    components.insert(components.rfind('}'), ", \"models\": [" + speech + ", " + detector + "]");
+    const fs::path with_models = temp.write_file("components-with-models.json", components);
+    temp.write_file("data/explorer/index-settings.json",
+                    "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
     ::chmod((temp / "home").c_str(), 0700);
-    RunningChild program = launch({start.string()}, {"VORNA_DEV_COMPONENTS=" + served.components.string(),
-                                                     "VORNA_DEV_SYSTEM_TOOLS=" + no_system_tools.string(),
-                                                     "CURL_CA_BUNDLE=" + served.server.ca_bundle().string(),
-                                                     "VORNA_AUDIO_OUTPUT=silent"});
+    RunningChild program =
+        launch({start.string()},
+               {"VORNA_DEV_COMPONENTS=" + with_models.string(), "VORNA_DEV_SYSTEM_TOOLS=" + no_system_tools.string(),
+                "CURL_CA_BUNDLE=" + served.server.ca_bundle().string(), "VORNA_AUDIO_OUTPUT=silent"});
     const std::optional<std::uint32_t> found = window_of(program.pid());
     ASSERT_TRUE(found) << output();
     window = std::to_string(*found);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    choose_content_search(window);
     click_node(window, [](const DumpNode& n) { return n.element_id == "search:input"; });
-    ASSERT_TRUE(xdotool({"type", "--delay", "5", "media"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", "kind:video"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 result"; }))
+        << label_now("search:status") << " " << label_now("status:index") << "\n"
+        << output();
     click_node(window, [](const DumpNode& n) { return n.role == "listitem" && n.label == "media clip.mp4"; });
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player" && n.role == "group"; })) << output();
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:ffmpeg:get" && n.label == "Get FFmpeg"; }))
@@ -158,9 +177,12 @@ TEST_F(FfmpegCardOnX11, APanesVideoHitOffersFfmpegAndItsPlayerPlaysOnceTheToolsA
     // Read as the dump is each time: the card's absence is the sign.
     ASSERT_TRUE(eventually([&] {
         const std::vector<DumpNode> nodes = newest_window_nodes();
-        return std::ranges::any_of(nodes, [](const DumpNode& n) { return n.element_id == "player"; }) &&
-               std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id.starts_with("search:ffmpeg"); });
+        return std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id.starts_with("search:ffmpeg"); });
     })) << "installed: the offer goes\n" << output();
+    // The index starts again with the tools; the search shown runs again,
+    // once more when the restarted index answers, and the hit is chosen again.
+    click_settled_node(window, [](const DumpNode& n) { return n.role == "listitem" && n.label == "media clip.mp4"; });
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player" && n.role == "group"; })) << output();
     // The player opened again with the tools: it plays the video now, and the bar knows its span.
     ASSERT_TRUE(xdotool({"key", "space"}));
     ASSERT_TRUE(find_node([](const DumpNode& n) {
