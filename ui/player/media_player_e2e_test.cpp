@@ -57,7 +57,8 @@ protected:
         const std::optional<std::uint32_t> window = window_of(program->pid());
         EXPECT_TRUE(window) << output();
         if (!window) return std::nullopt;
-        const std::string indexed = "Indexed · " + std::to_string(names.size()) + " files";
+        const std::string indexed =
+            "Indexed · " + std::to_string(names.size()) + (names.size() == 1 ? " file" : " files");
         const bool done = find_node([&](const DumpNode& n) {
                               return n.element_id == "status:index" && n.label == indexed;
                           }).has_value();
@@ -68,7 +69,7 @@ protected:
         choose_content_search(id);
         click_node(id, [](const DumpNode& n) { return n.element_id == "search:input"; });
         EXPECT_TRUE(xdotool({"type", "--delay", "5", "kind:video"}));
-        const std::string count = std::to_string(names.size()) + " results";
+        const std::string count = std::to_string(names.size()) + (names.size() == 1 ? " result" : " results");
         const bool listed = find_node([&](const DumpNode& n) {
                                 return n.element_id == "search:status" && n.label == count;
                             }).has_value();
