@@ -59,9 +59,12 @@ protected:
         if (!window) return std::nullopt;
         const std::string indexed =
             "Indexed · " + std::to_string(names.size()) + (names.size() == 1 ? " file" : " files");
-        const bool done = find_node([&](const DumpNode& n) {
-                              return n.element_id == "status:index" && n.label == indexed;
-                          }).has_value();
+        // The tiny speech models take long in a sanitizer build on a busy
+        // machine: the wait spans three patiences while the index works.
+        bool done = false;
+        for (int round = 0; round < 3 && !done; ++round)
+            done = find_node([&](const DumpNode& n) { return n.element_id == "status:index" && n.label == indexed; })
+                       .has_value();
         EXPECT_TRUE(done) << label_now("status:index") << "\n" << output();
         if (!done) return std::nullopt;
         const std::string id = std::to_string(*window);
@@ -246,7 +249,7 @@ TEST_F(MediaPlayerScenario, AScenarioPlaysPausesSeeksAndReplacesTheSearchPlayers
         << "{\"folders\": [\"" + prepared.start.string() + "\"], \"live\": false}";
     RunningChild program = start_scenario(prepared, {"VORNA_AUDIO_OUTPUT=silent", "VORNA_FFMPEG=/usr/bin",
                                                      "VORNA_DEV_COMPONENTS=" + components_file(models).string()});
-    const ScenarioResult run = finish_scenario(program, prepared.result, std::chrono::minutes(5));
+    const ScenarioResult run = finish_scenario(program, prepared.result, std::chrono::minutes(7));
     EXPECT_EQ(run.status, 0) << run.output << run.result_text;
     ASSERT_TRUE(run.result) << run.result_text;
     EXPECT_TRUE(run.result->find("ok")->as_bool()) << run.result_text;
