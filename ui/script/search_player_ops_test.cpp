@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         ::setenv("VORNA_AUDIO_OUTPUT", "silent", 1);
         temp.write_file("root/tone.wav", platform::make_test_tone_wav(8000, 5, 440, 0.3f));
+        temp.write_file("root/tone notes.txt", "x");
         open();
         h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
             v.search_view.update(cx, [](SearchView& s, SearchView::Cx&) {
@@ -114,7 +115,8 @@ TEST_F(SearchPlayerSteps, WrongArgumentsFailBeforeThePlayerIsTouched) {
 
 TEST_F(SearchPlayerSteps, ASelectedToneOpensAPlayerThatPlaysPausesAndStandsStill) {
     search_tone();
-    EXPECT_EQ(run(R"({"op": "expect_search_no_player"})"), StepOutcome::done()) << "nothing selected, no player";
+    ASSERT_TRUE(run(R"({"op": "search_select", "name": "tone notes.txt"})").ok());
+    EXPECT_EQ(run(R"({"op": "expect_search_no_player"})"), StepOutcome::done()) << "a text hit has no player";
     ASSERT_TRUE(run(R"({"op": "search_select", "name": "tone.wav"})").ok());
     const StepOutcome ready = run_timed(R"({"op": "wait_search_player", "state": "ready", "path": "$ROOT/tone.wav",
                                              "kind": "audio", "min_bar_width": 1, "timeout_ms": 1000})");
