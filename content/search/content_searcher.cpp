@@ -87,7 +87,8 @@ core::SearchBatch ContentSearcher::search(std::string_view folder, const core::S
     // time; only whether there is one decides.
     auto indexed = index().has_files_under(scope);
     if (!indexed || !*indexed) {
-        core::FolderSearchOptions options{.excluded = excl2.folders, .now = now};
+        core::FolderSearchOptions options{
+            .excluded = excl2.folders, .max_visited = core::search_visit_limit, .now = now};
         if (parts_.fs) batch = core::collect_name_search_hits(options, *parts_.fs, scope, query, tags, limit, cancel);
         return batch;
     }

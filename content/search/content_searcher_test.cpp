@@ -118,8 +118,9 @@ TEST_F(ContentSearcherTest, FilterOnlyQueryListsTextFilesByName) {
 TEST_F(ContentSearcherTest, FolderWithNothingIndexedFallsBackToTheNameSearch) {
     temp.write_file("plain/report-2024.txt", "not indexed");
     temp.write_file("plain/other.txt", "report");
+    temp.write_file("plain/deeper/report-2025.txt", "not indexed");
     const core::SearchBatch batch = search("report", 100, (temp / "plain").string());
-    EXPECT_EQ(names(batch), Names{"report-2024.txt"});
+    EXPECT_EQ(names(batch), (Names{"report-2024.txt", "report-2025.txt"})) << "every item of the walk is looked at";
     EXPECT_TRUE(search("", 100).hits.empty());
 }
 

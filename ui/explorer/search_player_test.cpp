@@ -40,8 +40,11 @@ protected:
     }
     void search_and_select(const std::string& name) {
         h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.search_view.update(cx, [](SearchView& s, SearchView::Cx&) { s.start_worker = core::ui_search_worker; });
+            v.search_view.update(cx, [](SearchView& s, SearchView::Cx&) {
+                s.start_worker = script_testing::search_names_as_content;
+            });
         });
+        ASSERT_TRUE(run(R"({"op": "search_mode", "mode": "content"})").ok());
         ASSERT_TRUE(run(R"({"op": "search_text", "text": "clip"})").ok());
         settle();
         ASSERT_TRUE(run(R"({"op": "search_select", "name": ")" + name + R"("})").ok());

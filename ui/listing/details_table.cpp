@@ -77,10 +77,9 @@ kelv::AnyElement render_file_table(PaneListingView& self, kelv::Window& window, 
     const core::ViewState& view_state = *in.view_state;
     const core::UiLanguage lang = in.language;
     const std::vector<core::ListColumn> columns = details_column_order(pane.visible_columns);
-    // The table is as wide as the pane, and the columns widen or give way to
-    // fill it (sized_column_cell); only when they cannot give way enough does
-    // it grow past the pane and scroll sideways.
-    const float narrowest = 2 * details_side_padding + narrowest_columns_width(columns, view_state);
+    // The table is as wide as the pane, and the columns fill it or leave it
+    // (sized_column_cell); only columns the user sized make it scroll sideways.
+    const float narrowest = 2 * details_side_padding + narrowest_table_width(columns, view_state);
 
     // ---- header
     auto header = kelv::div()
@@ -88,6 +87,8 @@ kelv::AnyElement render_file_table(PaneListingView& self, kelv::Window& window, 
                       .role("row")
                       .flex()
                       .flex_row()
+                      .flex_wrap()
+                      .overflow_hidden()
                       .flex_none()
                       .w_full()
                       .h(header_height)

@@ -95,25 +95,33 @@ std::vector<core::ListColumn> details_column_order(const std::vector<core::ListC
 kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core::ViewState& state) {
     const auto width = static_cast<float>(state.column_width(column));
     if (state.widths.contains(column)) return std::move(cell).flex_none().w(width);
+    // From its narrowest a column grows up to its default width, and the
+    // names take what is left; the row wraps a column that does not fit at
+    // its narrowest onto a line below, which the row's height leaves unseen.
+    const auto narrowest = static_cast<float>(core::min_column_width(column));
     const bool names = column == core::ListColumn::name;
-    cell = std::move(cell).w(width).flex_grow(names ? 1 : 0).flex_shrink(names ? 2 : 1).min_w(column_fit_floor(column));
-    if (!names) return cell;
-    return std::move(cell).max_w(static_cast<float>(core::max_column_width));
+    return std::move(cell)
+        .flex_basis(kelv::px(narrowest))
+        .min_w(narrowest)
+        .flex_grow(1)
+        .flex_shrink(0)
+        .max_w(names ? static_cast<float>(core::max_column_width)
+                     : static_cast<float>(core::default_column_width(column)));
 }
 
-float column_fit_floor(core::ListColumn column) {
-    // The names keep room for an icon and a few letters; another column for
-    // the start of its text, at three fifths of the narrowest a drag gives it.
-    if (column == core::ListColumn::name) return 100;
-    return std::round(0.6f * static_cast<float>(core::min_column_width(column)));
-}
-
-float narrowest_columns_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state) {
-    float width = 0;
+float narrowest_table_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state) {
+    // Columns the user sized keep their width, and the table scrolls sideways
+    // to reach every column; without one, only the names are never wrapped away.
+    float sized = 0, narrowest = 0;
+    bool any_sized = false;
     for (core::ListColumn column : columns) {
-        width += state.widths.contains(column) ? static_cast<float>(state.column_width(column)) : column_fit_floor(column);
+        const bool own = state.widths.contains(column);
+        any_sized = any_sized || own;
+        sized += static_cast<float>(own ? state.column_width(column) : core::min_column_width(column));
     }
-    return width;
+    if (any_sized) return sized;
+    if (!columns.empty()) narrowest = static_cast<float>(core::min_column_width(columns.front()));
+    return narrowest;
 }
 
 std::string entry_title(const core::Entry& entry) {

@@ -38,21 +38,20 @@ std::string column_title(core::UiLanguage language, core::ListColumn column);
 // The visible columns in display order with the name column first.
 std::vector<core::ListColumn> details_column_order(const std::vector<core::ListColumn>& visible);
 
-// A details column's cell (header or row) at the column's width. The name
-// column without a width of its own starts at its default width and takes
-// what the other columns leave of the table, up to the largest width, at
-// every layout: the frame that first shows a pane, or a pane of a new width,
-// already has the names filling it. In a pane narrower than the columns, every
-// column without a width of its own gives way (the names twice as fast as the
-// rest) down to its floor, so that the whole table fits the pane; only columns
-// the user sized keep their width and can make the table scroll sideways.
+// A details cell at its column's width: a column the user sized keeps its
+// width; every other column starts at its narrowest and grows up to its
+// default width, the names taking what the others leave of the row, at every
+// layout: the frame that first shows a pane, or a pane of a new width, already
+// has them. A column that does not fit at its narrowest is wrapped off the row
+// (the row is laid out wrapping, and its height hides the second line), the
+// last columns first; only the names always stay. Once the user has sized a
+// column, the table is never narrower than every column at its width or its
+// narrowest, and scrolls sideways instead.
 kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core::ViewState& state);
 
-// How narrow a column without a width of its own may get for the table to fit its pane.
-float column_fit_floor(core::ListColumn column);
-
-// The narrowest the table's columns can be: the sized ones at their widths, the others at their floors.
-float narrowest_columns_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state);
+// The narrowest the table can be: the names at their narrowest, or, once a
+// column has a width of its own, every column at its width or narrowest.
+float narrowest_table_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state);
 
 // An entry's title as drawn: its display name when it has one, else its
 // name, with control characters and bidi steering shown as escapes.

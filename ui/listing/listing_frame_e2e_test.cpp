@@ -88,6 +88,58 @@ DrawnThumb drawn_thumb(const vorna::testing::GrabbedImage& image, const DumpNode
     return thumb;
 }
 
+// Four panes side by side in a window of the default size: the focused
+// pane's table shows the columns that fit at no less than their narrowest,
+// the names always, and wraps the rest off its rows instead of cutting them
+// to a few letters.
+TEST_F(ListingOnX11, FourPanesShowTheColumnsThatFitAndKeepTheNames) {
+    for (int i = 0; i < 10; ++i)
+        std::ofstream(start / fmt::format("file{:02}.txt", i)) << "x";
+    RunningChild program = launch({start.string()});
+    ASSERT_TRUE(start_program(program)) << output();
+    ASSERT_TRUE(node("column:3")) << output();
+    ASSERT_TRUE(click_id("cmd:info"));
+    ASSERT_TRUE(eventually([&] { return !shown("inspector"); }));
+    ASSERT_TRUE(click_id("cmd:layout"));
+    ASSERT_TRUE(click_id("dropdown:5"));
+
+    std::string seen;
+    const bool laid_out = eventually([&] {
+        const std::vector<DumpNode> nodes = latest_nodes();
+        std::vector<DumpNode> headers;
+        for (const DumpNode& n : nodes)
+            if (n.element_id == "table-header") headers.push_back(n);
+        seen.clear();
+        // Only the focused pane draws a table; the others show plain lists.
+        if (headers.size() != 1 || headers.front().width > window_width() / 4) return false;
+        for (const DumpNode& header : headers) {
+            int names = 0;
+            double end = 0;
+            for (const DumpNode& n : nodes) {
+                if (n.role != "columnheader" || n.x < header.x - 1 || n.x >= header.x + header.width) continue;
+                const int column = std::stoi(n.element_id.substr(n.element_id.find(':') + 1));
+                seen += n.element_id + " " + std::to_string(n.x) + "+" + std::to_string(n.width) + "@" +
+                        std::to_string(n.y) + "; ";
+                if (n.y >= header.y + header.height - 1) continue; // wrapped off the header's line
+                if (std::abs(n.y - header.y) > 1) return false;
+                if (n.width + 1 < core::min_column_width(static_cast<core::ListColumn>(column))) return false;
+                names += column == 0;
+                end = std::max(end, n.x + n.width);
+            }
+            seen += "| ";
+            if (names != 1 || std::abs(end + 12 - (header.x + header.width)) > 1) return false;
+        }
+        return true;
+    });
+    screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), "four-panes.png");
+    EXPECT_TRUE(laid_out) << seen;
+    EXPECT_FALSE(shown("table-x-bar"));
+
+    ASSERT_TRUE(
+        vorna::testing::send_delete_window(server->display(), static_cast<std::uint32_t>(std::stoul(window_id))));
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+}
+
 TEST_F(ListingOnX11, TheFirstFrameHasItsColumnsLaidOutForThePane) {
     for (int i = 0; i < 60; ++i)
         std::ofstream(start / fmt::format("file{:03}.txt", i)) << "x";
@@ -127,21 +179,43 @@ TEST_F(ListingOnX11, TheDefaultColumnsFitEachPaneOfASplitWithAndWithoutTheInfoPa
     RunningChild program = launch({start.string()});
     ASSERT_TRUE(start_program(program)) << output();
     ASSERT_TRUE(node("column:3")) << output();
-
-    // The header's last column ends at `right`, the table's padding before it,
-    // and no sideways bar shows; the grabbed frame has the Size title's
-    // letters inside the column and its line under the header up to the edge.
+    // The columns the header shows (on its line; a column wrapped off it lies
+    // below) are no narrower than their narrowest, the names among them, and
+    // the last ends at `right`, the table's padding before it, with no
+    // sideways bar; the grabbed frame has that column's title inside it and
+    // the line under the header up to the edge.
+    const auto last_shown = [&]() -> std::optional<DumpNode> {
+        const std::optional<DumpNode> header = shown("table-header");
+        std::optional<DumpNode> last;
+        bool names = false, narrow = false;
+        for (const DumpNode& n : latest_nodes()) {
+            if (!header || n.role != "columnheader" || std::abs(n.y - header->y) > 1) continue;
+            if (n.x < header->x || n.x + n.width > header->x + header->width + 1) continue;
+            const int column = std::stoi(n.element_id.substr(n.element_id.find(':') + 1));
+            names = names || column == 0;
+            narrow = narrow || n.width + 1 < core::min_column_width(static_cast<core::ListColumn>(column));
+            if (!last || n.x > last->x) last = n;
+        }
+        if (!names || narrow) return std::nullopt;
+        return last;
+    };
     const auto expect_fits = [&](const std::string& when, const std::function<double()>& right) {
         SCOPED_TRACE(when);
         const bool fits = eventually([&] {
-            const std::optional<DumpNode> size = shown("column:3"), header = shown("table-header");
-            return size && header && std::abs(size->x + size->width + 12 - right()) <= 1 &&
+            const std::optional<DumpNode> last = last_shown(), header = shown("table-header");
+            return last && header && std::abs(last->x + last->width + 12 - right()) <= 1 &&
                    std::abs(header->x + header->width - right()) <= 1 && !shown("table-x-bar");
         });
-        const std::optional<DumpNode> size = shown("column:3"), header = shown("table-header");
-        ASSERT_TRUE(fits && size && header) << "right edge " << right() << ", Size column ends at "
+        const std::optional<DumpNode> size = last_shown(), header = shown("table-header");
+        std::string columns;
+        for (const DumpNode& n : latest_nodes()) {
+            if (n.role == "columnheader")
+                columns += n.element_id + " " + std::to_string(n.x) + "+" + std::to_string(n.width) + "@" +
+                           std::to_string(n.y) + "; ";
+        }
+        ASSERT_TRUE(fits && size && header) << "right edge " << right() << ", last column ends at "
                                             << (size ? size->x + size->width : -1) << ", header at "
-                                            << (header ? header->x + header->width : -1);
+                                            << (header ? header->x + header->width : -1) << "; " << columns;
         const vorna::testing::GrabbedImage image = grab();
         screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), "fit-" + std::to_string(when.size()) + ".png");
         const int top = static_cast<int>(size->y), bottom = static_cast<int>(size->y + size->height) - 2;
@@ -151,7 +225,7 @@ TEST_F(ListingOnX11, TheDefaultColumnsFitEachPaneOfASplitWithAndWithoutTheInfoPa
         for (int y = top; y < bottom; ++y) {
             for (int x = left; x < end; ++x) letters += image.rgb(x, y) != image.rgb(end - 1, top + 2);
         }
-        EXPECT_GT(letters, 20) << "the Size title is drawn inside its column";
+        EXPECT_GT(letters, 20) << "the last column's title is drawn inside it";
         const int line = static_cast<int>(header->y + header->height) - 1;
         EXPECT_EQ(image.rgb(static_cast<int>(right()) - 4, line), image.rgb(static_cast<int>(header->x) + 60, line))
             << "the header's line reaches the pane's right edge";

@@ -101,6 +101,8 @@ kelv::AnyElement view_details_row(PaneListingView& self, std::size_t index, cons
     auto row = kelv::div()
                    .flex()
                    .flex_row()
+                   .flex_wrap()
+                   .overflow_hidden()
                    .items_center()
                    .w_full()
                    .h(details_row_height)

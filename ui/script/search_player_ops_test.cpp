@@ -26,7 +26,9 @@ protected:
         temp.write_file("root/tone notes.txt", "x");
         open();
         h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.search_view.update(cx, [](SearchView& s, SearchView::Cx&) { s.start_worker = core::ui_search_worker; });
+            v.search_view.update(cx, [](SearchView& s, SearchView::Cx&) {
+                s.start_worker = script_testing::search_names_as_content;
+            });
         });
     }
     void TearDown() override {
@@ -36,7 +38,9 @@ protected:
         h.t.run_until_parked();
         ::unsetenv("VORNA_AUDIO_OUTPUT");
     }
+    // A content search: only its hits play.
     void search_tone() {
+        ASSERT_TRUE(run(R"({"op": "search_mode", "mode": "content"})").ok());
         ASSERT_TRUE(run(R"({"op": "search_text", "text": "tone"})").ok());
         for (int i = 0; i < 4; ++i) {
             h.t.advance_clock(std::chrono::milliseconds(100));

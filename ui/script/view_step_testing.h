@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/search/search_worker.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/script/op_executor.h"
@@ -71,5 +72,26 @@ protected:
     StepOutcome expect(std::string_view members) { return run(R"({"op": "expect", )" + std::string(members) + "}"); }
     const ExplorerView& read() { return h.read(view); }
 };
+
+// A search worker whose content searcher answers as the index answers for
+// a folder it holds nothing of: by the names. Content hits of any file,
+// media among them, without an index.
+class NamesAsContent final : public core::ContentSearcher {
+public:
+    explicit NamesAsContent(std::shared_ptr<const core::LocalFileSystem> fs) : fs_(std::move(fs)) {}
+    core::SearchBatch search(std::string_view root, const core::SearchQuery& query, const core::TagLookup& tags,
+                             std::uint64_t limit, const std::atomic<bool>& cancel) const override {
+        return core::collect_name_search_hits({.max_visited = core::search_visit_limit}, *fs_, root, query, tags, limit,
+                                              cancel);
+    }
+
+private:
+    std::shared_ptr<const core::LocalFileSystem> fs_;
+};
+inline void search_names_as_content(core::SearchJob job) {
+    job.searcher = std::make_shared<NamesAsContent>(job.fs);
+    job.searcher_folders.reset();
+    core::ui_search_worker(std::move(job));
+}
 
 } // namespace vorna::ui::script_testing

@@ -162,6 +162,9 @@ const core::SearchHit* SearchResults::first_selected() const {
 }
 
 std::optional<MediaItem> SearchResults::selected_media() const {
+    // A name hit says nothing about where in the media the match lies, and
+    // of many selected hits none is the one to play.
+    if (!request.content || selection.size() != 1) return std::nullopt;
     const core::SearchHit* hit = first_selected();
     if (hit == nullptr) return std::nullopt;
     const core::MediaKind kind = core::media_kind_of(hit->hit.entry.path);

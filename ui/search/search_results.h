@@ -97,7 +97,8 @@ public:
     void select(std::size_t index, bool extend, bool toggle);
     void select_relative(std::int64_t step, bool extend);
     const core::SearchHit* first_selected() const;
-    // The first selected hit when it is an audio or video file, for the player.
+    // The one selected hit of a content search when it is an audio or video
+    // file, for the player; none for a name search or several selected hits.
     std::optional<MediaItem> selected_media() const;
     // The hit at `index` is selected.
     bool selected(std::size_t index) const { return selection.contains(index); }

@@ -105,6 +105,35 @@ TEST(SearchResultsModel, SelectionExtendsTogglesAndMovesWithinTheHits) {
     EXPECT_EQ(results.first_selected()->hit.entry.name(), "5");
 }
 
+TEST(SearchResultsModel, OnlyTheOneSelectedMediaHitOfAContentSearchPlays) {
+    struct Case {
+        bool content;
+        std::vector<std::string> selected;
+        std::optional<std::string> plays;
+    };
+    const Case cases[] = {
+        {true, {"clip.mp4"}, "/f/clip.mp4"},
+        {true, {"tone.wav"}, "/f/tone.wav"},
+        {true, {"notes.txt"}, std::nullopt},
+        {true, {"clip.mp4", "tone.wav"}, std::nullopt},
+        {true, {}, std::nullopt},
+        {false, {"clip.mp4"}, std::nullopt}, // a name hit
+    };
+    for (const Case& c : cases) {
+        HeldJob held;
+        SearchResults results = started(held, "a", c.content);
+        held.send_names({"clip.mp4", "tone.wav", "notes.txt"});
+        held.finish();
+        results.merge_and_sort();
+        const std::vector<std::string> shown = names(results);
+        for (const std::string& name : c.selected)
+            results.select(static_cast<std::size_t>(std::ranges::find(shown, name) - shown.begin()), false, true);
+        const std::optional<MediaItem> media = results.selected_media();
+        EXPECT_EQ(media ? std::optional(media->path) : std::nullopt, c.plays)
+            << "content " << c.content << ", " << c.selected.size() << " selected";
+    }
+}
+
 TEST(SearchResultsModel, StopKeepsTheHitsAndDroppingCancelsTheWorker) {
     HeldJob held;
     std::shared_ptr<const std::atomic<bool>> cancel;

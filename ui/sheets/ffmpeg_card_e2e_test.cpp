@@ -3,19 +3,21 @@
 // a click gets the build from a loopback server (a silent server first, so
 // the card shows its progress and can be cancelled), and once the tools are
 // in the card says so and the data folder holds the installed files. A
-// search pane offers the same download beside a video hit's player, whose
-// player opens again with the tools once they are in; in a build without a
+// search pane offers the same download beside a content search's video hit's
+// player, whose player plays once the tools are in; in a build without a
 // download source the pane says the video needs FFmpeg and offers nothing.
 // (Each case has its own server: a silent one keeps its connection until it stops.)
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "core/update/model_table.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/media/ffmpeg_run_copies.h"
 #include "test_support/loopback_https_server.h"
 #include "testing/ffmpeg_archive_fixture.h"
 #include "testing/scripted_explorer.h"
+#include "testing/tiny_speech_models.h"
 
 namespace vorna::ui::e2e {
 namespace {
@@ -131,18 +133,36 @@ TEST_F(FfmpegCardOnX11, TheIndexSettingsCardGetsFfmpegAndThenSaysItIsThere) {
         EXPECT_TRUE(fs::is_regular_file(installed / name)) << installed / name;
 }
 
-// A video of the start folder found by name and selected, in a window that
-// finds no FFmpeg on the machine; `player_open` says whether its player opened.
+// A video of the start folder, in a window that finds no FFmpeg on the
+// machine: the folder is indexed with the speech models, so without FFmpeg the
+// index holds nothing of the video and a content search lists it by its kind;
+// the hit is selected and `player_open` says whether its player opened.
+// `served` is the override file of a served FFmpeg, none for a build without a
+// download source.
 class PaneFfmpegOnX11 : public FfmpegCardOnX11 {
 protected:
-    RunningChild open_video_hit(std::vector<std::string> environment) {
+    RunningChild open_video_hit(const std::optional<fs::path>& served, std::vector<std::string> environment) {
+        fs::remove(start / "note.txt");
         // The test's own ffmpeg makes the clip; the program finds none.
-        const auto made = run_child({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=320x180:rate=25:duration=5", "-pix_fmt", "yuv420p",
-                                     (start / "media clip.mp4").string()},
-                                    {});
+        const auto made =
+            run_child({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                       "testsrc=size=320x180:rate=25:duration=5", "-f", "lavfi", "-i", "sine=frequency=440:duration=5",
+                       "-pix_fmt", "yuv420p", "-shortest", (start / "media clip.mp4").string()},
+                      {});
         EXPECT_EQ(made.exit_code, 0) << made.err;
+        const std::string speech = install_model(core::speech_model_name, vorna::testing::tiny_speech_model());
+        const std::string detector =
+            install_model(core::voice_activity_model_name, vorna::testing::tiny_voice_activity_model(true));
+        fs::path components = components_file({speech, detector});
+        if (served) {
+            std::string text = read_text(*served);
+            text.insert(text.rfind('}'), ", \"models\": [" + speech + ", " + detector + "]");
+            components = temp.write_file("components-with-models.json", text);
+        }
+        temp.write_file("data/explorer/index-settings.json",
+                        "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
         ::chmod((temp / "home").c_str(), 0700);
+        environment.push_back("VORNA_DEV_COMPONENTS=" + components.string());
         environment.push_back("VORNA_DEV_SYSTEM_TOOLS=" + no_system_tools.string());
         environment.push_back("VORNA_AUDIO_OUTPUT=silent");
         RunningChild program = launch({start.string()}, environment);
@@ -151,8 +171,12 @@ protected:
         if (!found) return program;
         window = std::to_string(*found);
         EXPECT_TRUE(xdotool({"windowfocus", "--sync", window}));
+        choose_content_search(window);
         click_node(window, [](const DumpNode& n) { return n.element_id == "search:input"; });
-        EXPECT_TRUE(xdotool({"type", "--delay", "5", "media"}));
+        EXPECT_TRUE(xdotool({"type", "--delay", "5", "kind:video"}));
+        EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 result"; }))
+            << label_now("search:status") << " " << label_now("status:index") << "\n"
+            << output();
         click_node(window, [](const DumpNode& n) { return n.role == "listitem" && n.label == "media clip.mp4"; });
         player_open = find_node([](const DumpNode& n) { return n.element_id == "player" && n.role == "group"; }).has_value();
         EXPECT_TRUE(player_open) << output();
@@ -163,8 +187,8 @@ protected:
 
 TEST_F(PaneFfmpegOnX11, AVideoHitOffersFfmpegAndItsPlayerPlaysOnceTheToolsAreIn) {
     const ServedFfmpeg served(Fault::none);
-    RunningChild program = open_video_hit({"VORNA_DEV_COMPONENTS=" + served.components.string(),
-                                           "CURL_CA_BUNDLE=" + served.server.ca_bundle().string()});
+    RunningChild program =
+        open_video_hit(served.components, {"CURL_CA_BUNDLE=" + served.server.ca_bundle().string()});
     ASSERT_TRUE(player_open);
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:ffmpeg:get" && n.label == "Get FFmpeg"; }))
         << "a video without FFmpeg: the pane offers it\n" << output();
@@ -182,9 +206,12 @@ TEST_F(PaneFfmpegOnX11, AVideoHitOffersFfmpegAndItsPlayerPlaysOnceTheToolsAreIn)
     // Read as the dump is each time: the card's absence is the sign.
     ASSERT_TRUE(eventually([&] {
         const std::vector<DumpNode> nodes = newest_window_nodes();
-        return std::ranges::any_of(nodes, [](const DumpNode& n) { return n.element_id == "player"; }) &&
-               std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id.starts_with("search:ffmpeg"); });
+        return std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id.starts_with("search:ffmpeg"); });
     })) << "installed: the offer goes\n" << output();
+    // The index starts again with the tools; the search shown runs again,
+    // once more when the restarted index answers, and the hit is chosen again.
+    click_settled_node(window, [](const DumpNode& n) { return n.role == "listitem" && n.label == "media clip.mp4"; });
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player" && n.role == "group"; })) << output();
     // The player opened again with the tools: it plays the video now, and the bar knows its span.
     ASSERT_TRUE(xdotool({"key", "space"}));
     ASSERT_TRUE(find_node([](const DumpNode& n) {
@@ -202,7 +229,7 @@ TEST_F(PaneFfmpegOnX11, AVideoHitOffersFfmpegAndItsPlayerPlaysOnceTheToolsAreIn)
 // The build's own settings, which have no download source: the pane says
 // that the video needs FFmpeg and why nothing is offered, and has no button.
 TEST_F(PaneFfmpegOnX11, WithoutADownloadSourceAVideoHitSaysItNeedsFfmpegAndOffersNothing) {
-    RunningChild program = open_video_hit({});
+    RunningChild program = open_video_hit(std::nullopt, {});
     ASSERT_TRUE(player_open);
     const std::optional<DumpNode> line = find_node([](const DumpNode& n) { return n.element_id == "search:ffmpeg-status"; });
     ASSERT_TRUE(line) << "the pane says why the video cannot play\n" << output();

@@ -294,24 +294,51 @@ IndexPoll ContentIndexing::poll(core::UiLanguage language, Clock::time_point now
 
     out.running = service_.has_value();
     out.pending = tracker_.pending(out.running) || restart_pending_;
-    if (publisher_ && service_) {
-        (void)publisher_->publish(tracker_.records(known_folders_.value_or(std::vector<std::string>{})), out.pending,
-                                  now, now_ms);
-    }
+    if (progress_ && service_ &&
+        progress_->queue(tracker_.records(known_folders_.value_or(std::vector<std::string>{})), out.pending, now,
+                         now_ms))
+        out.writer = progress_;
     return out;
 }
 
-bool ContentIndexing::heartbeat(Clock::time_point now, std::uint64_t now_ms) {
+ProgressWriter ContentIndexing::heartbeat(Clock::time_point now, std::uint64_t now_ms) {
     std::lock_guard lock(mutex_);
-    return publisher_ && publisher_->refresh(now, now_ms);
+    if (progress_ && progress_->queue(std::nullopt, false, now, now_ms)) return progress_;
+    return nullptr;
+}
+
+bool ProgressWrites::queue(std::optional<std::vector<core::ProgressFolder>> folders, bool busy, Clock::time_point now,
+                           std::uint64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    queued_.push_back({std::move(folders), busy, now, now_ms});
+    return !std::exchange(draining_, true);
+}
+
+void ProgressWrites::drain() {
+    for (;;) {
+        std::vector<Write> writes;
+        {
+            std::lock_guard lock(mutex_);
+            if (queued_.empty()) {
+                draining_ = false;
+                return;
+            }
+            writes.swap(queued_);
+        }
+        for (Write& write : writes) {
+            if (write.folders) (void)publisher_.publish(*write.folders, write.busy, write.now, write.now_ms);
+            else (void)publisher_.refresh(write.now, write.now_ms);
+            written_.store(publisher_.written());
+        }
+    }
 }
 
 void ContentIndexing::use_data_folder(const std::filesystem::path& data_folder, std::uint32_t pid) {
     std::lock_guard lock(mutex_);
     data_folder_ = data_folder;
     // One service serves every window of the process, so one file tells its progress.
-    publisher_.emplace(core::explorer_folder(data_folder) / core::progress_file_name(pid, core::next_progress_window_number()),
-                       pid);
+    progress_ = std::make_shared<ProgressWrites>(
+        core::explorer_folder(data_folder) / core::progress_file_name(pid, core::next_progress_window_number()), pid);
 }
 
 std::optional<std::filesystem::path> ContentIndexing::data_folder() {
@@ -321,7 +348,7 @@ std::optional<std::filesystem::path> ContentIndexing::data_folder() {
 
 bool ContentIndexing::progress_written() {
     std::lock_guard lock(mutex_);
-    return publisher_ && publisher_->written();
+    return progress_ && progress_->written();
 }
 
 content::IndexProgress ContentIndexing::index_progress() {

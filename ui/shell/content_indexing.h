@@ -5,6 +5,7 @@
 // are in content_indexing_loop.h.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -27,12 +28,47 @@
 
 namespace vorna::ui {
 
+// The progress file's writes, kept in the order the polls asked for them and
+// made by one writer at a time, off the main thread: a slow or hung disk
+// holds neither the window nor the service's lock.
+class ProgressWrites {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ProgressWrites(std::filesystem::path path, std::uint32_t own_pid) : publisher_(std::move(path), own_pid) {}
+    // Queues the poll's list (none: the heartbeat's rewrite of the last
+    // one); whether the caller is to start a writer with `drain`.
+    bool queue(std::optional<std::vector<core::ProgressFolder>> folders, bool busy, Clock::time_point now,
+               std::uint64_t now_ms);
+    // The writer: makes the queued writes in order until none is left.
+    void drain();
+    bool written() const { return written_.load(); }
+
+private:
+    struct Write {
+        std::optional<std::vector<core::ProgressFolder>> folders;
+        bool busy = false;
+        Clock::time_point now;
+        std::uint64_t now_ms = 0;
+    };
+    std::mutex mutex_;
+    std::vector<Write> queued_;
+    bool draining_ = false;
+    std::atomic<bool> written_{false};
+    core::ProgressFilePublisher publisher_; // the writer's alone
+};
+
+// A writer to start off the main thread (`writes->drain()`).
+using ProgressWriter = std::shared_ptr<ProgressWrites>;
+
 // What one poll step saw.
 struct IndexPoll {
     bool changed = false; // the windows are to redraw
     bool pending = false; // follow closely (120 ms)
     bool running = false; // a service runs: keep draining
     std::optional<core::IndexNotice> notice;
+    // The progress file is due to be written: its writer, to start.
+    ProgressWriter writer;
 };
 
 // The embedding engine over a models root (the data folder's explorer
@@ -89,8 +125,9 @@ class ContentIndexing {
 
     // Main thread: one step of the poll loop.
     IndexPoll poll(core::UiLanguage language, Clock::time_point now, std::uint64_t now_ms);
-    // Main thread: rewrites the progress file when it is due; whether it did.
-    bool heartbeat(Clock::time_point now, std::uint64_t now_ms);
+    // Main thread: asks for the progress file's rewrite when it is due; the
+    // writer to start off the main thread when one is needed.
+    ProgressWriter heartbeat(Clock::time_point now, std::uint64_t now_ms);
     // The data folder: the progress file is published in its explorer
     // folder, and its permissions.json decides on notices. Without it
     // nothing is written.
@@ -148,7 +185,7 @@ class ContentIndexing {
     std::vector<std::string> exclusions_;
     bool live_ = true;
     std::optional<std::filesystem::path> data_folder_;
-    std::optional<core::ProgressFilePublisher> publisher_;
+    std::shared_ptr<ProgressWrites> progress_;
     std::shared_ptr<CountInbox> counts_ = std::make_shared<CountInbox>();
 };
 

@@ -29,6 +29,13 @@ std::uint64_t wall_millis() {
     return core::now_millis();
 }
 
+// The progress file is written on the background executor: its folder may
+// lie on a slow disk, and the poll runs on the window's thread.
+void write_progress(kelv::App& app, ProgressWriter writer) {
+    if (!writer) return;
+    app.background_executor().spawn([writer = std::move(writer)] { writer->drain(); }).detach();
+}
+
 void spawn_heartbeat(kelv::App& app, const std::shared_ptr<ContentIndexing>& indexing) {
     if (indexing->heartbeat_started) return;
     indexing->heartbeat_started = true;
@@ -38,7 +45,7 @@ void spawn_heartbeat(kelv::App& app, const std::shared_ptr<ContentIndexing>& ind
                 co_await app.foreground_executor().timer(heartbeat_interval);
                 const std::shared_ptr<ContentIndexing> indexing = weak.lock();
                 if (!indexing || indexing->stopped()) co_return;
-                (void)indexing->heartbeat(app.foreground_executor().now(), wall_millis());
+                write_progress(app, indexing->heartbeat(app.foreground_executor().now(), wall_millis()));
             }
         })
         .detach();
@@ -90,6 +97,7 @@ void start_index_poll(kelv::App& app, const std::shared_ptr<ContentIndexing>& in
                 const AboutHost* host = app.try_global<AboutHost>();
                 const core::UiLanguage language = host != nullptr ? host->language : core::UiLanguage::Korean;
                 IndexPoll poll = indexing->poll(language, app.foreground_executor().now(), wall_millis());
+                write_progress(app, std::move(poll.writer));
                 if (poll.notice) send_index_notice(app, std::move(*poll.notice), indexing->data_folder());
                 if (indexing->progress_written()) spawn_heartbeat(app, indexing);
                 if (!poll.pending && (!poll.running || indexing->stopped())) {
