@@ -205,6 +205,27 @@ std::vector<TextMatchRow> rows_of_one_statement(ContentIndex& index, const std::
     return expected;
 }
 
+// Each query, at each limit, gives the rows the single statement gives.
+void expect_queries_answer_as_one_statement(ContentIndex& index, const std::string& root,
+                                            const std::vector<std::vector<std::string>>& queries,
+                                            std::initializer_list<std::size_t> limits, const char* how) {
+    SCOPED_TRACE(how);
+    for (const std::vector<std::string>& query_words : queries) {
+        std::vector<std::string> folded;
+        for (const std::string& word : query_words) folded.push_back(core::fold_text(word));
+        std::vector<std::string> terms;
+        for (const std::string& word : folded) {
+            if (std::ranges::find(terms, word) == terms.end()) terms.push_back(word);
+        }
+        for (const std::size_t limit : limits) {
+            const std::vector<TextMatchRow> expected = rows_of_one_statement(index, root, folded, limit);
+            auto rows = full_text_query(index, root, terms, folded, limit, [](const core::Entry&) { return true; });
+            ASSERT_TRUE(rows) << rows.error().display_text();
+            EXPECT_EQ(*rows, expected) << query_words.front() << " " << query_words.size() << " limit " << limit;
+        }
+    }
+}
+
 // Ranking reads texts in chunks with the lock released in between, and only
 // as many as the index's counts say could still rank first: the rows and
 // their order are those of the single statement.
@@ -280,21 +301,7 @@ TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText
         {"프로젝트", "contract"}, {"contract", "계약"}, {"회의록", "budget", "meeting"}, {"budget", "budget"},
         {"budgetmeeting"}, {"ab", "ab"}};
     const auto answer_every_query = [&](const char* how) {
-    SCOPED_TRACE(how);
-    for (const std::vector<std::string>& query_words : queries) {
-        std::vector<std::string> folded;
-        for (const std::string& word : query_words) folded.push_back(core::fold_text(word));
-        std::vector<std::string> terms;
-        for (const std::string& word : folded) {
-            if (std::ranges::find(terms, word) == terms.end()) terms.push_back(word);
-        }
-        for (const std::size_t limit : {std::size_t{5}, std::size_t{400}}) {
-            const std::vector<TextMatchRow> expected = rows_of_one_statement(*index, root, folded, limit);
-            auto rows = full_text_query(*index, root, terms, folded, limit, [](const core::Entry&) { return true; });
-            ASSERT_TRUE(rows) << rows.error().display_text();
-            EXPECT_EQ(*rows, expected) << query_words.front() << " " << query_words.size() << " limit " << limit;
-        }
-    }
+        expect_queries_answer_as_one_statement(*index, root, queries, {5, 400}, how);
     };
     answer_every_query("whole words on the word suffixes");
     // An index still filling its suffix rows (here with the first texts'
@@ -387,21 +394,7 @@ TEST_F(FullTextQueryTest, LongWordsAnswerAsOneStatement) {
         {"responsibility", "implementations"}};
     ASSERT_EQ(queries.size(), 20u);
     const auto answer_every_query = [&](const char* how) {
-        SCOPED_TRACE(how);
-        for (const std::vector<std::string>& query_words : queries) {
-            std::vector<std::string> folded;
-            for (const std::string& word : query_words) folded.push_back(core::fold_text(word));
-            std::vector<std::string> terms;
-            for (const std::string& word : folded) {
-                if (std::ranges::find(terms, word) == terms.end()) terms.push_back(word);
-            }
-            for (const std::size_t limit : {std::size_t{5}, std::size_t{300}}) {
-                const std::vector<TextMatchRow> expected = rows_of_one_statement(*index, root, folded, limit);
-                auto rows = full_text_query(*index, root, terms, folded, limit, [](const core::Entry&) { return true; });
-ASSERT_TRUE(rows) << rows.error().display_text();
-                EXPECT_EQ(*rows, expected) << query_words.front() << " " << query_words.size() << " limit " << limit;
-            }
-        }
+        expect_queries_answer_as_one_statement(*index, root, queries, {5, 300}, how);
     };
     answer_every_query("whole words on the word suffixes");
     index->with_connection(

@@ -210,7 +210,13 @@ TEST_F(PaneFfmpegOnX11, AVideoHitOffersFfmpegAndItsPlayerPlaysOnceTheToolsAreIn)
     })) << "installed: the offer goes\n" << output();
     // The index starts again with the tools; the search shown runs again,
     // once more when the restarted index answers, and the hit is chosen again.
-    click_settled_node(window, [](const DumpNode& n) { return n.role == "listitem" && n.label == "media clip.mp4"; });
+    // The tiny speech models take long in a sanitizer build on a busy machine:
+    // the wait spans three patiences while the index works.
+    std::optional<DumpNode> hit;
+    for (int round = 0; round < 3 && !hit; ++round)
+        hit = settled_node([](const DumpNode& n) { return n.role == "listitem" && n.label == "media clip.mp4"; });
+    ASSERT_TRUE(hit) << label_now("status:index") << "\n" << output();
+    ASSERT_TRUE(press_at(window, *hit, "1"));
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player" && n.role == "group"; })) << output();
     // The player opened again with the tools: it plays the video now, and the bar knows its span.
     ASSERT_TRUE(xdotool({"key", "space"}));
