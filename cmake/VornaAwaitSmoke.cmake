@@ -9,7 +9,7 @@
 # would pay for and not use: a double free is seen by the sanitizer's allocator whoever
 # calls free. The model libraries are never built: a test that needs the engine worker
 # (it names VORNA_ENGINE_WORKER_PATH, or installs the tiny models of
-# testing/tiny_models.h for the program to run) is left out, and the rest link the
+# testing/tiny_models.h or tiny_speech_models.h for the program to run) is left out, and the rest link the
 # worker's interface in platform, not the worker.
 #
 # vorna_await_smoke_select(LIBRARY SOURCES_VAR TESTS_VAR CRASH_TESTS_VAR) narrows a
@@ -42,7 +42,7 @@ function(vorna_await_smoke_select library sources_var tests_var crash_var)
         if(NOT stem IN_LIST awaiting_stems AND NOT awaits AND NOT test MATCHES "/kelv/executor/")
             continue()
         endif()
-        file(STRINGS ${test} worker REGEX "VORNA_ENGINE_WORKER_PATH|testing/tiny_models\\.h" LIMIT_COUNT 1)
+        file(STRINGS ${test} worker REGEX "VORNA_ENGINE_WORKER_PATH|testing/tiny_(speech_)?models\\.h" LIMIT_COUNT 1)
         if(NOT worker)
             list(APPEND kept ${test})
         endif()
