@@ -22,8 +22,12 @@ protected:
 
 TEST_F(TypeFolderOnX11, WithoutAPortalAddIndexedFolderTakesATypedFolderPath) {
     fs::create_directories(start / "Reports");
+    // No media tools to find: the settings' FFmpeg card says so from the first
+    // frame, rather than going once the tools are found and moving the button.
+    fs::create_directories(temp / "no-tools");
     RunningChild program =
-        launch({start.string()}, {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (temp / "no-session-bus").string()});
+        launch({start.string()}, {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (temp / "no-session-bus").string(),
+                                  "VORNA_DEV_SYSTEM_TOOLS=" + (temp / "no-tools").string()});
     const std::optional<std::uint32_t> id = window_of(program.pid());
     ASSERT_TRUE(id) << output();
     const std::string window = std::to_string(*id);
