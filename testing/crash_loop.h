@@ -87,9 +87,11 @@ private:
 
 // The system calls that change something, each after a step; for code that
 // works on folder descriptors rather than through the file-system interface.
-class CountingCoreOs final : public RealCoreOs {
+// With `new_files`, the creation of each file is a step too.
+class CountingCoreOs : public RealCoreOs {
 public:
-    explicit CountingCoreOs(Step step) : step_(std::move(step)) {}
+    enum class Files { kept_out, new_files };
+    explicit CountingCoreOs(Step step, Files files = Files::kept_out) : step_(std::move(step)), files_(files) {}
     core::FsResult<void> mkdir_at(int dir, const char* name, std::uint32_t mode) const override {
         return step_(), RealCoreOs::mkdir_at(dir, name, mode);
     }
@@ -100,9 +102,17 @@ public:
                                    bool no_replace) const override {
         return step_(), RealCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
     }
+    core::FsResult<base::UniqueFd> open_at(int dir, const char* name, core::OpenKind kind) const override {
+        if (files_ == Files::new_files && kind == core::OpenKind::CreateFile) step_();
+        return RealCoreOs::open_at(dir, name, kind);
+    }
+
+protected:
+    void step() const { step_(); }
 
 private:
     Step step_;
+    Files files_;
 };
 
 // Only the making of work folders, each after a step: for code whose other

@@ -32,27 +32,13 @@ const std::vector<CrashItem> left_items = side_items("l");
 const std::vector<CrashItem> right_items = side_items("r");
 
 // Every change of a sync run: folders made, files created, renames, removals.
-class SyncStepCoreOs final : public RealCoreOs {
+class SyncStepCoreOs final : public CountingCoreOs {
 public:
-    explicit SyncStepCoreOs(Step step) : step_(std::move(step)) {}
-    core::FsResult<void> mkdir_at(int dir, const char* name, std::uint32_t mode) const override {
-        return step_(), RealCoreOs::mkdir_at(dir, name, mode);
-    }
-    core::FsResult<void> unlink_at(int dir, const char* name, bool remove_folder) const override {
-        return step_(), RealCoreOs::unlink_at(dir, name, remove_folder);
-    }
-    core::FsResult<void> rename_at(int from_dir, const char* from, int to_dir, const char* to,
-                                   bool no_replace) const override {
-        return step_(), RealCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
-    }
-    core::FsResult<base::UniqueFd> open_at(int dir, const char* name, core::OpenKind kind) const override {
-        if (kind == core::OpenKind::CreateFile) step_();
-        return RealCoreOs::open_at(dir, name, kind);
-    }
+    explicit SyncStepCoreOs(Step step) : CountingCoreOs(std::move(step), Files::new_files) {}
     // The kills are under test here, not the copy loop: a small reused
     // buffer keeps the sanitizer build from clearing a large one per file.
     core::FsResult<void> copy_data(int source, int target) const override {
-        step_();
+        step();
         char buffer[4096];
         for (;;) {
             const ssize_t got = ::read(source, buffer, sizeof buffer);
@@ -62,9 +48,6 @@ public:
         }
         return RealCoreOs::copy_attributes(source, target);
     }
-
-private:
-    Step step_;
 };
 
 void prepare(const CrashRoot& root) {

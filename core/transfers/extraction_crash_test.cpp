@@ -24,29 +24,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// Every change an extraction makes, each after a step.
-class ExtractStepCoreOs final : public RealCoreOs {
-public:
-    explicit ExtractStepCoreOs(Step step) : step_(std::move(step)) {}
-    core::FsResult<void> mkdir_at(int dir, const char* name, std::uint32_t mode) const override {
-        return step_(), RealCoreOs::mkdir_at(dir, name, mode);
-    }
-    core::FsResult<void> unlink_at(int dir, const char* name, bool remove_folder) const override {
-        return step_(), RealCoreOs::unlink_at(dir, name, remove_folder);
-    }
-    core::FsResult<void> rename_at(int from_dir, const char* from, int to_dir, const char* to,
-                                   bool no_replace) const override {
-        return step_(), RealCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
-    }
-    core::FsResult<base::UniqueFd> open_at(int dir, const char* name, core::OpenKind kind) const override {
-        if (kind == core::OpenKind::CreateFile) step_();
-        return RealCoreOs::open_at(dir, name, kind);
-    }
-
-private:
-    Step step_;
-};
-
 const std::map<std::string, std::string> members = {
     {"Photos/a.txt", "first photo"},
     {"Photos/b.txt", std::string(300, 'b')},
@@ -118,7 +95,7 @@ struct ExtractCase {
 };
 
 void run_extraction(const CrashRoot& root, const ExtractCase& c, const Step& step) {
-    ExtractStepCoreOs os(step);
+    CountingCoreOs os(step, CountingCoreOs::Files::new_files);
     const core::ExtractOptions options{
         .password = {}, .keep_times = true, .journal = std::make_shared<CountingJournal>(root / "journal", step)};
     const core::CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
