@@ -14,6 +14,8 @@ using P = PreviewClass;
 using K = KindName;
 using I = IndexMedia;
 
+// The index's sounds and videos first, in the order its records of the media
+// engines list them, then its pictures in that order, then the rest by extension.
 // extension  listing    text            storage         preview      kind name          index        app filter
 constexpr std::array<ExtensionKinds, 119> rows = {{
     {"wav",       L::audio,  T::none,        S::audio,       P::none,     K::audio,          I::sound,    false},
@@ -162,8 +164,6 @@ const ExtensionKinds* extension_kinds(std::string_view lowered_extension) {
     if (found == by_extension.end() || rows[*found].extension != lowered_extension) return nullptr;
     return &rows[*found];
 }
-
-std::span<const ExtensionKinds> extension_kind_rows() { return rows; }
 
 std::vector<std::string> index_media_extensions(std::initializer_list<IndexMedia> kinds) {
     std::vector<std::string> extensions;

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,12 +47,8 @@ struct ExtensionKinds {
 // has); none for an extension of no row.
 const ExtensionKinds* extension_kinds(std::string_view lowered_extension);
 
-// Every row: the index's sounds and videos first, in the order its records
-// of the media engines list them, then its pictures in that order, then the
-// rest by extension.
-std::span<const ExtensionKinds> extension_kind_rows();
-
-// The extensions of the index's rows of these media kinds, in row order.
+// The extensions of the index's rows of these media kinds, in the order its
+// records of the media engines list them.
 std::vector<std::string> index_media_extensions(std::initializer_list<IndexMedia> kinds);
 
 } // namespace vorna::core

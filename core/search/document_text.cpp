@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/naming/extension_kinds.h"
 #include "core/naming/unicode.h"
@@ -81,7 +82,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 // The tag names are ASCII, and no other character lower-cases to an ASCII
 // letter followed by what a tag name needs, so ASCII letter case is enough.
 std::size_t find_ignoring_case(std::string_view text, std::string_view lower_needle, std::size_t from) {
-    const auto same = [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; };
+    const auto same = [](char a, char b) { return base::ascii_lower(a) == b; };
     const auto found = std::ranges::search(text.substr(from), lower_needle, same);
     return found.empty() ? std::string_view::npos : static_cast<std::size_t>(found.begin() - text.begin());
 }

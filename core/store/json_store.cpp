@@ -20,7 +20,6 @@
 namespace vorna::core {
 namespace {
 
-constexpr std::string_view nul_in_file_name_text = "file name contained an unexpected NUL byte";
 std::unexpected<StoreError> os_failure(int code) { return std::unexpected(StoreError::os(code)); }
 std::unexpected<StoreError> failure(ErrorKind kind, TextId row) {
     return std::unexpected(text_error(kind, row));

@@ -15,13 +15,6 @@ std::expected<void, base::OsError> remove_entry(std::string_view path) {
     return {};
 }
 
-std::expected<void, base::OsError> rename_entry(std::string_view from, std::string_view to) {
-    if (::rename(std::string(from).c_str(), std::string(to).c_str()) != 0) {
-        return std::unexpected(base::OsError::last_os());
-    }
-    return {};
-}
-
 std::optional<std::string> real_path(std::string_view path) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(std::string(path).c_str(), nullptr), &std::free);
     if (!resolved) return std::nullopt;

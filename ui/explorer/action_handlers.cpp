@@ -85,10 +85,19 @@ void open_global_search(ExplorerView&, ActionCx& cx) {
 void new_document(ExplorerView& view, const ContextCommand& command, ActionCx& cx) {
     const std::optional<std::string> folder = view.focused_folder();
     if (!folder) return;
-    const auto kind = static_cast<std::uint8_t>(command.code) - static_cast<std::uint8_t>(A::NewWordDocument);
-    platform::LinuxCoreOs os;
-    finish_new_item(
-        view, core::create_new_document(os, view.language(), *folder, static_cast<core::NewDocumentKind>(kind)), cx);
+    const auto kind = static_cast<core::NewDocumentKind>(static_cast<std::uint8_t>(command.code) -
+                                                         static_cast<std::uint8_t>(A::NewWordDocument));
+    // Made on the background executor, as a new folder is: a document on a
+    // slow or hung mount must not hold the window.
+    cx.spawn([weak = cx.weak_entity(), language = view.language(), folder = *folder,
+              kind](kelv::AsyncApp& app) -> kelv::Task<void> {
+          kelv::Task<std::expected<std::string, std::string>> job = app.background().spawn([language, folder, kind] {
+              const platform::LinuxCoreOs os;
+              return core::create_new_document(os, language, folder, kind);
+          });
+          std::expected<std::string, std::string> made = co_await job;
+          weak.update(app.app(), [&](ExplorerView& view, ActionCx& cx) { finish_new_item(view, std::move(made), cx); });
+      }).detach();
 }
 
 constexpr ActionHandler new_document_handler{

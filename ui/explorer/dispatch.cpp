@@ -48,9 +48,8 @@ std::vector<std::string> read_paths(const std::optional<ClipboardRead>& read) {
 
 } // namespace
 
-void tell_windows_folders_changed(kelv::App& app, SharedHub& hub, std::vector<std::string> folders,
-                                  std::optional<std::uint64_t> except) {
-    if (folders.empty()) return;
+void update_other_windows(kelv::App& app, SharedHub& hub, std::optional<std::uint64_t> except,
+                          std::function<void(ExplorerView&, ExplorerView::Cx&)> change) {
     std::vector<kelv::WeakEntity<ExplorerView>> others;
     {
         std::lock_guard lock(hub.registry_mutex);
@@ -59,12 +58,17 @@ void tell_windows_folders_changed(kelv::App& app, SharedHub& hub, std::vector<st
         }
     }
     if (others.empty()) return;
-    app.foreground_executor().post([app = &app, others = std::move(others), folders = std::move(folders)] {
-        for (const kelv::WeakEntity<ExplorerView>& other : others) {
-            other.update(*app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                v.dispatch({core::ScreenCommand::FoldersChanged{folders}}, cx);
-            });
-        }
+    // After this request: no window is changed from within another's update.
+    app.foreground_executor().post([app = &app, others = std::move(others), change = std::move(change)] {
+        for (const kelv::WeakEntity<ExplorerView>& other : others) other.update(*app, change);
+    });
+}
+
+void tell_windows_folders_changed(kelv::App& app, SharedHub& hub, std::vector<std::string> folders,
+                                  std::optional<std::uint64_t> except) {
+    if (folders.empty()) return;
+    update_other_windows(app, hub, except, [folders = std::move(folders)](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.dispatch({core::ScreenCommand::FoldersChanged{folders}}, cx);
     });
 }
 

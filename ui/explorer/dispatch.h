@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ void finish_paste(ExplorerView& view, core::ScreenCommand command,
                   std::optional<std::expected<core::FileClipboardContent, core::FileClipboardError>> read,
                   const std::vector<std::string>& present, ExplorerView::Cx& cx);
 void run_reducer(ExplorerView& view, core::ScreenCommand command, ExplorerView::Cx& cx);
+
+// Runs `change` on every window of the hub but `except` (a view id), after the
+// update under way: no window is changed from within another's.
+void update_other_windows(kelv::App& app, SharedHub& hub, std::optional<std::uint64_t> except,
+                          std::function<void(ExplorerView&, ExplorerView::Cx&)> change);
 
 // What a file operation changed, every window of the hub but `except` (a view
 // id) lists again where it shows those folders, after the update under way:

@@ -8,6 +8,7 @@
 #include "core/store/data_folder.h"
 #include "core/text/text_ids.h"
 #include "kelv/window/window.h"
+#include "ui/explorer/dispatch.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/hub_global.h"
 #include "ui/sheets/connect_server_sheet.h"
@@ -263,23 +264,13 @@ void eject_connected_volume(ExplorerView& view, const std::string& path, Cx& cx)
 }
 
 void reload_tabs_on_ejected_volume(ExplorerView& view, const std::string& root, Cx& cx) {
-    std::vector<kelv::WeakEntity<ExplorerView>> windows;
-    {
-        std::lock_guard lock(view.hub->registry_mutex);
-        for (const RegisteredView& registered : view.hub->registry) windows.push_back(registered.view);
-    }
-    // After this request: no window is changed from within another's update.
-    cx.app().foreground_executor().post([app = &cx.app(), windows = std::move(windows), root] {
-        for (const kelv::WeakEntity<ExplorerView>& window : windows) {
-            window.update(*app, [&](ExplorerView& v, Cx& cx) {
-                std::vector<std::string> folders;
-                for (const auto& [id, location] : v.screen.workspace.tab_locations()) {
-                    const auto* folder = std::get_if<core::Location::Folder>(&location.place);
-                    if (folder != nullptr && core::path_key_within(folder->path, root)) folders.push_back(folder->path);
-                }
-                if (!folders.empty()) v.dispatch({core::ScreenCommand::FoldersChanged{std::move(folders)}}, cx);
-            });
+    update_other_windows(cx.app(), *view.hub, std::nullopt, [root](ExplorerView& v, Cx& cx) {
+        std::vector<std::string> folders;
+        for (const auto& [id, location] : v.screen.workspace.tab_locations()) {
+            const auto* folder = std::get_if<core::Location::Folder>(&location.place);
+            if (folder != nullptr && core::path_key_within(folder->path, root)) folders.push_back(folder->path);
         }
+        if (!folders.empty()) v.dispatch({core::ScreenCommand::FoldersChanged{std::move(folders)}}, cx);
     });
 }
 

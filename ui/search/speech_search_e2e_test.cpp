@@ -68,9 +68,15 @@ TEST_F(SpeechSearchOnX11, TheWindowTranscribesTheSoundOfAVideoAndAContentSearchF
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();
     const std::string window_id = std::to_string(*window);
-    ASSERT_TRUE(find_node([](const DumpNode& n) {
-        return n.element_id == "status:index" && n.label == "Indexed · 1 file";
-    })) << label_now("status:index") << "\n" << output();
+    // The tiny speech models take long in a sanitizer build on a busy
+    // machine: the wait spans three patiences while the index works.
+    bool indexed = false;
+    for (int round = 0; round < 3 && !indexed; ++round) {
+        indexed = find_node([](const DumpNode& n) {
+                      return n.element_id == "status:index" && n.label == "Indexed · 1 file";
+                  }).has_value();
+    }
+    ASSERT_TRUE(indexed) << label_now("status:index") << "\n" << output();
 
     EXPECT_EQ(index_value("SELECT value FROM meta WHERE key = ?1", "sounds"),
               "2|whisper-large-v3-turbo-q5_0+silero-v6.2.0-1");

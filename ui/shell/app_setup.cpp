@@ -1,7 +1,6 @@
 #include "ui/shell/app_setup.h"
 
 #include "core/store/data_folder.h"
-#include "ui/menus/application_menu.h"
 
 #include <chrono>
 #include <cstdio>

@@ -310,6 +310,13 @@ ProgressWriter ContentIndexing::heartbeat(Clock::time_point now, std::uint64_t n
 bool ProgressWrites::queue(std::optional<std::vector<core::ProgressFolder>> folders, bool busy, Clock::time_point now,
                            std::uint64_t now_ms) {
     std::lock_guard lock(mutex_);
+    // Only the newest list is worth writing, and a heartbeat after it: on a
+    // disk that hangs the writes wait here, and the queue must not grow.
+    if (folders) {
+        queued_.clear();
+    } else if (!queued_.empty() && !queued_.back().folders) {
+        queued_.pop_back();
+    }
     queued_.push_back({std::move(folders), busy, now, now_ms});
     return !std::exchange(draining_, true);
 }

@@ -37,7 +37,8 @@ public:
 
     ProgressWrites(std::filesystem::path path, std::uint32_t own_pid) : publisher_(std::move(path), own_pid) {}
     // Queues the poll's list (none: the heartbeat's rewrite of the last
-    // one); whether the caller is to start a writer with `drain`.
+    // one), in place of the waiting writes it makes needless; whether the
+    // caller is to start a writer with `drain`.
     bool queue(std::optional<std::vector<core::ProgressFolder>> folders, bool busy, Clock::time_point now,
                std::uint64_t now_ms);
     // The writer: makes the queued writes in order until none is left.
