@@ -35,7 +35,11 @@ TEST_F(TypeFolderOnX11, WithoutAPortalAddIndexedFolderTakesATypedFolderPath) {
 
     click_node(window, [](const DumpNode& n) { return n.element_id == "search:scope"; });
     click_menu_item(window, "Content Index Settings");
-    // The cards above it grow once their states are read, which moves the button.
+    // The semantic card above it gains a line once the graphics probe answers
+    // (the engines run on the processor here), which moves the button down;
+    // on a busy machine two frames can agree before that.
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "index:gpu-note"; })) << output();
+    // The other cards above it grow once their states are read, which moves it too.
     click_settled_node(window, [](const DumpNode& n) { return n.element_id == "index:add"; });
     ASSERT_TRUE(find_node([](const DumpNode& n) {
         return n.label == "The folder chooser cannot be opened on this desktop. Type the folder's path instead.";
