@@ -441,6 +441,7 @@ void start_conflict_check(ExplorerView& view, core::FileOperation operation, Exp
           bool asked = false;
           weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
               release_held();
+              ++view.effects->conflict_checks_ended;
               if (!conflict.names.empty()) {
                   conflict.operation = std::move(operation);
                   open_sheet(view, Sheet{std::move(conflict)}, cx);

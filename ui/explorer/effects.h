@@ -32,8 +32,10 @@ struct EffectsState {
     bool clipboard_from_system = false;
     std::uint64_t pastes_waiting = 0; // pastes waiting for the system clipboard's answer
     std::uint64_t clipboard_write = 0; // the number of this window's last write to the system clipboard
-    // Copies and moves whose taken names were looked for off the window thread.
+    // Copies and moves whose taken names were looked for off the window thread,
+    // and those whose answer (the question, or the transfer) has landed.
     std::uint64_t conflict_checks_started = 0;
+    std::uint64_t conflict_checks_ended = 0;
     std::optional<core::RecoveryReport> recovery_summary; // what the start-up check of unfinished transfers did
 };
 

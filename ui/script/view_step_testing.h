@@ -3,6 +3,7 @@
 // through the op executor, as a scenario runs them, to their outcome.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,9 +42,16 @@ inline std::shared_ptr<std::optional<StepOutcome>> start_view_step(ui::testing::
     return outcome;
 }
 
+// A step that started a paste's name check waits, on the clock, for its
+// answer to land: the clock is moved on in small steps until it has.
 inline std::optional<StepOutcome> run_view_step(ui::testing::ExplorerHarness& h, const kelv::Entity<ExplorerView>& view,
                                                 std::string_view root, std::string_view step_json) {
-    return *start_view_step(h, view, root, step_json);
+    const std::shared_ptr<std::optional<StepOutcome>> outcome = start_view_step(h, view, root, step_json);
+    for (int round = 0; !*outcome && round < 10; ++round) {
+        h.t.advance_clock(std::chrono::milliseconds(20));
+        h.t.run_until_parked();
+    }
+    return *outcome;
 }
 
 // The fixture: `open()` (or `open_at`) once the test's files are in place.
