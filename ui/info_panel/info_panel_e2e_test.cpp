@@ -91,6 +91,22 @@ TEST_F(InfoPanelOnX11, ThePanelsQuickLookAndTagsActOnTheSelectedSearchHit) {
         << "the listing's selected row keeps no tag";
 }
 
+// Open on a folder hit enters that folder, not the listing's first row.
+TEST_F(InfoPanelOnX11, ThePanelsOpenEntersTheSelectedFolderHit) {
+    std::filesystem::create_directories(start / "inner" / "deep-hit");
+    std::ofstream(start / "inner" / "deep-hit" / "inside.txt") << "x";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    ASSERT_TRUE(find_node(row("inner"))) << output();
+    type_in_search_field(id, "deep-hit");
+    click_node(id, [](const DumpNode& n) { return n.role == "listitem" && n.label == "deep-hit"; });
+    click_settled_node(id, with_id("inspector-open"));
+    EXPECT_TRUE(find_node(row("inside.txt"))) << "the hit's folder is open\n" << output();
+}
+
 TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectionAndQuickLookShowsAFile) {
     std::ofstream(start / "inner" / "data.bin") << std::string(1500, 'x');
     RunningChild program = launch({start.string()});
