@@ -127,7 +127,8 @@ private:
             failure_ = std::strerror(errno);
             return -1;
         }
-        const std::string options = std::string(holds_new_folders_ ? "rw" : "ro") + ",nosuid,nodev,fsname=gated,subtype=gated";
+        const std::string options =
+            std::string(holds_new_folders_ ? "rw" : "ro") + ",nosuid,nodev,fsname=gated,subtype=gated";
         const bool ran = run_helper({"fusermount3", "-o", options, "--", mount_point_.string()},
                                     pair[1]);
         ::close(pair[1]);
@@ -259,7 +260,8 @@ private:
         std::vector<std::pair<std::uint64_t, std::string>> entries = {{node, "."}, {root_node, ".."}};
         if (node == root_node) {
             entries.emplace_back(file_node, file_name_);
-            for (std::size_t i = 0; i < made_folders_.size(); ++i) entries.emplace_back(first_folder_node + i, made_folders_[i]);
+            for (std::size_t i = 0; i < made_folders_.size(); ++i)
+                entries.emplace_back(first_folder_node + i, made_folders_[i]);
         }
         std::vector<char> out;
         for (std::uint64_t i = offset; i < entries.size(); ++i) {

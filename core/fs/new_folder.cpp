@@ -22,7 +22,8 @@ namespace {
 
 NewFolderError creation_error(const FsError& error) {
     if (error.kind == ErrorKind::NotFound) return {text::folder_not_found, "폴더를 찾을 수 없습니다."};
-    if (error.kind == ErrorKind::PermissionDenied) return {text::no_permission_to_create, "이 폴더에 만들 권한이 없습니다."};
+    if (error.kind == ErrorKind::PermissionDenied)
+        return {text::no_permission_to_create, "이 폴더에 만들 권한이 없습니다."};
     return {std::nullopt, error.display_text()};
 }
 

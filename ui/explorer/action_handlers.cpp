@@ -90,8 +90,10 @@ void new_document(ExplorerView& view, const ContextCommand& command, ActionCx& c
     // slow or hung mount must not hold the window.
     cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, language = view.language(), folder = *folder,
               kind](kelv::AsyncApp& app) -> kelv::Task<void> {
-          kelv::Task<std::expected<std::string, std::string>> job = app.background().spawn(
-              [fs, language, folder, kind] { return core::create_new_document(fs->core_os(), language, folder, kind); });
+          kelv::Task<std::expected<std::string, std::string>> job =
+              app.background().spawn([fs, language, folder, kind] {
+                  return core::create_new_document(fs->core_os(), language, folder, kind);
+              });
           std::expected<std::string, std::string> made = co_await job;
           weak.update(app.app(), [&](ExplorerView& view, ActionCx& cx) { finish_new_item(view, std::move(made), cx); });
       }).detach();

@@ -47,8 +47,10 @@ void NewFolder::confirm(ExplorerView& view, SheetCx& cx) const {
     view.sheets->folder_being_made = true;
     cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, language = view.language(), parent = *folder,
               typed](kelv::AsyncApp& app) -> kelv::Task<void> {
-          kelv::Task<std::expected<std::string, std::string>> job = app.background().spawn(
-              [fs, language, parent, typed] { return core::create_new_folder(fs->core_os(), language, parent, typed); });
+          kelv::Task<std::expected<std::string, std::string>> job =
+              app.background().spawn([fs, language, parent, typed] {
+                  return core::create_new_folder(fs->core_os(), language, parent, typed);
+              });
           std::expected<std::string, std::string> made = co_await job;
           weak.update(app.app(), [&](ExplorerView& view, SheetCx& cx) {
               view.sheets->folder_being_made = false;
