@@ -11,6 +11,11 @@
 //   ... start a copy of temp/remote/big.bin ...
 //   ASSERT_TRUE(source.wait_for_held_read());
 //   source.open_gate();
+//
+// Made with `holds_new_folders`, the mount is writable for one change only: a
+// new folder in its root, whose creation is held as a read past the gate is,
+// so a mkdir hangs in the kernel as on a stalled network mount
+// (wait_for_held_folder), and the folder is made when the gate opens.
 #pragma once
 
 #include <fcntl.h>
@@ -42,8 +47,10 @@ namespace vorna::testing {
 
 class GatedFuse {
 public:
-    GatedFuse(std::filesystem::path mount_point, std::string file_name, std::uint64_t size, std::uint64_t gate)
-        : mount_point_(std::move(mount_point)), file_name_(std::move(file_name)), size_(size), gate_(gate) {
+    GatedFuse(std::filesystem::path mount_point, std::string file_name, std::uint64_t size, std::uint64_t gate,
+              bool holds_new_folders = false)
+        : mount_point_(std::move(mount_point)), file_name_(std::move(file_name)), size_(size), gate_(gate),
+          holds_new_folders_(holds_new_folders) {
         std::filesystem::create_directories(mount_point_);
         fuse_ = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
         if (fuse_ < 0) {
@@ -52,8 +59,8 @@ public:
         }
         const std::string options = "fd=" + std::to_string(fuse_) + ",rootmode=40000,user_id=" +
                                     std::to_string(::getuid()) + ",group_id=" + std::to_string(::getgid());
-        if (::mount("gated", mount_point_.c_str(), "fuse.gated", MS_NOSUID | MS_NODEV | MS_RDONLY,
-                    options.c_str()) != 0) {
+        if (::mount("gated", mount_point_.c_str(), "fuse.gated",
+                    MS_NOSUID | MS_NODEV | (holds_new_folders_ ? 0 : MS_RDONLY), options.c_str()) != 0) {
             // Without the right to mount (an unprivileged user, a container),
             // the setuid helper mounts for us and hands over the connection.
             const std::string direct_failure = std::strerror(errno);
@@ -120,8 +127,9 @@ private:
             failure_ = std::strerror(errno);
             return -1;
         }
-        const bool ran = run_helper({"fusermount3", "-o", "ro,nosuid,nodev,fsname=gated,subtype=gated", "--",
-                                     mount_point_.string()},
+        const std::string options =
+            std::string(holds_new_folders_ ? "rw" : "ro") + ",nosuid,nodev,fsname=gated,subtype=gated";
+        const bool ran = run_helper({"fusermount3", "-o", options, "--", mount_point_.string()},
                                     pair[1]);
         ::close(pair[1]);
         int fd = -1;
@@ -157,6 +165,11 @@ public:
         std::unique_lock lock(mutex_);
         return held_changed_.wait_for(lock, event_patience, [&] { return held_ever_; });
     }
+    // Waits for the first new folder's creation to be held.
+    bool wait_for_held_folder() {
+        std::unique_lock lock(mutex_);
+        return held_changed_.wait_for(lock, event_patience, [&] { return !held_folders_.empty(); });
+    }
     // Answers the held reads and every later one.
     void open_gate() {
         {
@@ -174,6 +187,13 @@ public:
 private:
     static constexpr std::uint64_t root_node = FUSE_ROOT_ID;
     static constexpr std::uint64_t file_node = 2;
+
+    static constexpr std::uint64_t first_folder_node = 3;
+
+    struct HeldFolder {
+        std::uint64_t unique = 0;
+        std::string name;
+    };
 
     struct HeldRead {
         std::uint64_t unique = 0;
@@ -207,7 +227,7 @@ private:
         attr.uid = ::getuid();
         attr.gid = ::getgid();
         attr.blksize = 4096;
-        if (node == root_node) {
+        if (node == root_node || node >= first_folder_node) {
             attr.mode = S_IFDIR | 0755;
             attr.nlink = 2;
         } else {
@@ -226,10 +246,25 @@ private:
         reply(read.unique, 0, data.data(), data.size());
     }
 
-    void list_root(std::uint64_t unique, std::uint64_t offset, std::uint32_t room) const {
-        const std::pair<std::uint64_t, std::string> entries[] = {{root_node, "."}, {root_node, ".."}, {file_node, file_name_}};
+    // Answered on the serving thread only, as every request is.
+    void answer_folder(const HeldFolder& folder) {
+        made_folders_.push_back(folder.name);
+        fuse_entry_out out{};
+        out.nodeid = first_folder_node + made_folders_.size() - 1;
+        out.generation = 1;
+        out.attr = attr_of(out.nodeid);
+        reply_with(folder.unique, out);
+    }
+
+    void list_folder(std::uint64_t node, std::uint64_t unique, std::uint64_t offset, std::uint32_t room) const {
+        std::vector<std::pair<std::uint64_t, std::string>> entries = {{node, "."}, {root_node, ".."}};
+        if (node == root_node) {
+            entries.emplace_back(file_node, file_name_);
+            for (std::size_t i = 0; i < made_folders_.size(); ++i)
+                entries.emplace_back(first_folder_node + i, made_folders_[i]);
+        }
         std::vector<char> out;
-        for (std::uint64_t i = offset; i < std::size(entries); ++i) {
+        for (std::uint64_t i = offset; i < entries.size(); ++i) {
             const std::string& name = entries[i].second;
             const std::size_t length = FUSE_DIRENT_ALIGN(FUSE_NAME_OFFSET + name.size());
             if (out.size() + length > room) break;
@@ -238,7 +273,7 @@ private:
             dirent->ino = entries[i].first;
             dirent->off = i + 1;
             dirent->namelen = static_cast<std::uint32_t>(name.size());
-            dirent->type = i < 2 ? DT_DIR : DT_REG;
+            dirent->type = entries[i].first == file_node ? DT_REG : DT_DIR;
             std::memcpy(record.data() + FUSE_NAME_OFFSET, name.data(), name.size());
             out.insert(out.end(), record.begin(), record.end());
         }
@@ -262,12 +297,18 @@ private:
             return;
         }
         case FUSE_LOOKUP: {
-            if (in.nodeid != root_node || std::string(body) != file_name_) return reply(in.unique, ENOENT);
+            if (in.nodeid != root_node) return reply(in.unique, ENOENT);
+            std::uint64_t node = 0;
+            if (std::string(body) == file_name_) node = file_node;
+            for (std::size_t i = 0; i < made_folders_.size(); ++i) {
+                if (made_folders_[i] == body) node = first_folder_node + i;
+            }
+            if (node == 0) return reply(in.unique, ENOENT);
             fuse_entry_out out{};
-            out.nodeid = file_node;
+            out.nodeid = node;
             out.generation = 1;
-            out.entry_valid = out.attr_valid = 3600;
-            out.attr = attr_of(file_node);
+            out.entry_valid = out.attr_valid = node == file_node ? 3600 : 0;
+            out.attr = attr_of(node);
             return reply_with(in.unique, out);
         }
         case FUSE_GETATTR: {
@@ -289,7 +330,7 @@ private:
         }
         case FUSE_READDIR: {
             const auto* read = reinterpret_cast<const fuse_read_in*>(body);
-            return list_root(in.unique, read->offset, read->size);
+            return list_folder(in.nodeid, in.unique, read->offset, read->size);
         }
         case FUSE_READ: {
             const auto* read = reinterpret_cast<const fuse_read_in*>(body);
@@ -323,9 +364,22 @@ private:
         case FUSE_BATCH_FORGET:
         case FUSE_INTERRUPT:
             return; // never answered
+        case FUSE_MKDIR:
+            if (holds_new_folders_ && in.nodeid == root_node) {
+                const HeldFolder folder{in.unique, std::string(body + sizeof(fuse_mkdir_in))};
+                {
+                    std::lock_guard lock(mutex_);
+                    if (!open_) {
+                        held_folders_.push_back(folder);
+                        held_changed_.notify_all();
+                        return;
+                    }
+                }
+                return answer_folder(folder);
+            }
+            [[fallthrough]];
         case FUSE_SETATTR:
         case FUSE_MKNOD:
-        case FUSE_MKDIR:
         case FUSE_UNLINK:
         case FUSE_RMDIR:
         case FUSE_RENAME:
@@ -359,11 +413,17 @@ private:
                 (void)!::read(wake_, &count, sizeof count);
                 if (stopping_) return;
                 std::vector<HeldRead> released;
+                std::vector<HeldFolder> folders;
                 {
                     std::lock_guard lock(mutex_);
-                    if (open_) released.swap(held_);
+                    if (open_) {
+                        released.swap(held_);
+                        folders = held_folders_;
+                        held_folders_.clear();
+                    }
                 }
                 for (const HeldRead& read : released) answer_read(read);
+                for (const HeldFolder& folder : folders) answer_folder(folder);
             }
             if (fds[0].revents & (POLLERR | POLLHUP)) return;
             if (!(fds[0].revents & POLLIN)) continue;
@@ -384,6 +444,8 @@ private:
     std::string file_name_;
     std::uint64_t size_;
     std::uint64_t gate_;
+    bool holds_new_folders_ = false;
+    std::vector<std::string> made_folders_; // node first_folder_node + i
     int fuse_ = -1;
     int wake_ = -1;
     bool mounted_ = false;
@@ -395,6 +457,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable held_changed_;
     std::vector<HeldRead> held_;
+    std::vector<HeldFolder> held_folders_;
     bool held_ever_ = false;
     bool open_ = false;
     int refused_changes_ = 0;

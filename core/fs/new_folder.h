@@ -12,6 +12,8 @@
 
 namespace vorna::core {
 
+class CoreOs;
+
 // Why no folder was made: a catalog text (with its Korean form) or, for any
 // other failure, the system's description of the error.
 struct NewFolderError {
@@ -21,11 +23,12 @@ struct NewFolderError {
 };
 
 // The path of the new folder.
-std::expected<std::string, NewFolderError> create_new_folder(std::string_view parent, std::string_view typed_name);
+std::expected<std::string, NewFolderError> create_new_folder(const CoreOs& os, std::string_view parent,
+                                                             std::string_view typed_name);
 
 // The same with the error already in the user's language.
-std::expected<std::string, std::string> create_new_folder(UiLanguage language, std::string_view parent,
-                                                          std::string_view typed_name);
+std::expected<std::string, std::string> create_new_folder(const CoreOs& os, UiLanguage language,
+                                                          std::string_view parent, std::string_view typed_name);
 
 // What to show when creating an item failed: "no such folder" and "no
 // permission" from the catalog, any other error's own description.

@@ -12,7 +12,6 @@
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
 #include "platform/app_env/panel_commands.h"
-#include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/archive_browser.h"
 #include "ui/explorer/context_commands.h"
@@ -89,12 +88,12 @@ void new_document(ExplorerView& view, const ContextCommand& command, ActionCx& c
                                                          static_cast<std::uint8_t>(A::NewWordDocument));
     // Made on the background executor, as a new folder is: a document on a
     // slow or hung mount must not hold the window.
-    cx.spawn([weak = cx.weak_entity(), language = view.language(), folder = *folder,
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, language = view.language(), folder = *folder,
               kind](kelv::AsyncApp& app) -> kelv::Task<void> {
-          kelv::Task<std::expected<std::string, std::string>> job = app.background().spawn([language, folder, kind] {
-              const platform::LinuxCoreOs os;
-              return core::create_new_document(os, language, folder, kind);
-          });
+          kelv::Task<std::expected<std::string, std::string>> job =
+              app.background().spawn([fs, language, folder, kind] {
+                  return core::create_new_document(fs->core_os(), language, folder, kind);
+              });
           std::expected<std::string, std::string> made = co_await job;
           weak.update(app.app(), [&](ExplorerView& view, ActionCx& cx) { finish_new_item(view, std::move(made), cx); });
       }).detach();

@@ -30,11 +30,14 @@ std::vector<std::string> unique_paths(const std::vector<std::string>& paths) {
 } // namespace
 
 void open_tag_editor(ExplorerView& view, ExplorerView::Cx& cx) {
-    std::vector<std::string> selection = view.screen.active_tab_snapshot();
-    if (selection.empty()) return;
+    open_tag_editor_for(view, view.screen.active_tab_snapshot(), cx);
+}
+
+void open_tag_editor_for(ExplorerView& view, std::vector<std::string> paths, TagCx& cx) {
+    if (paths.empty()) return;
     *view.tag_editor = TagEditor{};
-    load_tag_editor(view, selection);
-    open_sheet(view, Sheet{sheet::Tags{std::move(selection)}}, cx);
+    load_tag_editor(view, paths);
+    open_sheet(view, Sheet{sheet::Tags{std::move(paths)}}, cx);
 }
 
 void load_tag_editor(ExplorerView& view, const std::vector<std::string>& paths) {

@@ -26,6 +26,8 @@ struct TagEditor {
 // Opens the Tags sheet for the selection with a fresh model; nothing
 // without a selection.
 void open_tag_editor(ExplorerView& view, TagCx& cx);
+// The same for these items (the selected hits of a search).
+void open_tag_editor_for(ExplorerView& view, std::vector<std::string> paths, TagCx& cx);
 void load_tag_editor(ExplorerView& view, const std::vector<std::string>& paths);
 // Adds and removes the tags on every item and keeps the failures (the
 // caller reloads the model once it has written what it records); true

@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "core/stores/tag_store.h"
 #include "testing/explorer_on_x11.h"
 
 namespace vorna::ui {
@@ -45,6 +46,65 @@ TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectedSearchHit) {
     EXPECT_TRUE(find_node([](const DumpNode& n) {
         return n.element_id.starts_with("prop:") && n.label == "Size: 11 bytes";
     })) << "the hit's own size, not \"No item selected\"; " << output();
+}
+
+// The panel's buttons act on the hit it shows, not on the listing's row
+// selected beneath the results.
+TEST_F(InfoPanelOnX11, ThePanelsQuickLookAndTagsActOnTheSelectedSearchHit) {
+    std::ofstream(start / "inner" / "found-hit.txt") << "eleven byte";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    click_node(id, row("note.txt"));
+    ASSERT_TRUE(find_node(selected_row_named("note.txt"))) << output();
+
+    type_in_search_field(id, "found-hit");
+    click_node(id, [](const DumpNode& n) { return n.role == "listitem" && n.label == "found-hit.txt"; });
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id.starts_with("prop:") && n.label == "Size: 11 bytes";
+    })) << output();
+
+    click_settled_node(id, with_id("inspector-quick-look"));
+    const auto text = find_node([](const DumpNode& n) { return n.element_id == "quick-look-text"; });
+    ASSERT_TRUE(text) << output();
+    EXPECT_EQ(text->label, "eleven byte") << "the hit's text, not the listing's note.txt";
+    screenshot(*window, "info-panel-hit-quick-look.png");
+    click_node(id, with_id("quick-close"));
+    ASSERT_TRUE(gone("quick-look-text"));
+
+    click_settled_node(id, with_id("inspector-tags"));
+    click_node(id, with_id("tags-input"));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "trip"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "tag-remove:0"; })) << output();
+    screenshot(*window, "info-panel-hit-tags.png");
+    click_node(id, with_id("tags-done"));
+    ASSERT_TRUE(gone("tags-done"));
+
+    const core::TagStore store = core::TagStore::open(temp / "data/explorer/tags.json");
+    EXPECT_EQ(store.tags_of((start / "inner" / "found-hit.txt").string()).value_or(std::vector<std::string>{}),
+              std::vector<std::string>{"trip"});
+    EXPECT_EQ(store.tags_of((start / "note.txt").string()).value_or(std::vector<std::string>{}),
+              std::vector<std::string>{})
+        << "the listing's selected row keeps no tag";
+}
+
+// Open on a folder hit enters that folder, not the listing's first row.
+TEST_F(InfoPanelOnX11, ThePanelsOpenEntersTheSelectedFolderHit) {
+    std::filesystem::create_directories(start / "inner" / "deep-hit");
+    std::ofstream(start / "inner" / "deep-hit" / "inside.txt") << "x";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    ASSERT_TRUE(find_node(row("inner"))) << output();
+    type_in_search_field(id, "deep-hit");
+    click_node(id, [](const DumpNode& n) { return n.role == "listitem" && n.label == "deep-hit"; });
+    click_settled_node(id, with_id("inspector-open"));
+    EXPECT_TRUE(find_node(row("inside.txt"))) << "the hit's folder is open\n" << output();
 }
 
 TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectionAndQuickLookShowsAFile) {

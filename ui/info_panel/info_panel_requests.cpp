@@ -14,6 +14,7 @@
 #include "ui/menus/open_menus.h"
 #include "ui/search/search_requests.h"
 #include "ui/search/search_view.h"
+#include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
@@ -89,8 +90,34 @@ std::optional<kelv::AnyElement> render_info_panel(ExplorerView& view, const core
     return kelv::view(view.info_panel);
 }
 
+namespace {
+
+// While a search stands over the listing the panel shows its selected hits,
+// so its buttons act on them, not on the rows hidden beneath.
+bool act_on_selected_hits(ExplorerView& view, const InfoPanelRequest& request, ExplorerView::Cx& cx) {
+    using R = InfoPanelRequest;
+    if (!std::holds_alternative<R::OpenAt>(request.value) && !std::holds_alternative<R::QuickLook>(request.value) &&
+        !std::holds_alternative<R::EditTags>(request.value))
+        return false;
+    std::vector<core::Entry> hits = selected_search_entries(view, cx.app());
+    if (hits.empty()) return false;
+    if (std::holds_alternative<R::OpenAt>(request.value)) {
+        open_search_hit(view, hits.front(), cx);
+    } else if (std::holds_alternative<R::QuickLook>(request.value)) {
+        sheet::QuickLook::show(view, hits.front(), cx);
+    } else {
+        std::vector<std::string> paths;
+        for (core::Entry& hit : hits) paths.push_back(std::move(hit.path));
+        open_tag_editor_for(view, std::move(paths), cx);
+    }
+    return true;
+}
+
+} // namespace
+
 void on_info_panel_request(ExplorerView& view, const InfoPanelRequest& request, ExplorerView::Cx& cx) {
     using R = InfoPanelRequest;
+    if (act_on_selected_hits(view, request, cx)) return;
     if (std::holds_alternative<R::Close>(request.value)) {
         view.info_panel_visible = false;
         cx.notify();

@@ -246,6 +246,17 @@ bool search_shown(const ExplorerView& view, const kelv::App& app) {
     return shown && shown == view.focused_folder();
 }
 
+std::vector<core::Entry> selected_search_entries(const ExplorerView& view, const kelv::App& app) {
+    std::vector<core::Entry> entries;
+    if (!search_shown(view, app)) return entries;
+    const std::optional<SearchResults>& results = view.search_view.read(app).results;
+    if (!results) return entries;
+    for (const std::size_t index : results->selection) {
+        if (index < results->hits.size()) entries.push_back(results->hits[index].hit.entry);
+    }
+    return entries;
+}
+
 bool search_key(ExplorerView& view, const kelv::Keystroke& keystroke, ExplorerView::Cx& cx) {
     const kelv::Modifiers& held = keystroke.modifiers;
     if (held.control || held.alt || held.platform) return false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/entry/entry.h"
 #include "ui/explorer/explorer_view.h"
@@ -34,6 +35,9 @@ void close_search(ExplorerView& view, ExplorerView::Cx& cx);
 void open_search_hit(ExplorerView& view, const core::Entry& entry, ExplorerView::Cx& cx);
 // A search of the focused folder is open.
 bool search_shown(const ExplorerView& view, const kelv::App& app);
+// The items of the hits selected in the shown search, in display order;
+// none without a search.
+std::vector<core::Entry> selected_search_entries(const ExplorerView& view, const kelv::App& app);
 // The arrows move the selection among the hits (Shift extends it) and
 // Enter opens the first selected one; whether the key was the search's.
 bool search_key(ExplorerView& view, const kelv::Keystroke& keystroke, ExplorerView::Cx& cx);

@@ -45,10 +45,12 @@ void NewFolder::confirm(ExplorerView& view, SheetCx& cx) const {
     // Made on the background executor: a folder on a slow or hung mount
     // must not hold the window. The sheet stays until the answer comes.
     view.sheets->folder_being_made = true;
-    cx.spawn([weak = cx.weak_entity(), language = view.language(), parent = *folder,
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, language = view.language(), parent = *folder,
               typed](kelv::AsyncApp& app) -> kelv::Task<void> {
           kelv::Task<std::expected<std::string, std::string>> job =
-              app.background().spawn([language, parent, typed] { return core::create_new_folder(language, parent, typed); });
+              app.background().spawn([fs, language, parent, typed] {
+                  return core::create_new_folder(fs->core_os(), language, parent, typed);
+              });
           std::expected<std::string, std::string> made = co_await job;
           weak.update(app.app(), [&](ExplorerView& view, SheetCx& cx) {
               view.sheets->folder_being_made = false;
