@@ -88,7 +88,7 @@ void hide_items(ExplorerView& view, bool hide, ExplorerView::Cx& cx) {
     std::string lines;
     for (const std::string& path : selection) {
         if (!lines.empty()) lines += '\n';
-        lines += core::name_display_form(core::path_file_name(path)) + ": " + reason;
+        lines += core::name_and_detail(view.language(), core::path_file_name(path), reason);
     }
     view.dispatch({core::ScreenCommand::Refresh{}}, cx);
     show_message(
