@@ -1,7 +1,7 @@
 // The development override of the components: whatever it accepts keeps the
 // manifest's rules, and its model rows replace only rows of the table.
 #include "core/digest/sha256.h"
-#include "core/naming/plain_file_name.h"
+#include "core/fs/plain_file_name.h"
 #include "core/update/dev_components.h"
 #include "fuzz/fuzz_input.h"
 

@@ -14,7 +14,7 @@
 #include "core/scope/mount_table.h"
 #include "core/scope/real_locations.h"
 #include "core/scope/root_lists.h"
-#include "core/text/duration_label.h"
+#include "core/search/hit_reason.h"
 
 namespace vorna::content {
 
@@ -56,17 +56,8 @@ std::string joined_words(std::span<const std::string> words) {
 }  // namespace
 
 std::string match_reason_text(const SemanticCandidate& candidate) {
-    switch (candidate.kind) {
-        case VectorKind::Picture: return "그림 내용이 가까움";
-        case VectorKind::VideoScene:
-            if (candidate.seconds) return "장면 " + core::whole_seconds_label(core::saturated_whole_seconds(*candidate.seconds));
-            break;
-        case VectorKind::SoundPiece:
-            if (candidate.seconds) return "소리 " + core::whole_seconds_label(core::saturated_whole_seconds(*candidate.seconds));
-            break;
-        case VectorKind::Document: break;
-    }
-    return "내용이 가까움";
+    return core::semantic_hit_reason(core::UiLanguage::Korean, static_cast<std::uint8_t>(static_cast<std::uint8_t>(candidate.kind) + 1),
+                                     candidate.seconds);
 }
 
 core::SearchBatch ContentSearcher::search(std::string_view folder, const core::SearchQuery& query,

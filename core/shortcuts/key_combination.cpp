@@ -6,6 +6,8 @@
 
 #include "base/ascii.h"
 #include "core/shortcuts/key_names.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::core {
 namespace {
@@ -122,35 +124,45 @@ std::optional<KeyCombination> split_shortcut_text(std::string_view text) {
     return result;
 }
 
-std::string shortcut_label(const KeyCombination& combination) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> named{{
+std::string shortcut_label(const KeyCombination& combination, UiLanguage language) {
+    // Arrows and "+" read alike everywhere; the other keys as the language's
+    // keyboards name them ("Strg+Entf", "Ctrl+Maj+T").
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> drawn{{
         {"up", "\u2191"},
         {"down", "\u2193"},
         {"left", "\u2190"},
         {"right", "\u2192"},
-        {"tab", "Tab"},
-        {"end", "End"},
-        {"home", "Home"},
-        {"return", "Enter"},
-        {"delete", "Backspace"},
-        {"forwarddelete", "Delete"},
-        {"pageup", "Page Up"},
-        {"pagedown", "Page Down"},
-        {"space", "Space"},
         {"plus", "+"},
+    }};
+    static constexpr std::array<std::pair<std::string_view, TextId>, 9> named{{
+        {"tab", text::key_tab},
+        {"end", text::key_end},
+        {"home", text::key_home},
+        {"return", text::key_enter},
+        {"delete", text::key_backspace},
+        {"forwarddelete", text::key_delete},
+        {"pageup", text::key_page_up},
+        {"pagedown", text::key_page_down},
+        {"space", text::key_space},
     }};
     std::string out;
     auto add = [&out](std::string_view word) {
         if (!out.empty()) out += '+';
         out += word;
     };
-    if (combination.ctrl || combination.cmd) add("Ctrl");
-    if (combination.alt) add("Alt");
-    if (combination.shift) add("Shift");
+    if (combination.ctrl || combination.cmd) add(ui_text(language, text::key_ctrl));
+    if (combination.alt) add(ui_text(language, text::key_alt));
+    if (combination.shift) add(ui_text(language, text::key_shift));
     if (combination.key.empty()) return out;
-    for (const auto& [key, label] : named) {
+    for (const auto& [key, label] : drawn) {
         if (key == combination.key) {
             add(label);
+            return out;
+        }
+    }
+    for (const auto& [key, label] : named) {
+        if (key == combination.key) {
+            add(ui_text(language, label));
             return out;
         }
     }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include "core/text/ui_language.h"
 
 namespace vorna::core {
 
@@ -56,7 +57,8 @@ std::optional<KeyCombination> split_shortcut_text(std::string_view text);
 // The binding text: "ctrl", "alt", "shift", "cmd" for the set flags, then the key.
 std::string format_key_combination(const KeyCombination& combination);
 
-// The label shown beside menu commands, for example "Ctrl+Shift+N" or "Alt+←".
-std::string shortcut_label(const KeyCombination& combination);
+// The label shown beside menu commands, for example "Ctrl+Shift+N" or "Alt+←"
+// (German "Strg+Umschalt+N").
+std::string shortcut_label(const KeyCombination& combination, UiLanguage language = UiLanguage::English);
 
 } // namespace vorna::core

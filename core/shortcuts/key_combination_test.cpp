@@ -124,6 +124,23 @@ TEST(KeyCombination, TextFormsAndLabels) {
         EXPECT_EQ(format_key_combination(c.combination), c.binding_text);
         EXPECT_EQ(shortcut_label(c.combination), c.label);
     }
+    // Other languages name the keys as their keyboards do; arrows and
+    // letters read alike.
+    const struct {
+        KeyCombination combination;
+        UiLanguage language;
+        std::string_view label;
+    } named[] = {
+        {combo("t", false, false, true, true), UiLanguage::German, "Strg+Umschalt+T"},
+        {combo("t", false, false, true, true), UiLanguage::French, "Ctrl+Maj+T"},
+        {combo("forwarddelete", false, false, false, false), UiLanguage::Spanish, "Supr"},
+        {combo("return", false, false, false, false), UiLanguage::French, "Entrée"},
+        {combo("space", false, false, false, false), UiLanguage::German, "Leertaste"},
+        {combo("left", false, true, false, false), UiLanguage::German, "Alt+\u2190"},
+        {combo("space", false, false, false, false), UiLanguage::Korean, "Space"},
+        {combo("return", false, false, false, false), UiLanguage::Japanese, "Enter"},
+    };
+    for (const auto& c : named) EXPECT_EQ(shortcut_label(c.combination, c.language), c.label) << c.label;
 }
 
 // Combinations of letters, digits and named keys are written in both

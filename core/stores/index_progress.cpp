@@ -12,7 +12,9 @@
 #include "core/fs/bounded_read.h"
 #include "core/scope/path_forms.h"
 #include "core/store/json_store.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::core {
 
@@ -309,9 +311,6 @@ std::string folder_progress_text(const FolderProgress& progress, UiLanguage lang
                                        "Recherche des documents à indexer",
                                        "Zu indizierende Dokumente werden gesucht"};
     static constexpr Texts paused = {"일시 정지", "Paused", "一時停止中", "En pausa", "En pause", "Angehalten"};
-    static constexpr Texts done = {"색인 완료 · {files}개",       "Indexed · {files} files",
-                                   "インデックス済み · {files}ファイル", "Indexado · {files} archivos",
-                                   "Indexé · {files} fichiers",  "Indiziert · {files} Dateien"};
     static constexpr Texts indexing_current = {
         "색인 중 · {done}/{total} · {current}",    "Indexing · {done}/{total} · {current}",
         "インデックス中 · {done}/{total} · {current}", "Indexando · {done}/{total} · {current}",
@@ -322,7 +321,8 @@ std::string folder_progress_text(const FolderProgress& progress, UiLanguage lang
     case ProgressState::scanning: return std::string(scanning.at(lang));
     case ProgressState::paused: return std::string(paused.at(lang));
     case ProgressState::finding: return index_update_text(language, progress.read);
-    case ProgressState::done: return fill_placeholders(done.at(lang), {{"files", fmt::format("{}", progress.files)}});
+    case ProgressState::done:
+        return fill_text(language, text::index_indexed_files, {{"files", fmt::format("{}", progress.files)}});
     case ProgressState::indexing: {
         auto done_text = fmt::format("{}", progress.done);
         auto total_text = fmt::format("{}", progress.total);

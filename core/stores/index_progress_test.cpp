@@ -367,6 +367,8 @@ TEST(FolderProgressText, ShowsEachStateInTheUsersLanguage) {
         {{.state = scanning}, UiLanguage::German, "Zu indizierende Dokumente werden gesucht"},
         {{.state = paused}, UiLanguage::Japanese, "一時停止中"},
         {{.state = done, .files = 1234}, UiLanguage::English, "Indexed · 1234 files"},
+        {{.state = done, .files = 1}, UiLanguage::German, "Indiziert · 1 Datei"},
+        {{.state = done, .files = 0}, UiLanguage::French, "Indexé · 0 fichier"},
         {{.state = indexing, .done = 0, .total = 0}, UiLanguage::English, "Indexing · 0/0"},
         {{.state = indexing, .done = 3, .total = 9, .current = "/a/{done}.txt"}, UiLanguage::French,
          "Indexation · 3/9 · /a/{done}.txt"},

@@ -104,9 +104,9 @@ std::string format_date_long(UiLanguage language, std::int64_t seconds, std::int
         return fmt::format("{} de {} de {}, {}:{:02}", t.day, full_months[row][t.month - 1], t.year, t.hour,
                            t.minute);
     case UiLanguage::French:
-        return fmt::format("{} {} {} à {}:{:02}", t.day, full_months[row][t.month - 1], t.year, t.hour, t.minute);
+        return fmt::format("{} {} {} à {:02}:{:02}", t.day, full_months[row][t.month - 1], t.year, t.hour, t.minute);
     case UiLanguage::German:
-        return fmt::format("{}. {} {} um {}:{:02}", t.day, full_months[row][t.month - 1], t.year, t.hour,
+        return fmt::format("{}. {} {} um {:02}:{:02}", t.day, full_months[row][t.month - 1], t.year, t.hour,
                            t.minute);
     }
     return {};
@@ -130,12 +130,15 @@ std::string format_date_compact(UiLanguage language, std::int64_t seconds, std::
     case UiLanguage::Japanese:
         return same_year ? fmt::format("{}月{}日 {}:{:02}", t.month, t.day, t.hour, t.minute)
                          : fmt::format("{}年{}月{}日", t.year, t.month, t.day);
+    // French and German write the hour of a 24-hour time with two digits too ("04:47").
     case UiLanguage::Spanish:
-    case UiLanguage::French:
         return same_year ? fmt::format("{} {}, {}:{:02}", t.day, month, t.hour, t.minute)
                          : fmt::format("{} {} {}", t.day, month, t.year);
+    case UiLanguage::French:
+        return same_year ? fmt::format("{} {}, {:02}:{:02}", t.day, month, t.hour, t.minute)
+                         : fmt::format("{} {} {}", t.day, month, t.year);
     case UiLanguage::German:
-        return same_year ? fmt::format("{}. {}, {}:{:02}", t.day, month, t.hour, t.minute)
+        return same_year ? fmt::format("{}. {}, {:02}:{:02}", t.day, month, t.hour, t.minute)
                          : fmt::format("{}. {} {}", t.day, month, t.year);
     }
     return {};

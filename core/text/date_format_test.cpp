@@ -41,8 +41,8 @@ TEST(FormatDateLong, WritesEachLanguagesForm) {
         {English, 1704110400, 0, "January 1, 2024 at 12:00 PM"},
         {Korean, 1704067200, 0, "2024년 1월 1일 오전 12:00"},
         {English, 1704067200, 0, "January 1, 2024 at 12:00 AM"},
-        {German, 951782400, 0, "29. Februar 2000 um 0:00"}, // leap day of a 400-year
-        {French, 4107542400, 0, "1 mars 2100 à 0:00"},      // 2100 has no leap day
+        {German, 951782400, 0, "29. Februar 2000 um 00:00"}, // leap day of a 400-year
+        {French, 4107542400, 0, "1 mars 2100 à 00:00"},      // 2100 has no leap day
         {Spanish, -62135596800, 0, "1 de enero de 1, 0:00"},
     };
     for (const auto& c : cases) {
@@ -69,8 +69,13 @@ TEST(FormatDateCompact, ShowsTheTimeInTheReferenceYearAndTheYearOtherwise) {
         {French, march_5_2023_1507, 2024, "5 mars 2023"},
         {German, march_5_2024_1507, 2024, "5. März, 15:07"},
         {German, march_5_2023_1507, 2024, "5. März 2023"},
-        {French, 1704931200, 2024, "11 janv., 0:00"},
+        {French, 1704931200, 2024, "11 janv., 00:00"},
         {German, 1727740800, 2023, "1. Okt. 2024"},
+        // A morning hour keeps its leading zero in French and German, not in Spanish or Japanese.
+        {German, 1798519620, 2026, "29. Dez., 04:47"},
+        {French, 1798519620, 2026, "29 déc., 04:47"},
+        {Spanish, 1798519620, 2026, "29 dic, 4:47"},
+        {Japanese, 1798519620, 2026, "12月29日 4:47"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(format_date_compact(c.language, c.seconds, c.reference_year, 0), c.expected) << c.seconds;

@@ -1,6 +1,9 @@
 #include "core/text/name_display.h"
 
 #include "base/utf8.h"
+#include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::core {
 
@@ -13,6 +16,11 @@ std::string name_display_form(std::string_view name) {
         at += piece.length;
     }
     return out;
+}
+
+std::string name_and_detail(UiLanguage language, std::string_view name, std::string_view detail) {
+    return fill_placeholders(ui_text(language, text::name_and_detail),
+                             {{"name", name_display_form(name)}, {"detail", detail}});
 }
 
 } // namespace vorna::core

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/ui_language.h"
+
 namespace vorna::core {
 
 // The name with each control character (U+0000 to U+001F, U+007F to U+009F),
@@ -26,5 +28,10 @@ namespace vorna::core {
 // lower-case hexadecimal. Bytes that are not valid UTF-8 show as U+FFFD.
 // Every other character stays as it is.
 std::string name_display_form(std::string_view name);
+
+// One line of a list of failed items: the name in its display form, then
+// what happened to it, joined as `language` writes it ("a.txt: …", French
+// "a.txt : …").
+std::string name_and_detail(UiLanguage language, std::string_view name, std::string_view detail);
 
 } // namespace vorna::core

@@ -46,5 +46,14 @@ TEST(NameDisplayForm, ShowsControlsAndBidiSteeringAsEscapesAndLeavesEverythingEl
     for (const Case& c : cases) EXPECT_EQ(name_display_form(c.name), c.shown) << c.shown;
 }
 
+// A failed item's line shows the name in its display form, and a value
+// that looks like a placeholder stays as it is.
+TEST(NameAndDetail, JoinsTheNameAndWhatHappenedAsTheLanguageWritesIt) {
+    EXPECT_EQ(name_and_detail(UiLanguage::English, "a\nb", "{detail}"), "a\\nb: {detail}");
+    EXPECT_EQ(name_and_detail(UiLanguage::French, "pipe", "Ce type de fichier ne peut pas être copié."),
+              "pipe : Ce type de fichier ne peut pas être copié.");
+    EXPECT_EQ(name_and_detail(UiLanguage::Japanese, "a.txt", "x"), "a.txt: x");
+}
+
 } // namespace
 } // namespace vorna::core

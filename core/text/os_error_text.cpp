@@ -89,8 +89,39 @@ base::OsError text_error(base::ErrorKind kind, TextId row, std::vector<std::pair
     return error;
 }
 
+base::OsError invalid_name_error(std::string_view name) {
+    return text_error(base::ErrorKind::InvalidInput, text::invalid_name, {{"name", std::string(name)}});
+}
+
+TextId error_kind_text(base::ErrorKind kind) {
+    using enum base::ErrorKind;
+    switch (kind) {
+    case NotFound: return text::os_error_not_found;
+    case PermissionDenied: return text::os_error_permission_denied;
+    case AlreadyExists: return text::error_kind_already_exists;
+    case InvalidInput: return text::error_kind_invalid_input;
+    case InvalidData: return text::error_kind_invalid_data;
+    case NotADirectory: return text::error_kind_not_a_folder;
+    case IsADirectory: return text::error_kind_is_a_folder;
+    case DirectoryNotEmpty: return text::error_kind_folder_not_empty;
+    case CrossesDevices: return text::error_kind_crosses_devices;
+    case Unsupported: return text::os_error_not_supported;
+    case WriteZero: return text::error_kind_write_zero;
+    case Interrupted: return text::error_kind_interrupted;
+    case ReadOnlyFilesystem: return text::os_error_read_only;
+    case FilesystemLoop: return text::error_kind_link_loop;
+    case StorageFull: return text::os_error_no_space;
+    case UnexpectedEof: return text::error_kind_unexpected_end;
+    case OutOfMemory: return text::error_kind_out_of_memory;
+    case Other: return text::error_kind_other;
+    }
+    return text::error_kind_other;
+}
+
 std::string error_text(UiLanguage language, const base::OsError& error) {
     if (error.text_row) return row_text(language, error, false);
+    // A bare kind has only the kind's English description as its text.
+    if (error.message.empty() && error.code == 0) return std::string(ui_text(language, error_kind_text(error.kind)));
     return with_os_errors_in_language(language, error.display_text());
 }
 

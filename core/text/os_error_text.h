@@ -28,9 +28,16 @@ base::OsError text_error(base::ErrorKind kind, TextId row,
                          std::vector<std::pair<std::string, std::string>> values = {},
                          std::vector<std::pair<std::string, base::OsError>> errors = {});
 
+// The invalid-input failure of a name that cannot be used where it stands
+// ("올바르지 않은 이름: " and the name in Korean).
+base::OsError invalid_name_error(std::string_view name);
+
+// The sentence of a failure that carries only its kind.
+TextId error_kind_text(base::ErrorKind kind);
+
 // The error as the window shows it in `language`: a catalog row in that
 // language, a system error with its sentence (with_os_errors_in_language),
-// any other text as it is.
+// a bare kind with its sentence, any other text as it is.
 std::string error_text(UiLanguage language, const base::OsError& error);
 
 } // namespace vorna::core

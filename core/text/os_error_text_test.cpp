@@ -53,5 +53,36 @@ TEST(OsErrorText, AFailureWithACatalogRowReadsInTheWindowsLanguage) {
     EXPECT_EQ(issue.render(Korean), "대상이 이미 있습니다. 휴지통 안 위치: /t/a");
 }
 
+// A failure that carries only its kind, or a name refused where it stands,
+// reads as a sentence of the window's language, never as the kind's English
+// description or the Korean text logs keep.
+TEST(OsErrorText, ABareKindAndAnInvalidNameReadInTheWindowsLanguage) {
+    const base::OsError invalid = invalid_name_error("a/b");
+    EXPECT_EQ(invalid.message, "올바르지 않은 이름: a/b");
+    EXPECT_EQ(invalid.kind, base::ErrorKind::InvalidInput);
+    const struct {
+        base::OsError error;
+        UiLanguage language;
+        std::string_view text;
+    } cases[] = {
+        {invalid, English, "Invalid name: a/b"},
+        {invalid, German, "Ungültiger Name: a/b"},
+        {invalid, French, "Nom non valide : a/b"},
+        {base::OsError::bare(base::ErrorKind::Unsupported), German, "Dieser Speicher unterstützt den Vorgang nicht."},
+        {base::OsError::bare(base::ErrorKind::NotADirectory), French, "Ce n'est pas un dossier."},
+        {base::OsError::bare(base::ErrorKind::Other), Japanese, "エラーが発生しました。"},
+        {base::OsError::bare(base::ErrorKind::PermissionDenied), Korean, "권한이 없습니다."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_text(c.language, c.error), c.text) << c.error.display_text();
+    for (int kind = 0; kind <= static_cast<int>(base::ErrorKind::Other); ++kind) {
+        const auto bare = base::OsError::bare(static_cast<base::ErrorKind>(kind));
+        for (UiLanguage language : {English, Japanese, Spanish, French, German}) {
+            const std::string text = error_text(language, bare);
+            EXPECT_NE(text, bare.display_text()) << kind;
+            EXPECT_NE(text, error_text(Korean, bare)) << kind;
+        }
+    }
+}
+
 } // namespace
 } // namespace vorna::core

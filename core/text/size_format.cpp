@@ -44,6 +44,18 @@ std::string format_grouped_number(std::uint64_t number, char32_t separator) {
     return out;
 }
 
+std::string format_count(UiLanguage language, std::uint64_t number) {
+    switch (language) {
+    case UiLanguage::Spanish:
+    case UiLanguage::German: return format_grouped_number(number, U'.');
+    case UiLanguage::French: return format_grouped_number(number, U'\u202F');
+    case UiLanguage::Korean:
+    case UiLanguage::English:
+    case UiLanguage::Japanese: break;
+    }
+    return format_grouped_number(number, U',');
+}
+
 std::string format_byte_size(UiLanguage language, std::uint64_t bytes) {
     if (bytes < 1000) {
         return small_size(language, bytes);

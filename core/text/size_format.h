@@ -12,6 +12,11 @@ namespace vorna::core {
 // gives "1,234,567". The separator may be any character of the BMP.
 std::string format_grouped_number(std::uint64_t number, char32_t separator);
 
+// A count grouped as the language writes it: "1,234" in Korean, English and
+// Japanese, "1.234" in Spanish and German (where "1,234" would read as a
+// fraction), "1 234" with a narrow no-break space in French.
+std::string format_count(UiLanguage language, std::uint64_t number);
+
 // A byte count in decimal units (1000 bytes to the kilobyte), up to TB:
 // "999 bytes", "12KB", "1.5MB"; Spanish, French and German write "1,5 MB"
 // with a no-break space.

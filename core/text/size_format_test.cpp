@@ -29,6 +29,24 @@ TEST(FormatGroupedNumber, SeparatesGroupsOfThreeFromTheRight) {
     }
 }
 
+// German and Spanish group with a point, where a comma would read as a
+// fraction; French with a narrow no-break space.
+TEST(FormatCount, GroupsAsTheLanguageWrites) {
+    const struct {
+        UiLanguage language;
+        std::uint64_t number;
+        std::string_view expected;
+    } cases[] = {
+        {UiLanguage::English, 1234567, "1,234,567"},
+        {UiLanguage::Korean, 1234, "1,234"},
+        {UiLanguage::Japanese, 999, "999"},
+        {UiLanguage::German, 1234567, "1.234.567"},
+        {UiLanguage::Spanish, 1000, "1.000"},
+        {UiLanguage::French, 1234567, "1\u202F234\u202F567"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_count(c.language, c.number), c.expected) << c.expected;
+}
+
 TEST(FormatByteSize, UsesDecimalUnitsAndTheLanguagesForms) {
     const struct {
         UiLanguage language;

@@ -99,7 +99,9 @@ LocalizedMessage semantic_install_failure_message(const SemanticInstallState& fa
     switch (failure.problem) {
     case InstallProblem::Cancelled: return LocalizedMessage(568);
     case InstallProblem::NoTool: return LocalizedMessage(569).with_arg("tool", failure.text);
-    case InstallProblem::Network: return LocalizedMessage(570).with_arg("reason", failure.text);
+    case InstallProblem::Network:
+        return failure.reason ? LocalizedMessage(570).with_failure("reason", *failure.reason)
+                              : LocalizedMessage(570).with_arg("reason", failure.text);
     case InstallProblem::Disk: return LocalizedMessage(571).with_arg("reason", failure.text);
     }
     return LocalizedMessage(568);

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "core/text/os_error_text.h"
+#include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::core {
 namespace {
@@ -115,6 +117,12 @@ TEST(ComponentMessages, InstallFailures) {
     };
     for (const auto& [state, expected] : semantic)
         EXPECT_EQ(semantic_install_failure_message(state), expected) << int(state.problem);
+    const SemanticInstallState download{.kind = Kind::Failed,
+                                        .problem = InstallProblem::Network,
+                                        .text = "파일 크기가 맞지 않습니다.",
+                                        .reason = text_error(base::ErrorKind::Other, text::download_size_differs)};
+    EXPECT_EQ(semantic_install_failure_message(download).render(UiLanguage::German),
+              fill_placeholders(ui_text(UiLanguage::German, 570), {{"reason", "Die Dateigröße stimmt nicht überein."}}));
 }
 
 TEST(ComponentMessages, SemanticStatusLines) {

@@ -61,9 +61,14 @@ struct SemanticInstallState {
     std::uint64_t total = 0; // bytes in all, or bytes free
     InstallProblem problem = InstallProblem::Cancelled;
     std::string text;
+    std::optional<base::OsError> reason; // the text as a failure the window says in its language
 
     bool in_progress() const { return kind == Kind::Checking || kind == Kind::Running; }
-    bool operator==(const SemanticInstallState&) const = default;
+    // The reason says what the text says (its Korean form is the text).
+    bool operator==(const SemanticInstallState& other) const {
+        return kind == other.kind && done == other.done && total == other.total && problem == other.problem &&
+               text == other.text;
+    }
 };
 
 // State of the semantic model files.

@@ -5,7 +5,7 @@
 
 #include "core/digest/sha256.h"
 #include "core/json/json_reader.h"
-#include "core/naming/plain_file_name.h"
+#include "core/fs/plain_file_name.h"
 
 namespace vorna::core {
 

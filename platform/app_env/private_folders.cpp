@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "core/naming/plain_file_name.h"
+#include "core/fs/plain_file_name.h"
 #include "core/store/data_folder.h"
 #include "core/thumbnails/ensure_folder.h"
 #include "platform/app_env/data_folder.h"
@@ -30,9 +30,6 @@ constexpr int folder_open_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXE
 
 std::unexpected<FolderError> fail(FolderError error) { return std::unexpected(std::move(error)); }
 std::unexpected<FolderError> fail_errno(int code) { return std::unexpected(FolderError(OsError::os(code))); }
-std::unexpected<FolderError> fail_message(ErrorKind kind, std::string_view message) {
-    return std::unexpected(FolderError(OsError::with_message(kind, message)));
-}
 std::unexpected<FolderError> fail_text(ErrorKind kind, core::TextId row,
                                        std::vector<std::pair<std::string, std::string>> values = {}) {
     return std::unexpected(FolderError(core::text_error(kind, row, std::move(values))));
@@ -72,7 +69,7 @@ std::optional<std::vector<std::string>> components_below(const fs::path& path, c
 
 FolderResult<void> check_name(const std::string& name) {
     if (!base::is_valid_utf8(name)) {
-        return fail_message(ErrorKind::InvalidInput, std::string(folder_text::invalid_name) + base::utf8_lossy(name));
+        return fail(core::invalid_name_error(base::utf8_lossy(name)));
     }
     if (auto plain = core::check_plain_file_name(name); !plain) return fail(plain.error());
     return {};
@@ -184,7 +181,7 @@ FolderResult<void> secure_data_subfolder(const fs::path& path) {
         if (errno != ENOENT) return fail_errno(errno);
         const fs::path trimmed = existing.has_filename() ? existing : existing.parent_path();
         if (!trimmed.has_filename()) {
-            return fail_message(ErrorKind::InvalidInput, std::string(folder_text::invalid_name) + base::utf8_lossy(existing.string()));
+            return fail(core::invalid_name_error(base::utf8_lossy(existing.string())));
         }
         std::string name = trimmed.filename().string();
         if (auto ok = check_name(name); !ok) return ok;
@@ -282,8 +279,7 @@ std::expected<void, OsError> check_private_work_dir(const fs::path& path) {
 std::expected<std::string, OsError> path_to_string(const fs::path& path) {
     const std::string& text = path.native();
     if (base::is_valid_utf8(text)) return text;
-    return std::unexpected(
-        OsError::with_message(ErrorKind::InvalidInput, std::string(folder_text::invalid_name) + base::utf8_lossy(text)));
+    return std::unexpected(core::invalid_name_error(base::utf8_lossy(text)));
 }
 
 FolderResult<void> make_private_folder(const fs::path& path) {

@@ -12,7 +12,7 @@
 
 #include "base/os_error.h"
 #include "base/unique_fd.h"
-#include "core/naming/plain_file_name.h"
+#include "core/fs/plain_file_name.h"
 
 namespace vorna::platform {
 
@@ -36,10 +36,6 @@ struct FolderError {
 };
 
 template <class T> using FolderResult = std::expected<T, FolderError>;
-
-namespace folder_text {
-inline constexpr std::string_view invalid_name = core::invalid_name_text;
-} // namespace folder_text
 
 // Start-up: routes every ensure_folder below the data folder through
 // secure_data_subfolder (once), then secures data/explorer and, when it is

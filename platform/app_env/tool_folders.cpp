@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "base/utf8.h"
-#include "core/naming/plain_file_name.h"
+#include "core/fs/plain_file_name.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/core_os/linux_core_os.h"
 #include "core/text/os_error_text.h"

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "core/naming/plain_file_name.h"
+#include "core/fs/plain_file_name.h"
 #include "platform/core_os/linux_core_os.h"
 
 namespace vorna::platform {
@@ -111,7 +111,7 @@ core::FsResult<OpenedSubfolder> open_subfolder_nofollow(std::string name, base::
 
 core::FsResult<std::string> name_to_c_text(std::string_view name) {
     if (name.find('\0') != std::string_view::npos)
-        return core::message_fail(ErrorKind::InvalidInput, std::string(core::invalid_name_text) + std::string(name));
+        return std::unexpected(core::invalid_name_error(name));
     return std::string(name);
 }
 

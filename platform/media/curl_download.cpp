@@ -17,6 +17,8 @@
 #include "base/utf8.h"
 #include "core/fs/write_all.h"
 #include "core/naming/white_space.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 #include "platform/desktop/program_start.h"
 
 namespace vorna::platform {
@@ -141,6 +143,9 @@ std::unexpected<DownloadError> failure(DownloadError::Kind kind, std::string mes
 std::unexpected<DownloadError> message(std::string_view text) {
     return failure(DownloadError::Kind::Message, std::string(text));
 }
+std::unexpected<DownloadError> text_message(core::TextId row) {
+    return std::unexpected(DownloadError::failure(core::text_error(base::ErrorKind::Other, row)));
+}
 
 bool cancelled(const CurlDownload& download) { return download.cancel != nullptr && download.cancel->load(); }
 
@@ -199,11 +204,11 @@ std::expected<std::string, DownloadError> stream(RunningCurl& curl, const CurlDo
             lock.unlock();
             if (block.error) return message(*block.error);
             const std::uint64_t n = block.bytes.size();
-            if (done + n > download.expected_size) return message(download_text::size_differs);
+            if (done + n > download.expected_size) return text_message(core::text::download_size_differs);
             download.hash->update(std::span<const std::uint8_t>(block.bytes));
             const std::string_view bytes(reinterpret_cast<const char*>(block.bytes.data()), block.bytes.size());
             if (auto written = core::write_all(download.output, bytes); !written)
-                return message(written.error().display_text());
+                return std::unexpected(DownloadError::failure(written.error()));
             done += n;
             report(download, done);
         } else {
@@ -219,16 +224,20 @@ std::expected<std::string, DownloadError> stream(RunningCurl& curl, const CurlDo
         const bool nothing_new = done == download.resume_offset;
         const bool refused = WIFEXITED(status) && WEXITSTATUS(status) == resume_refused_exit;
         if (download.resume_offset != 0 && nothing_new && (refused || text.find("416") != std::string::npos))
-            return message(download_text::no_resume);
+            return text_message(core::text::download_no_resume);
         if (!text.empty()) return message(text);
         return message("curl " + exit_status_text(status));
     }
-    if (done != download.expected_size) return message(download_text::size_differs);
+    if (done != download.expected_size) return text_message(core::text::download_size_differs);
     report(download, download.expected_size);
     return download.hash->finish_hex();
 }
 
 } // namespace
+
+DownloadError DownloadError::failure(base::OsError error) {
+    return DownloadError{.kind = Kind::Message, .message = error.display_text(), .reason = std::move(error)};
+}
 
 std::expected<std::string, DownloadError> run_curl_download(const CurlDownload& download) {
     return run_curl_download_with(curl_candidates, download);
@@ -248,7 +257,7 @@ std::expected<std::string, DownloadError> run_curl_download_with(std::span<const
     }
     base::UniqueFd output = std::move(running.handle->process.output());
     base::UniqueFd errors = std::move(running.handle->process.error());
-    if (!output) return message(download_text::no_output);
+    if (!output) return text_message(core::text::download_no_output);
     // curl writes in small pieces; a pipe of the read buffer's size lets it
     // run ahead instead of waking the reader for every piece (a fourfold
     // difference in throughput). A refusal keeps the default size.

@@ -11,20 +11,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/os_error.h"
 #include "core/digest/sha256.h"
 #include "platform/mounts/child_process.h"
 
 namespace vorna::platform {
-
-namespace download_text {
-inline constexpr std::string_view no_output = "curl 출력을 읽을 수 없습니다.";
-inline constexpr std::string_view size_differs = "파일 크기가 맞지 않습니다.";
-inline constexpr std::string_view no_resume = "이어받기를 지원하지 않는 주소입니다.";
-} // namespace download_text
 
 struct DownloadError {
     enum class Kind : std::uint8_t {
@@ -33,8 +29,13 @@ struct DownloadError {
         Message,    // anything else, with the text to show
     };
     Kind kind = Kind::Message;
-    std::string message;
-    bool operator==(const DownloadError&) const = default;
+    std::string message; // as logs show it
+    // The message as a failure the window says in its language; curl's own
+    // words stay as they are.
+    std::optional<base::OsError> reason;
+    // The reason says what the message says (its Korean form is the message).
+    bool operator==(const DownloadError& other) const { return kind == other.kind && message == other.message; }
+    static DownloadError failure(base::OsError error);
 };
 
 using DownloadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;

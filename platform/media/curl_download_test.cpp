@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 #include "test_support/loopback_https_server.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
@@ -114,16 +117,16 @@ TEST_F(CurlDownloadTest, ServerFaultsGiveTheirMessagesAndLeaveNoCurlBehind) {
         const char* name;
         Fault fault;
         std::uint64_t prefix;
-        std::string expected; // empty: curl's own text, which must name the status
+        std::optional<core::TextId> expected; // none: curl's own text, which must name the status
         const char* curl_says = "";
     };
     const Case cases[] = {
-        {"resume without ranges (curl exits 33)", Fault::ranges_ignored, 1000, std::string(download_text::no_resume)},
-        {"resume answered 416", Fault::status_416, 1000, std::string(download_text::no_resume)},
-        {"fresh download answered 416", Fault::status_416, 0, "", "416"},
-        {"one byte too many", Fault::extra_byte, 0, std::string(download_text::size_differs)},
-        {"closed early with success", Fault::early_close, 0, std::string(download_text::size_differs)},
-        {"redirect to plain http", Fault::redirect_http, 0, "", "http"},
+        {"resume without ranges (curl exits 33)", Fault::ranges_ignored, 1000, core::text::download_no_resume},
+        {"resume answered 416", Fault::status_416, 1000, core::text::download_no_resume},
+        {"fresh download answered 416", Fault::status_416, 0, std::nullopt, "416"},
+        {"one byte too many", Fault::extra_byte, 0, core::text::download_size_differs},
+        {"closed early with success", Fault::early_close, 0, core::text::download_size_differs},
+        {"redirect to plain http", Fault::redirect_http, 0, std::nullopt, "http"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,8 +134,12 @@ TEST_F(CurlDownloadTest, ServerFaultsGiveTheirMessagesAndLeaveNoCurlBehind) {
         const DownloadRun run = download(c.prefix);
         ASSERT_FALSE(run.result);
         EXPECT_EQ(run.result.error().kind, Kind::Message);
-        if (!c.expected.empty()) {
-            EXPECT_EQ(run.result.error().message, c.expected);
+        if (c.expected) {
+            // Logs keep the Korean text; the window reads the reason in its language.
+            EXPECT_EQ(run.result.error().message, core::ui_text(core::UiLanguage::Korean, *c.expected));
+            ASSERT_TRUE(run.result.error().reason);
+            EXPECT_EQ(core::error_text(core::UiLanguage::German, *run.result.error().reason),
+                      core::ui_text(core::UiLanguage::German, *c.expected));
         } else {
             EXPECT_NE(run.result.error().message.find(c.curl_says), std::string::npos) << run.result.error().message;
             EXPECT_EQ(run.result.error().message.find("curl exit status"), std::string::npos);

@@ -85,7 +85,7 @@ std::expected<base::UniqueFd, core::FfmpegInstallState> download_archive(const F
         if (!digest) {
             if (digest.error().kind == DownloadError::Kind::Cancelled) return install_failure(Code::cancelled);
             if (digest.error().kind == DownloadError::Kind::ToolFailed) return install_failure(Code::tool_missing, "curl");
-            last = {.code = Code::download_failed, .text = digest.error().message};
+            last = {.code = Code::download_failed, .text = digest.error().message, .reason = digest.error().reason};
             continue;
         }
         if (*digest == manifest.archive_sha256) return std::move(*file);

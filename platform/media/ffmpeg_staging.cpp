@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "core/naming/plain_file_name.h"
+#include "core/fs/plain_file_name.h"
 #include "platform/core_os/safe_delete.h"
 #include "platform/media/exact_copy.h"
 

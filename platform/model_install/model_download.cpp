@@ -13,6 +13,8 @@
 #include "base/os_error.h"
 #include "base/unique_fd.h"
 #include "core/digest/sha256.h"
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 #include "core/thumbnails/ensure_folder.h"
 #include "platform/core_os/safe_delete.h"
 #include "platform/engine_worker/model_files.h"
@@ -27,11 +29,13 @@ using Kind = DownloadError::Kind;
 
 constexpr std::size_t hash_block_size = 1024 * 1024;
 
-std::unexpected<DownloadError> download_message(std::string text) {
-    return std::unexpected(DownloadError{.kind = Kind::Message, .message = std::move(text)});
+std::unexpected<DownloadError> download_message(base::OsError error) {
+    return std::unexpected(DownloadError::failure(std::move(error)));
 }
-std::unexpected<std::string> text_failure(std::string_view text) { return std::unexpected(std::string(text)); }
-std::unexpected<std::string> last_os_failure() { return std::unexpected(base::OsError::last_os().display_text()); }
+std::unexpected<base::OsError> text_failure(core::TextId row) {
+    return std::unexpected(core::text_error(base::ErrorKind::Other, row));
+}
+std::unexpected<base::OsError> last_os_failure() { return std::unexpected(base::OsError::last_os()); }
 
 bool has_nul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -49,9 +53,9 @@ struct DownloadFile {
 
 // New, write-only, never through a link, 0600. The lock keeps a second
 // download of this name away; not getting it is no reason to stop.
-std::expected<base::UniqueFd, std::string> create_download_file(int folder, const std::string& name) {
-    if (has_nul(name)) return text_failure(model_download_text::nul_in_name);
-    if (auto plain = check_name_has_no_path(name); !plain) return std::unexpected(plain.error().display_text());
+std::expected<base::UniqueFd, base::OsError> create_download_file(int folder, const std::string& name) {
+    if (has_nul(name)) return text_failure(core::text::download_nul_in_name);
+    if (auto plain = check_name_has_no_path(name); !plain) return std::unexpected(plain.error());
     base::UniqueFd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) return last_os_failure();
     (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
@@ -59,7 +63,7 @@ std::expected<base::UniqueFd, std::string> create_download_file(int folder, cons
 }
 
 // Name, ".", process id, "-", nanoseconds since the epoch, ".part": never resumed.
-std::expected<DownloadFile, std::string> create_unique_download_file(int folder, const core::ModelFile& file) {
+std::expected<DownloadFile, base::OsError> create_unique_download_file(int folder, const core::ModelFile& file) {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto nanoseconds = std::max<std::int64_t>(
         0, std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
@@ -80,14 +84,14 @@ void remove_download_file(int folder, int fd, const std::string& name) {
 }
 
 // One rename inside the folder; an existing final file is replaced in one step.
-std::expected<void, std::string> place_download_file(int folder, int fd, const std::string& name,
+std::expected<void, base::OsError> place_download_file(int folder, int fd, const std::string& name,
                                                      const std::string& final_name) {
-    if (has_nul(name) || has_nul(final_name)) return text_failure(model_download_text::nul_in_name);
+    if (has_nul(name) || has_nul(final_name)) return text_failure(core::text::download_nul_in_name);
     struct stat opened{};
     struct stat named{};
     if (::fstat(fd, &opened) != 0 || ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(named.st_mode) || !same_file(opened, named))
-        return text_failure(model_download_text::file_replaced);
+        return text_failure(core::text::download_file_replaced);
     if (::renameat(folder, name.c_str(), folder, final_name.c_str()) != 0) return last_os_failure();
     return {};
 }
@@ -128,10 +132,10 @@ std::optional<std::uint64_t> hash_from_start(int fd, core::Sha256& hash) {
 
 // The partial file when it can be used: resumed, complete, or fresh;
 // otherwise a one-off file. An error only when neither can be had.
-std::expected<DownloadFile, std::string> choose_download_file(int folder, const core::ModelFile& file) {
+std::expected<DownloadFile, base::OsError> choose_download_file(int folder, const core::ModelFile& file) {
     const std::string partial = file.name + std::string(partial_suffix);
     if (has_nul(partial) || !check_name_has_no_path(partial)) return create_unique_download_file(folder, file);
-    const auto fresh_partial = [&]() -> std::expected<DownloadFile, std::string> {
+    const auto fresh_partial = [&]() -> std::expected<DownloadFile, base::OsError> {
         auto created = create_download_file(folder, partial);
         if (!created) return create_unique_download_file(folder, file);
         return DownloadFile{.name = partial, .fd = std::move(*created)};
@@ -166,26 +170,26 @@ std::expected<DownloadFile, std::string> choose_download_file(int folder, const 
 
 // The model folder made if missing and checked to be a real folder; then
 // opened, and the open folder is the one that was checked.
-std::expected<base::UniqueFd, std::string> open_model_folder(const fs::path& folder) {
+std::expected<base::UniqueFd, base::OsError> open_model_folder(const fs::path& folder) {
     if (folder.has_parent_path()) {
         if (auto made = core::ensure_folder(folder.parent_path().string()); !made)
-            return std::unexpected(made.error().display_text());
+            return std::unexpected(made.error());
     }
     struct stat status{};
     if (::lstat(folder.c_str(), &status) != 0) {
         if (errno != ENOENT) return last_os_failure();
     } else if (!S_ISDIR(status.st_mode)) {
-        return text_failure(model_download_text::folder_not_real);
+        return text_failure(core::text::model_folder_not_real);
     }
-    if (auto made = core::ensure_folder(folder.string()); !made) return std::unexpected(made.error().display_text());
+    if (auto made = core::ensure_folder(folder.string()); !made) return std::unexpected(made.error());
 
     if (::lstat(folder.c_str(), &status) != 0) return last_os_failure();
-    if (!S_ISDIR(status.st_mode)) return text_failure(model_download_text::folder_not_real);
+    if (!S_ISDIR(status.st_mode)) return text_failure(core::text::model_folder_not_real);
     base::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) return last_os_failure();
     struct stat opened{};
     if (::fstat(fd.get(), &opened) != 0) return last_os_failure();
-    if (!same_file(status, opened)) return text_failure(model_download_text::folder_swapped);
+    if (!same_file(status, opened)) return text_failure(core::text::model_folder_swapped);
     return fd;
 }
 
@@ -203,7 +207,8 @@ std::expected<fs::path, DownloadError> download_model_file(const ModelFileDownlo
     const std::atomic<bool> never{false};
     const std::atomic<bool>& cancel = download.cancel != nullptr ? *download.cancel : never;
 
-    std::string last_error(model_download_text::no_address);
+    DownloadError last_error =
+        DownloadError::failure(core::text_error(base::ErrorKind::Other, core::text::download_address_missing));
     for (const std::string& source : download.sources) {
         if (cancel.load()) return std::unexpected(DownloadError{.kind = Kind::Cancelled});
         auto chosen = choose_download_file(folder, file);
@@ -231,15 +236,15 @@ std::expected<fs::path, DownloadError> download_model_file(const ModelFileDownlo
                 return std::unexpected(error);
             }
             // A refused resume would refuse again: the next source starts over.
-            if (error.message == download_text::no_resume ||
+            if ((error.reason && error.reason->text_row == core::text::download_no_resume) ||
                 !keep_partial_download(target.name, partial, fd, file.size))
                 remove_download_file(folder, fd, target.name);
-            last_error = error.message;
+            last_error = error;
             continue;
         }
         if (*digest != file.sha256) {
             remove_download_file(folder, fd, target.name);
-            last_error = model_download_text::integrity;
+            last_error = DownloadError::failure(core::text_error(base::ErrorKind::InvalidData, core::text::download_integrity_failed));
             continue;
         }
         if (auto placed = place_download_file(folder, fd, target.name, file.name); !placed) {
@@ -247,10 +252,10 @@ std::expected<fs::path, DownloadError> download_model_file(const ModelFileDownlo
             return download_message(std::move(placed.error()));
         }
         if (!model_folder_unchanged(download.folder, folder))
-            return download_message(std::string(model_download_text::folder_moved));
+            return download_message(core::text_error(base::ErrorKind::Other, core::text::model_folder_moved));
         return final_path;
     }
-    return download_message(std::move(last_error));
+    return std::unexpected(std::move(last_error));
 }
 
 } // namespace vorna::platform

@@ -18,17 +18,6 @@
 
 namespace vorna::platform {
 
-namespace model_download_text {
-inline constexpr std::string_view folder_not_real = "모델 폴더가 링크이거나 폴더가 아니어서 쓰지 않습니다.";
-inline constexpr std::string_view folder_swapped = "모델 폴더가 확인한 뒤 바뀌었습니다.";
-inline constexpr std::string_view no_address = "주소가 없습니다.";
-inline constexpr std::string_view integrity = "파일 무결성 확인에 실패했습니다.";
-inline constexpr std::string_view nul_in_name = "파일 이름에 NUL이 있습니다.";
-inline constexpr std::string_view file_replaced = "임시 파일이 내려받는 중 바뀌었습니다.";
-inline constexpr std::string_view folder_moved =
-    "모델 폴더가 내려받는 중 이동되어 파일을 원래 위치에 둘 수 없습니다. 다시 내려받아 주십시오.";
-} // namespace model_download_text
-
 // The suffix of the download that survives between runs and is resumed.
 inline constexpr std::string_view partial_suffix = ".partial";
 

@@ -1,6 +1,7 @@
 // Model file downloads against the real curl and two loopback HTTPS servers
 // (a file's first and second source), in a temporary model folder.
 #include "platform/model_install/model_download.h"
+#include "core/text/os_error_text.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
@@ -27,6 +28,8 @@ namespace vorna::platform {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string korean(core::TextId row) { return std::string(core::ui_text(core::UiLanguage::Korean, row)); }
 using Fault = testing::LoopbackHttpsServer::Fault;
 using Kind = DownloadError::Kind;
 
@@ -201,15 +204,15 @@ TEST_F(ModelDownloadTest, AModelFolderThatIsALinkIsNotWrittenTo) {
     const auto result = download();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), (DownloadError{.kind = Kind::Message,
-                                             .message = std::string(model_download_text::folder_not_real)}));
+                                             .message = korean(core::text::model_folder_not_real)}));
     EXPECT_TRUE(names_in(elsewhere).empty());
     EXPECT_EQ(first.requests() + second.requests(), 0);
 }
 
 TEST_F(ModelDownloadTest, NamesWithAPathOrANulAreRefusedAndNothingIsWritten) {
-    const std::pair<std::string, std::string_view> cases[] = {
-        {"sub/model.gguf", core::ui_text(core::UiLanguage::Korean, core::text::file_name_has_path)},
-        {std::string("model\0.gguf", 11), model_download_text::nul_in_name},
+    const std::pair<std::string, std::string> cases[] = {
+        {"sub/model.gguf", korean(core::text::file_name_has_path)},
+        {std::string("model\0.gguf", 11), korean(core::text::download_nul_in_name)},
     };
     for (const auto& [name, message] : cases) {
         SCOPED_TRACE(name);
@@ -228,13 +231,16 @@ TEST_F(ModelDownloadTest, WrongBytesAtEverySourceGiveTheIntegrityMessage) {
     const auto result = download();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), (DownloadError{.kind = Kind::Message,
-                                             .message = std::string(model_download_text::integrity)}));
+                                             .message = korean(core::text::download_integrity_failed)}));
+    ASSERT_TRUE(result.error().reason);
+    EXPECT_EQ(core::error_text(core::UiLanguage::French, *result.error().reason),
+              "Le fichier n'a pas réussi le contrôle d'intégrité.");
     EXPECT_EQ(first.requests() + second.requests(), 2);
     EXPECT_TRUE(names_in(folder).empty());
 
     const auto nowhere = download_model_file({.sources = {}, .folder = folder, .file = file, .cancel = &cancel});
     ASSERT_FALSE(nowhere);
-    EXPECT_EQ(nowhere.error().message, model_download_text::no_address);
+    EXPECT_EQ(nowhere.error().message, korean(core::text::download_address_missing));
 }
 
 TEST_F(ModelDownloadTest, AFolderMovedDuringTheDownloadIsReported) {
@@ -245,7 +251,7 @@ TEST_F(ModelDownloadTest, AFolderMovedDuringTheDownloadIsReported) {
     const auto result = download();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), (DownloadError{.kind = Kind::Message,
-                                             .message = std::string(model_download_text::folder_moved)}));
+                                             .message = korean(core::text::model_folder_moved)}));
     // The file went where the open folder went.
     EXPECT_TRUE(testing::read_file(moved / file.name) == body);
 }

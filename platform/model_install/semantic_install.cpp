@@ -89,7 +89,11 @@ core::SemanticInstallState semantic_install_display_state(const SemanticInstallS
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, State::Cancelled>) return failed(Problem::Cancelled);
             else if constexpr (std::is_same_v<T, State::ToolFailed>) return failed(Problem::NoTool, value.tool);
-            else if constexpr (std::is_same_v<T, State::DownloadFailed>) return failed(Problem::Network, value.reason);
+            else if constexpr (std::is_same_v<T, State::DownloadFailed>) {
+                core::SemanticInstallState shown = failed(Problem::Network, value.reason);
+                shown.reason = value.failure;
+                return shown;
+            }
             else if constexpr (std::is_same_v<T, State::PlaceFailed>) return failed(Problem::Disk, value.reason);
             else if constexpr (std::is_same_v<T, State::Preparing>) return {.kind = Kind::Checking};
             else if constexpr (std::is_same_v<T, State::Downloading>)
@@ -183,7 +187,7 @@ SemanticInstallResult run_semantic_install(const SemanticInstallRun& run, const 
             case DownloadError::Kind::ToolFailed:
                 return {.state = State{State::ToolFailed{.tool = "curl"}}, .installed = installed};
             case DownloadError::Kind::Message:
-                return {.state = State{State::DownloadFailed{.reason = error.message}}, .installed = installed};
+                return {.state = State{State::DownloadFailed{.reason = error.message, .failure = error.reason}}, .installed = installed};
             }
         }
         done_before = saturating_sum(done_before, model->file.size);

@@ -41,7 +41,8 @@ struct SemanticInstallState {
     // A file was not downloaded; the downloader's message.
     struct DownloadFailed {
         std::string reason;
-        bool operator==(const DownloadFailed&) const = default;
+        std::optional<base::OsError> failure; // the reason as the window says it in its language
+        bool operator==(const DownloadFailed& other) const { return reason == other.reason; }
     };
     // The install thread did not start; the system's error text.
     struct PlaceFailed {

@@ -66,7 +66,8 @@ float command_bar_text_width(std::string_view text) {
         char32_t code = 0;
         const std::size_t length = base::decode_utf8(text, at, code);
         at += length == 0 ? 1 : length; // a stray byte counts as one wide character
-        width += length != 0 && code < 0x80 ? 7.54f : 13.0f;
+        // Latin letters with their accents ("é", "ñ", "ß") are as narrow as plain ones.
+        width += length != 0 && code < 0x250 ? 7.54f : 13.0f;
     }
     return width;
 }

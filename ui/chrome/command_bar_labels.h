@@ -46,7 +46,8 @@ struct CommandBarLabels {
     std::vector<std::string> shown() const;
 };
 
-// 7.54 px for a character below U+0080, 13 px for any other.
+// 7.54 px for a Latin character (below U+0250, accented letters included),
+// 13 px for any other.
 float command_bar_text_width(std::string_view text);
 
 // Whether the bar's buttons, with `button_count` icon buttons among them, fit

@@ -38,6 +38,7 @@ TEST(CommandBarFit, AnEmptyLabelStillCostsItsGapAndHangulCountsWide) {
 
     EXPECT_FLOAT_EQ(command_bar_text_width("Name"), 4 * 7.54f);
     EXPECT_FLOAT_EQ(command_bar_text_width("이름"), 2 * 13.0f);
+    EXPECT_FLOAT_EQ(command_bar_text_width("Présentation : Größe"), 20 * 7.54f) << "accented Latin letters count narrow";
     EXPECT_FLOAT_EQ(command_bar_text_width("\xff"), 13.0f) << "a stray byte counts once";
     CommandBarLabels korean = blank, latin = blank;
     korean.sort_name = "가나다라";

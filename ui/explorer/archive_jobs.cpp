@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/text/os_error_text.h"
 #include "core/explorer_util/archive_task.h"
 #include "core/path/path.h"
 #include "core/text/placeholders.h"
@@ -299,7 +300,7 @@ void finish_archive_job(ExplorerView& view, std::uint64_t id,
         clear_sheet_busy(view);
         if (!result->select.empty() && view.services.open_item) {
             if (auto opened = view.services.open_item(result->select.front()); !opened)
-                fail_archive_sheet(view, opened.error());
+                fail_archive_sheet(view, core::error_text(language, opened.error()));
         }
         cx.notify();
         return;

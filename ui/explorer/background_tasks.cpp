@@ -75,8 +75,8 @@ std::optional<QueuedMessage> failure_report(const core::TransferOutcome& outcome
     if (report.empty()) return std::nullopt;
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < report.size() && i < listed_failure_lines; ++i) {
-        lines.push_back(core::name_display_form(core::path_file_name(report[i].first)) + ": " +
-                        report[i].second.render(language));
+        lines.push_back(
+            core::name_and_detail(language, core::path_file_name(report[i].first), report[i].second.render(language)));
     }
     lines.resize(report.size()); // the rest are only counted
     const core::TextId title = outcome.failures.empty() ? core::text::finished_with_attention : failure_title(kind);

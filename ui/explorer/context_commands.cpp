@@ -11,6 +11,7 @@
 #include "core/stores/favorites.h"
 #include "core/stores/shelf.h"
 #include "core/text/name_display.h"
+#include "core/text/os_error_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -83,11 +84,11 @@ void hide_items(ExplorerView& view, bool hide, ExplorerView::Cx& cx) {
     // This system has no hidden flag the program can set: every item fails.
     const std::vector<std::string> selection = view.screen.active_tab_snapshot();
     if (selection.empty()) return;
-    const std::string reason = base::OsError::bare(base::ErrorKind::Unsupported).display_text();
+    const std::string reason = core::error_text(view.language(), base::OsError::bare(base::ErrorKind::Unsupported));
     std::string lines;
     for (const std::string& path : selection) {
         if (!lines.empty()) lines += '\n';
-        lines += core::name_display_form(core::path_file_name(path)) + ": " + reason;
+        lines += core::name_and_detail(view.language(), core::path_file_name(path), reason);
     }
     view.dispatch({core::ScreenCommand::Refresh{}}, cx);
     show_message(
@@ -102,7 +103,7 @@ void set_permission(ExplorerView& view, std::uint8_t access_class, std::uint8_t 
     auto changed = platform::change_permission_level(selection.front(), access_class, level);
     if (!changed) {
         show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_change_permissions)),
-                     changed.error().display_text(), cx);
+                     core::error_text(view.language(), changed.error()), cx);
         return;
     }
     if (*changed == platform::PermissionChange::changed) cx.notify();
@@ -198,7 +199,7 @@ void delete_saved_workspace(ExplorerView& view, std::uint64_t id, ExplorerView::
     // A failed cycle leaves the file and this window's copy as they were.
     if (auto deleted = core::delete_saved_workspace(id, view.services.data_folder, view.saved_workspaces); !deleted) {
         show_message(view, std::string(core::delete_workspace_failed_title(view.language())),
-                     deleted.error().display_text(), cx);
+                     core::error_text(view.language(), deleted.error()), cx);
     }
     cx.notify();
 }

@@ -43,7 +43,7 @@ void share_items(ExplorerView& view, ExplorerView::Cx& cx) {
     if (!check.refusals.empty()) {
         std::vector<std::string> lines;
         for (const platform::ShareRefusal& refusal : check.refusals) {
-            lines.push_back(core::name_display_form(core::path_file_name(refusal.path)) + ": " + refusal.message);
+            lines.push_back(core::name_and_detail(lang, core::path_file_name(refusal.path), refusal.message));
         }
         show_message(view, std::string(core::ui_text(lang, core::text::sharing_stopped)), listed_failures(lines, lang),
                      cx);

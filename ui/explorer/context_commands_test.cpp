@@ -130,7 +130,8 @@ TEST_F(ContextCommandsTest, HidingReportsEveryItemAsUnsupported) {
     ASSERT_TRUE(h.read(view).sheet);
     const auto& message = h.read(view).sheet->get<sheet::Message>();
     EXPECT_EQ(message.title, "Some items could not be hidden");
-    EXPECT_EQ(message.detail, "a.txt: unsupported\nb.txt: unsupported");
+    EXPECT_EQ(message.detail, "a.txt: This storage does not support the operation.\nb.txt: This storage does not support "
+                              "the operation.");
 }
 
 TEST_F(ContextCommandsTest, ShareStopsOnAnyRefusalAndPacksFoldersBeforeMailing) {

@@ -10,6 +10,7 @@
 
 #include "base/thread_name.h"
 #include "base/utf8.h"
+#include "core/text/os_error_text.h"
 #include "core/archive/archive_names.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
@@ -125,7 +126,7 @@ void open_item(ExplorerView& view, const std::string& path, ExplorerView::Cx& cx
     if (!view.services.open_item) return; // opening items is disabled until the desktop services are handed in
     if (auto opened = view.services.open_item(path); !opened) {
         show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open)),
-                     path + "\n" + opened.error(), cx);
+                     path + "\n" + core::error_text(view.language(), opened.error()), cx);
         return;
     }
     record_recent(view, path);

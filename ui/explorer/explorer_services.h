@@ -13,6 +13,7 @@
 
 #include "core/clipboard/file_clipboard.h"
 #include "core/fs/local_file_system.h"
+#include "base/os_error.h"
 #include "core/text/ui_language.h"
 #include "core/transfers/platform_trash.h"
 #include "core/stores/tag_store.h"
@@ -31,12 +32,12 @@ namespace vorna::ui {
 
 class PlaceServices;
 
-// Opens an item with the desktop's default application; the error's text
-// when that cannot be started.
-using OpenItem = std::function<std::expected<void, std::string>(const std::string& path)>;
+// Opens an item with the desktop's default application; the failure, which
+// the window says in its language, when that cannot be started.
+using OpenItem = std::function<std::expected<void, base::OsError>(const std::string& path)>;
 
 // Opens a document at a page with the desktop's default application.
-using OpenItemAtPage = std::function<std::expected<void, std::string>(const std::string& path, std::uint32_t page)>;
+using OpenItemAtPage = std::function<std::expected<void, base::OsError>(const std::string& path, std::uint32_t page)>;
 
 struct ExplorerServices {
     std::optional<std::filesystem::path> data_folder; // none: defaults, nothing saved

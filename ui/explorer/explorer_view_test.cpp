@@ -2,6 +2,7 @@
 #include "ui/explorer/effects.h"
 #include "ui/explorer/background_tasks.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -254,7 +255,7 @@ TEST(ExplorerViewLaunchRequests, RevealSelectsOpenAlsoOpensAndAPlainFolderGetsAN
     const auto folder = temp.make_folder("photos");
     ExplorerHarness h(temp / "data");
     std::vector<std::string> opened;
-    h.services.open_item = [&](const std::string& path) -> std::expected<void, std::string> {
+    h.services.open_item = [&](const std::string& path) -> std::expected<void, base::OsError> {
         opened.push_back(path);
         return {};
     };
@@ -283,8 +284,8 @@ TEST(ExplorerViewLaunchRequests, AFailedOpenShowsTheTwoLineMessage) {
     TempFolder temp;
     const auto file = temp.write_file("a.txt", "a");
     ExplorerHarness h(temp / "data");
-    h.services.open_item = [](const std::string&) -> std::expected<void, std::string> {
-        return std::unexpected(std::string("no application"));
+    h.services.open_item = [](const std::string&) -> std::expected<void, base::OsError> {
+        return std::unexpected(base::OsError::os(ENOENT));
     };
     auto view = h.open(temp.path().string());
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
@@ -292,7 +293,8 @@ TEST(ExplorerViewLaunchRequests, AFailedOpenShowsTheTwoLineMessage) {
     });
     const auto& message = h.read(view).sheet->get<sheet::Message>();
     EXPECT_EQ(message.title, "Cannot Open");
-    EXPECT_EQ(message.detail, file.string() + "\nno application");
+    // The failure reads in the window's language, the system's text after it.
+    EXPECT_EQ(message.detail, file.string() + "\nThe item could not be found. (No such file or directory, os error 2)");
     EXPECT_FALSE(std::filesystem::exists(temp / "data/explorer/recents.json")) << "no recents entry";
 }
 

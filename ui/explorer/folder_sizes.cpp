@@ -68,7 +68,7 @@ std::string folder_size_text(core::UiLanguage language, const FolderSize* size) 
     }
     std::string text = core::fill_text(language, core::text::size_and_file_count,
                                                {{"size", core::format_byte_size(language, size->summary.total_bytes)},
-                                                {"n", core::format_grouped_number(size->summary.files, U',')}});
+                                                {"n", core::format_count(language, size->summary.files)}});
     if (size->state == FolderSizeState::partial) {
         text += ", ";
         text += core::ui_text(language, core::text::partially_calculated);

@@ -21,7 +21,7 @@ namespace vorna::ui {
 
 std::string failure_lines(const std::vector<TrashFailure>& failures, core::UiLanguage language) {
     std::vector<std::string> lines;
-    for (const TrashFailure& failure : failures) lines.push_back(core::name_display_form(failure.name) + ": " + failure.message);
+    for (const TrashFailure& failure : failures) lines.push_back(core::name_and_detail(language, failure.name, failure.message));
     return listed_failures(lines, language);
 }
 

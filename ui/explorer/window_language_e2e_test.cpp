@@ -1,7 +1,8 @@
 // A window in a language other than Korean shows no Korean text, the
 // failures of file work included: copying a FIFO fails in the core's copy,
 // whose reason reaches the window's failure sheet in the window's language.
-// The Save Workspace sheet then counts its one pane and one tab.
+// The Save Workspace sheet then counts its one pane and one tab. English,
+// German, French and Japanese windows each get a run.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -102,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Save Current Workspace…", "No Split, 1 pane, 1 tab"},
                       LanguageCase{"de", "Diese Art von Datei kann nicht kopiert werden.",
                                    "Die Objekte konnten nicht kopiert werden", "Aktuellen Arbeitsbereich sichern…",
-                                   "Keine Teilung, 1 Bereich, 1 Tab"}),
+                                   "Keine Teilung, 1 Bereich, 1 Tab"},
+                      LanguageCase{"fr", "Ce type de fichier ne peut pas être copié.", "Impossible de copier les éléments",
+                                   "Enregistrer l'espace de travail actuel…", "Sans séparation, 1 volet, 1 onglet"},
+                      LanguageCase{"ja", "コピーできない種類のファイルです。", "項目をコピーできませんでした",
+                                   "現在のワークスペースを保存…", "分割なし、1ペイン、1タブ"}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.code); });
 
 } // namespace

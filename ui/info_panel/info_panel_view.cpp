@@ -291,7 +291,7 @@ kelv::AnyElement summary_body(const InfoPanelView::Inputs& in) {
                                            .child(entry_icon_element(picked[i], p, 64)));
     }
     const std::string title = core::fill_text(language, text::info_item_count,
-                                                      {{"n", core::format_grouped_number(in.selection.count, U',')}});
+                                                      {{"n", core::format_count(language, in.selection.count)}});
     const std::string subtitle =
         core::fill_text(language, text::info_size_and_folders,
                                 {{"size", core::format_byte_size(language, in.selection.file_bytes)},

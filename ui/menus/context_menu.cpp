@@ -39,14 +39,15 @@ std::string_view context_command_icon(const core::ContextCommand& command) {
     return core::action_row(command.code).icon;
 }
 
-std::optional<std::string> context_command_hint(const core::ContextCommand& command, const core::Shortcuts& shortcuts) {
+std::optional<std::string> context_command_hint(const core::ContextCommand& command, const core::Shortcuts& shortcuts,
+                                                core::UiLanguage language) {
     const std::optional<core::KeyCombination> binding = core::binding_for(shortcuts, command.code);
     if (!binding) return std::nullopt;
-    return core::shortcut_label(*binding);
+    return core::shortcut_label(*binding, language);
 }
 
 std::vector<uikit::DropdownItem> context_menu_items(const std::vector<core::ContextMenuItem>& items,
-                                                    const core::Shortcuts& shortcuts) {
+                                                    const core::Shortcuts& shortcuts, core::UiLanguage language) {
     std::vector<uikit::DropdownItem> entries;
     entries.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -59,7 +60,7 @@ std::vector<uikit::DropdownItem> context_menu_items(const std::vector<core::Cont
             entries.emplace_back(uikit::DropdownItem::Item{
                 .id = std::to_string(i),
                 .label = item.label.text,
-                .detail = context_command_hint(item.command, shortcuts),
+                .detail = context_command_hint(item.command, shortcuts, language),
                 .icon = icon.empty() ? std::nullopt : std::optional<std::string>(icon),
                 .checked = item.checked,
                 .enabled = item.enabled,

@@ -53,10 +53,12 @@ struct ContextMenu {
 
 // The command's icon; empty for the permission levels and the columns.
 std::string_view context_command_icon(const core::ContextCommand& command);
-// The key of the command's action, when it has one under the shortcuts.
-std::optional<std::string> context_command_hint(const core::ContextCommand& command, const core::Shortcuts& shortcuts);
+// The key of the command's action, when it has one under the shortcuts, as
+// the language names the keys.
+std::optional<std::string> context_command_hint(const core::ContextCommand& command, const core::Shortcuts& shortcuts,
+                                                core::UiLanguage language);
 std::vector<uikit::DropdownItem> context_menu_items(const std::vector<core::ContextMenuItem>& items,
-                                                    const core::Shortcuts& shortcuts);
+                                                    const core::Shortcuts& shortcuts, core::UiLanguage language);
 // The first enabled item that is checked, else the first enabled item.
 std::optional<std::size_t> first_menu_highlight(const std::vector<core::ContextMenuItem>& items);
 

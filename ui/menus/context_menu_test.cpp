@@ -135,7 +135,7 @@ TEST_F(ContextMenuTest, RowsCarryIconsAndTheHintsOfTheCurrentShortcuts) {
     open_menu(ContextMenuTarget::Items);
     const auto row = [&](std::string_view label) -> std::optional<uikit::DropdownItem::Item> {
         for (const uikit::DropdownItem& entry :
-             context_menu_items(h.read(view).menus->context_menu->items, h.read(view).shortcuts)) {
+             context_menu_items(h.read(view).menus->context_menu->items, h.read(view).shortcuts, core::UiLanguage::English)) {
             const auto* item = std::get_if<uikit::DropdownItem::Item>(&entry.value);
             if (item != nullptr && item->label == label) return *item;
         }
@@ -151,8 +151,13 @@ TEST_F(ContextMenuTest, RowsCarryIconsAndTheHintsOfTheCurrentShortcuts) {
 
     core::Shortcuts mac;
     mac.profile = core::ShortcutProfile::mac;
-    EXPECT_EQ(context_command_hint(core::ContextCommand::CutFiles, mac), std::nullopt);
-    EXPECT_TRUE(context_command_hint(core::ContextCommand::CopyFiles, mac));
+    EXPECT_EQ(context_command_hint(core::ContextCommand::CutFiles, mac, core::UiLanguage::English), std::nullopt);
+    EXPECT_TRUE(context_command_hint(core::ContextCommand::CopyFiles, mac, core::UiLanguage::English));
+    // The keys as the language's keyboards name them.
+    EXPECT_EQ(context_command_hint(core::ContextCommand::MoveToTrash, h.read(view).shortcuts, core::UiLanguage::German),
+              "Entf");
+    EXPECT_EQ(context_command_hint(core::ContextCommand::CopyFiles, h.read(view).shortcuts, core::UiLanguage::German),
+              "Strg+C");
     EXPECT_EQ(context_command_icon(core::ContextCommand::set_layout(core::PaneLayout(core::PaneLayout::Kind(1)))), "columns-2");
 }
 

@@ -191,7 +191,7 @@ void on_context_menu_key(ExplorerView& view, const kelv::Keystroke& keystroke, k
     const std::string& key = keystroke.key;
     const auto step = [&](uikit::MenuStep how) {
         view.menus->context_menu->highlighted =
-            uikit::menu_step_highlight(context_menu_items(view.menus->context_menu->items, view.shortcuts),
+            uikit::menu_step_highlight(context_menu_items(view.menus->context_menu->items, view.shortcuts, view.language()),
                                        view.menus->context_menu->highlighted, how);
         cx.notify();
     };

@@ -6,6 +6,7 @@
 
 #include "content/search/content_searcher.h"
 #include "content/service/stop_check.h"
+#include "core/text/os_error_text.h"
 #include "core/explorer/location.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
@@ -235,7 +236,7 @@ void open_search_hit(ExplorerView& view, const core::Entry& entry, ExplorerView:
     }
     if (auto opened = view.services.open_item_at_page(entry.path, *page); !opened) {
         show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open)),
-                     entry.path + "\n" + opened.error(), cx);
+                     entry.path + "\n" + core::error_text(view.language(), opened.error()), cx);
         return;
     }
     record_recent(view, entry.path);

@@ -4,6 +4,7 @@
 
 #include "core/path/path.h"
 #include "core/scope/root_lists.h"
+#include "core/search/hit_reason.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/shell/content_indexing_loop.h"
@@ -208,7 +209,12 @@ SearchHitRows search_hit_rows_of(const SearchResults& results, std::string text,
         shown.rows.push_back({.name = std::string(found.entry.name()),
                               .path = found.entry.path,
                               .detail = search_hit_detail(language, hit),
-                              .snippet = results.request.content ? std::optional(found.detail) : std::nullopt,
+                              // A semantic hit's reason is kept in Korean for logs and checks.
+                              .snippet = !results.request.content ? std::nullopt
+                                         : found.semantic_kind != 0
+                                             ? std::optional(core::semantic_hit_reason(language, found.semantic_kind,
+                                                                                       found.seconds))
+                                             : std::optional(found.detail),
                               .page = found.page,
                               .match_count = found.match_count});
     }

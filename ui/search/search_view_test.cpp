@@ -27,12 +27,12 @@ protected:
     std::vector<std::pair<std::string, std::uint32_t>> opened_at_page;
 
     kelv::Entity<ExplorerView> open(const std::filesystem::path& folder, SearchWorkerStarter worker = core::ui_search_worker) {
-        h.services.open_item = [this](const std::string& path) -> std::expected<void, std::string> {
+        h.services.open_item = [this](const std::string& path) -> std::expected<void, base::OsError> {
             opened.push_back(path);
             return {};
         };
         h.services.open_item_at_page = [this](const std::string& path,
-                                              std::uint32_t page) -> std::expected<void, std::string> {
+                                              std::uint32_t page) -> std::expected<void, base::OsError> {
             opened_at_page.emplace_back(path, page);
             return {};
         };

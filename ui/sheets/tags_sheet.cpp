@@ -234,7 +234,7 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
                                                           {{"n", std::to_string(editor.failures.size())}}))));
         for (std::size_t i = 0; i < std::min(editor.failures.size(), max_failure_lines); ++i) {
             note = std::move(note).child(
-                kelv::div().text_size(11).child(kelv::text(core::name_display_form(editor.failures[i].first) + ": " + editor.failures[i].second)));
+                kelv::div().text_size(11).child(kelv::text(core::name_and_detail(language, editor.failures[i].first, editor.failures[i].second))));
         }
         body = std::move(body).child(std::move(note));
     }

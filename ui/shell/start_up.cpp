@@ -98,21 +98,15 @@ std::shared_ptr<core::TagSource> shared_tag_store() {
 // and left to the reaper, so a window waits for no child process.
 OpenItem desktop_open_item() {
     return
-        [desktop = platform::DesktopServices::create()](const std::string& path) -> std::expected<void, std::string> {
-            if (auto opened = desktop->open_with_default(path); !opened)
-                return std::unexpected(opened.error().display_text());
-            return {};
+        [desktop = platform::DesktopServices::create()](const std::string& path) -> std::expected<void, base::OsError> {
+            return desktop->open_with_default(path);
         };
 }
 
 OpenItemAtPage desktop_open_at_page() {
     return [desktop = platform::DesktopServices::create()](const std::string& path,
-                                                           std::uint32_t page) -> std::expected<void, std::string> {
-        if (auto opened =
-                desktop->open_at_page(path, static_cast<std::int32_t>(std::min<std::uint32_t>(page, INT32_MAX)));
-            !opened)
-            return std::unexpected(opened.error().display_text());
-        return {};
+                                                           std::uint32_t page) -> std::expected<void, base::OsError> {
+        return desktop->open_at_page(path, static_cast<std::int32_t>(std::min<std::uint32_t>(page, INT32_MAX)));
     };
 }
 

@@ -1,4 +1,4 @@
-#include "core/naming/plain_file_name.h"
+#include "core/fs/plain_file_name.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,9 @@
 
 namespace vorna::core {
 
-// The start of the error every refused name carries, the name follows it.
-inline constexpr std::string_view invalid_name_text = "올바르지 않은 이름: ";
-
 // Success when the text is a single plain path component: not empty, not "."
-// or "..", no '/' or '\\'. Otherwise an invalid-input error
-// "올바르지 않은 이름: " followed by the text.
+// or "..", no '/' or '\\'. Otherwise the invalid-name failure of the text
+// (invalid_name_error: "올바르지 않은 이름: " followed by the text in Korean).
 std::expected<void, base::OsError> check_plain_file_name(std::string_view name);
 
 } // namespace vorna::core
