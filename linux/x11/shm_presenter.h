@@ -35,8 +35,15 @@ public:
     ~ShmPresenter();
 
     Path path() const { return path_; }
-    // Copies the frame's changed rows and shows them; the last frame is kept
-    // so an exposed window can be repainted without asking kelv.
+    // The image the server is shown from (tests).
+    const std::uint8_t* image() const { return pixels_; }
+    // The image the server is shown, sized for a frame of `width` x
+    // `height`, once the server has read the last frame from it: kelv paints
+    // the next frame there in place.
+    std::expected<kelv::FrameTarget, kelv::Error> target(int width, int height);
+    // Copies the frame's changed rows (unless it was painted in the image
+    // itself) and shows them; the last frame is kept so an exposed window can
+    // be repainted without asking kelv.
     std::expected<void, kelv::Error> present(const kelv::FrameBuffer& frame);
     // Shows the kept frame again (after Expose).
     std::expected<void, kelv::Error> repaint();
