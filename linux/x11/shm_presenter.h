@@ -1,7 +1,8 @@
-// Puts kelv's finished frames on an X11 window. There is no GPU here: the
-// frame is copied into a shared-memory image the server reads directly
-// (MIT-SHM), or sent in PutImage requests when shared memory is missing
-// (a remote server, or the extension turned off).
+// Puts kelv's finished frames on an X11 window. There is no GPU here: kelv
+// paints each frame in place in a shared-memory image the server reads
+// directly (MIT-SHM), or in the presenter's own block, sent in PutImage
+// requests when shared memory is missing (a remote server, or the extension
+// turned off). A frame painted elsewhere is copied in first.
 #pragma once
 
 #include <xcb/xcb.h>
