@@ -103,40 +103,55 @@ std::strong_ordering code_point_order(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::string_view>> texts) {
-    // Each present text's natural key goes once into one shared buffer; the
-    // records the sort moves are small and carry the key's first sixteen
-    // bytes, which decide most comparisons without reaching the buffer
-    // (eight were too few: names of a folder often share a first word or a
-    // date). Equal texts are rare (a folder's names differ) and end up side
-    // by side, where they are given one rank: cheaper than finding them
-    // first through a table of every text.
+    // Distinct texts in order of first appearance, each element pointing at
+    // its own (in `ranks`, until the ranks replace them), found through one
+    // flat table of slots (no node per text).
+    std::vector<std::string_view> distinct;
+    distinct.reserve(texts.size());
+    std::vector<std::uint32_t> ranks(texts.size(), 0);
+    {
+        std::size_t slot_count = 16;
+        while (slot_count < texts.size() * 2) slot_count *= 2;
+        constexpr std::uint32_t empty = 0xFFFFFFFF;
+        std::vector<std::uint32_t> slots(slot_count, empty);
+        const std::hash<std::string_view> hash;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (!texts[i]) continue;
+            std::size_t slot = hash(*texts[i]) & (slot_count - 1);
+            while (slots[slot] != empty && distinct[slots[slot]] != *texts[i]) slot = (slot + 1) & (slot_count - 1);
+            if (slots[slot] == empty) {
+                slots[slot] = static_cast<std::uint32_t>(distinct.size());
+                distinct.push_back(*texts[i]);
+            }
+            ranks[i] = slots[slot];
+        }
+    }
+
+    // Each distinct text's natural key goes once into one shared buffer, in
+    // the order of `distinct`; the records the sort moves are small and carry
+    // the key's first sixteen bytes, which decide most comparisons without
+    // reaching the buffer (eight were too few: names of a folder often share
+    // a first word or a date).
     struct Keyed {
         std::uint64_t head;  // the key's first bytes, big-endian, zero-padded
         std::uint64_t next;  // the eight after them, the same way
-        std::uint32_t index; // in texts
+        std::uint32_t index; // in distinct
     };
     std::size_t total_bytes = 0;
-    std::size_t present = 0;
-    for (const std::optional<std::string_view>& text : texts) {
-        if (!text) continue;
-        total_bytes += text->size();
-        ++present;
-    }
+    for (std::string_view text : distinct) total_bytes += text.size();
     std::string keys;
     // Room for a key longer than its text (digit runs gain a mark and a
     // count, Hangul letters a mark when they come first), so that the buffer
     // is never moved; pages never written cost nothing.
-    keys.reserve(2 * total_bytes + 8 * present + 16);
-    // Where each text's key starts and ends, by text: key i is keys[key_starts[i], key_starts[i + 1]).
+    keys.reserve(2 * total_bytes + 8 * distinct.size() + 16);
     std::vector<std::uint32_t> key_starts;
-    key_starts.reserve(texts.size() + 1);
+    key_starts.reserve(distinct.size() + 1);
     std::vector<Keyed> keyed;
-    keyed.reserve(present);
-    for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    keyed.reserve(distinct.size());
+    for (std::uint32_t d = 0; d < distinct.size(); ++d) {
         const std::size_t start = keys.size();
         key_starts.push_back(static_cast<std::uint32_t>(start));
-        if (!texts[i]) continue;
-        append_natural_key(*texts[i], keys);
+        append_natural_key(distinct[d], keys);
         const auto bytes_at = [&](std::size_t from) {
             std::uint64_t bytes = 0;
             for (std::size_t at = from; at < from + 8; ++at) {
@@ -144,29 +159,30 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
             }
             return bytes;
         };
-        keyed.push_back(Keyed{bytes_at(start), bytes_at(start + 8), i});
+        keyed.push_back(Keyed{bytes_at(start), bytes_at(start + 8), d});
     }
     key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
 
-    // Only equal texts compare equal (bytes break every other tie), and they
-    // share a rank, so the order needs no stability.
+    // Distinct texts never compare equal (bytes break every tie), so the
+    // order needs no stability.
     const std::string_view all_keys(keys);
-    const auto key_of = [&](std::uint32_t i) {
-        return all_keys.substr(key_starts[i], key_starts[i + 1] - key_starts[i]);
+    const auto key_of = [&](std::uint32_t d) {
+        return all_keys.substr(key_starts[d], key_starts[d + 1] - key_starts[d]);
     };
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.head != b.head) return a.head < b.head;
         if (a.next != b.next) return a.next < b.next;
         const int by_key = key_of(a.index).compare(key_of(b.index));
         if (by_key != 0) return by_key < 0;
-        return *texts[a.index] < *texts[b.index];
+        return distinct[a.index] < distinct[b.index];
     });
-    // Each distinct text's place among the distinct texts; absent ones 0.
-    std::vector<std::uint32_t> ranks(texts.size(), 0);
-    std::uint32_t rank = 0;
-    for (std::size_t position = 0; position < keyed.size(); ++position) {
-        if (position > 0 && *texts[keyed[position].index] != *texts[keyed[position - 1].index]) ++rank;
-        ranks[keyed[position].index] = rank;
+    // The positions in the order, in `key_starts` now that the keys are done with.
+    std::vector<std::uint32_t>& rank_of_distinct = key_starts;
+    for (std::uint32_t position = 0; position < keyed.size(); ++position) {
+        rank_of_distinct[keyed[position].index] = position;
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i]) ranks[i] = rank_of_distinct[ranks[i]];
     }
     return ranks;
 }
