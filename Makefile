@@ -26,13 +26,19 @@ FUZZ_SECONDS ?= 600
 fuzz: setup
 	@JOBS=$(JOBS) scripts/fuzz-smoke --seconds $(FUZZ_SECONDS)
 
+# Every part pinned to the same cores (BENCH_CORES, taskset): a benchmark's
+# peers are its children or run beside it in the same script, so both sides
+# of each row share those cores, whatever else the machine runs.
+BENCH_CORES ?= 0,1,2
 bench: build
 	@scripts/setup scripts/bench-packages.txt
 	@# Each part with the load before and after it and its length: the
 	@# machine may be shared, and the ratios are read beside the load.
-	@set -e; for part in build/release/bench/vorna_bench "bench/side_by_side build/release/bench/vorna-jobs" \
-	    "bench/first_window build/release" "bench/listing_memory build/release"; do \
-	    echo "== $$part: load $$(cut -d' ' -f1-3 /proc/loadavg)"; start=$$(date +%s); $$part; \
+	@set -e; export CORES=$(BENCH_CORES); for part in build/release/bench/vorna_bench \
+	    "bench/side_by_side build/release/bench/vorna-jobs" "bench/first_window build/release" \
+	    "bench/listing_memory build/release"; do \
+	    echo "== $$part on cores $(BENCH_CORES): load $$(cut -d' ' -f1-3 /proc/loadavg)"; start=$$(date +%s); \
+	    taskset -c $(BENCH_CORES) $$part; \
 	    echo "== $$part: $$(($$(date +%s) - start)) s, load $$(cut -d' ' -f1-3 /proc/loadavg)"; done
 
 clean:

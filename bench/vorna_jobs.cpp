@@ -26,7 +26,9 @@
 //   vorna-jobs walk-scope                  paths on standard input, one a line, each walked in the
 //                                          scope over the remote mount table; prints where each leads
 // the floor a listing is measured against:
-//   vorna-jobs floor-list DIR              getdents64 and statx of each entry, nothing kept; prints the count
+//   vorna-jobs floor-list DIR [THREADS]    getdents64, then statx of each entry in blocks of 2,048 on THREADS
+//                                          threads (default 1; "listing": as many as the listing uses), nothing
+//                                          kept; prints the count (and the threads with VORNA_JOBS_THREADS set)
 // and two fixture builders for the timing script:
 //   vorna-jobs sample-names COUNT          COUNT distinct realistic file names, one a line
 //   vorna-jobs sample-folder DIR COUNT     a new folder DIR with COUNT empty files of those names
@@ -64,6 +66,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -85,6 +88,7 @@
 #include "core/fs/folder_listing.h"
 #include "core/fs/local_file_system.h"
 #include "core/fs/open_file.h"
+#include "core/fs/parallel_items.h"
 #include "core/listing/listing_view.h"
 #include "core/query/search_query.h"
 #include "core/scope/mount_table.h"
@@ -257,12 +261,20 @@ int natsort_job(Args args) {
 }
 
 int floor_list_job(Args args) {
-    if (args.size() != 1) return usage_error("floor-list DIR");
+    if (args.size() != 1 && args.size() != 2) return usage_error("floor-list DIR [THREADS|listing]");
     const std::string folder(args[0]);
+    // "listing": as many threads as the listing gives the same blocks.
+    const bool as_listing = args.size() == 2 && args[1] == "listing";
+    const unsigned asked = args.size() == 2 && !as_listing ? static_cast<unsigned>(std::stoul(std::string(args[1]))) : 1;
+    if (asked < 1 || asked > 64) return usage_error("THREADS is between 1 and 64");
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return usage_error("cannot open the folder");
+    // The names first, then their metadata in blocks of 2,048 shared out
+    // among the threads: the shape of the listing it is the floor of, with
+    // nothing kept but a count.
     std::vector<char> buffer(1 << 20);
-    std::size_t count = 0;
+    std::string names;
+    std::vector<std::size_t> starts;
     for (;;) {
         const long got = ::syscall(SYS_getdents64, dir, buffer.data(), buffer.size());
         if (got < 0) return usage_error("cannot read the folder");
@@ -279,14 +291,37 @@ int floor_list_job(Args args) {
             at += record->length;
             const std::string_view name(record->name);
             if (name == "." || name == "..") continue;
-            struct statx st {};
-            if (::statx(dir, record->name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME, &st) == 0) {
-                ++count;
-            }
+            starts.push_back(names.size());
+            names.append(name).push_back('\0');
         }
     }
+    constexpr std::size_t block = 2048;
+    const std::size_t blocks = (starts.size() + block - 1) / block;
+    const unsigned threads = as_listing ? vorna::core::parallel_worker_count(blocks) : asked;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> count{0};
+    const auto work = [&] {
+        std::size_t mine = 0;
+        for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+            for (std::size_t i = b * block; i < std::min(starts.size(), (b + 1) * block); ++i) {
+                struct statx st {};
+                if (::statx(dir, names.data() + starts[i], AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME,
+                            &st) == 0) {
+                    ++mine;
+                }
+            }
+        }
+        count += mine;
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < std::min<std::size_t>(threads, blocks); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
     ::close(dir);
-    std::printf("%zu\n", count);
+    std::printf("%zu\n", count.load());
+    if (std::getenv("VORNA_JOBS_THREADS")) std::fprintf(stderr, "threads %u\n", threads);
     return 0;
 }
 

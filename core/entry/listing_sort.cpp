@@ -231,6 +231,42 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
                 keys[i].rank = value_ranks[i];
             }
         }
+        // Every key field is now a small number below n: the order is two
+        // counting passes, each stable, in place of a comparison sort. First
+        // by title (for the name column the value is the title, and entries
+        // with no value all share the empty title, so that pass is not needed),
+        // then by group and value.
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+        std::vector<std::uint32_t> counts;
+        std::vector<std::uint32_t> moved(n);
+        const auto pass = [&](std::size_t buckets, const auto& bucket_of) {
+            counts.assign(buckets + 1, 0);
+            for (const std::uint32_t i : order) ++counts[bucket_of(i) + 1];
+            for (std::size_t b = 1; b <= buckets; ++b) counts[b] += counts[b - 1];
+            for (const std::uint32_t i : order) moved[counts[bucket_of(i)]++] = i;
+            order.swap(moved);
+        };
+        if (column != ColumnKind::name) {
+            std::uint32_t titles_count = 0;
+            for (const CompareKey& key : keys) titles_count = std::max(titles_count, key.title_rank + 1);
+            pass(titles_count, [&](std::uint32_t i) { return keys[i].title_rank; });
+        }
+        std::uint32_t values_count = 1;
+        for (const CompareKey& key : keys) {
+            if (key.tag == ValueTag::text) values_count = std::max(values_count, key.rank + 1);
+        }
+        pass(std::size_t{4} * values_count, [&](std::uint32_t i) {
+            const CompareKey& key = keys[i];
+            const bool missing = key.tag == ValueTag::missing;
+            const std::size_t group = (key.folder ? 0 : 2) + (missing ? 1 : 0);
+            const std::uint32_t value = missing ? 0 : ascending ? key.rank : values_count - 1 - key.rank;
+            return group * values_count + value;
+        });
+        std::vector<const Entry*> sorted(n);
+        for (std::size_t i = 0; i < n; ++i) sorted[i] = entries[order[i]];
+        entries.swap(sorted);
+        return;
     } else {
         for (std::size_t i = 0; i < n; ++i) {
             if (const std::optional<double> number = number_value(*entries[i], column)) {

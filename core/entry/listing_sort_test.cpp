@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/naming/natural_order.h"
+#include "core/text/kind_names.h"
 
 #include <cmath>
 #include <limits>
@@ -192,6 +193,73 @@ TEST(ListingSort, NaturalRanksAgreeWithNaturalCompareOnAMixedCorpus) {
         EXPECT_EQ(disagreement(), std::nullopt) << (flag ? "Hangul first" : "code point order");
     }
     set_hangul_first(saved);
+}
+
+// Every text column in either direction over a table with folders, repeated
+// titles and values, titles apart from names and missing values gives the
+// order the rules state: folders first, each group's missing values last,
+// then the value in natural order, then the title ascending, then the input
+// order.
+TEST(ListingSort, TextColumnsFollowTheRulesOverAMixedTable) {
+    const std::vector<std::string> stems = {"report", "Report", "사진", "file", "file10", "file9", "ä", "A", "zeta",
+                                            "보고서 (2)", "", "memo.txt", "memo.pdf", "Memo.TXT"};
+    const std::vector<std::string> versions = {"1.10", "1.9", "", "2", "1.9", "10.0"};
+    const std::vector<std::string> descriptions = {"Alpha", "alpha", "", "베타", "x10", "x9"};
+    const std::vector<TextId> kinds = {0, 577, 578, 577, 0};
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < 70; ++i) {
+        const std::string& stem = stems[(i * 7) % stems.size()];
+        Entry e = i % 5 == 0 ? folder(stem) : file(stem);
+        e.path = "/d/" + std::to_string(i) + "/" + stem; // distinct paths, repeated names
+        if (i % 9 == 4) e.set_display_name(stems[(i * 3) % stems.size()]);
+        if (i % 4 != 3) e.set_version(versions[(i * 5) % versions.size()]);
+        if (i % 3 != 1) e.set_description(descriptions[(i * 11) % descriptions.size()]);
+        e.kind_label = kinds[(i * 13) % kinds.size()];
+        entries.push_back(std::move(e));
+    }
+    const auto value_of = [](const Entry& e, ColumnKind column) -> std::optional<std::string> {
+        const auto non_empty = [](const OptionalText& text) -> std::optional<std::string> {
+            if (text && !text->empty()) return std::string(*text);
+            return std::nullopt;
+        };
+        switch (column) {
+            case ColumnKind::name:
+                if (e.title().empty()) return std::nullopt;
+                return std::string(e.title());
+            case ColumnKind::version: return non_empty(e.version());
+            case ColumnKind::description: return non_empty(e.description());
+            case ColumnKind::kind: {
+                std::string kind = kind_name_ko(e.kind_label, e.name());
+                if (kind.empty()) return std::nullopt;
+                return kind;
+            }
+            default: return std::nullopt;
+        }
+    };
+    for (const ColumnKind column : {ColumnKind::name, ColumnKind::kind, ColumnKind::version, ColumnKind::description}) {
+        for (const bool ascending : {true, false}) {
+            std::vector<std::size_t> expected(entries.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+            std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+                const Entry& x = entries[a];
+                const Entry& y = entries[b];
+                if (x.is_file != y.is_file) return !x.is_file;
+                const std::optional<std::string> vx = value_of(x, column), vy = value_of(y, column);
+                if (vx.has_value() != vy.has_value()) return vx.has_value();
+                if (vx) {
+                    const std::strong_ordering by_value = natural_compare(*vx, *vy);
+                    if (by_value != 0) return ascending ? by_value < 0 : by_value > 0;
+                }
+                return natural_compare(x.title(), y.title()) < 0;
+            });
+            std::vector<const Entry*> refs;
+            for (const Entry& e : entries) refs.push_back(&e);
+            sort_entry_refs(refs, column, ascending, {});
+            std::vector<std::size_t> got;
+            for (const Entry* e : refs) got.push_back(static_cast<std::size_t>(e - entries.data()));
+            EXPECT_EQ(got, expected) << static_cast<int>(column) << (ascending ? " ascending" : " descending");
+        }
+    }
 }
 
 TEST(ListingSort, PointersSortLikeEntries) {

@@ -156,9 +156,48 @@ static_assert([] {
     return true;
 }(), "an extension has two rows");
 
+// Extensions of up to seven bytes as one number (the bytes, then the length),
+// the form the listing's lookups take: a few integer comparisons in place of
+// text ones. Longer ones are found by the text search above.
+constexpr std::size_t packed_limit = 7;
+
+constexpr std::uint64_t packed_extension(std::string_view extension) {
+    std::uint64_t packed = 0;
+    for (const char c : extension) packed = (packed << 8) | static_cast<unsigned char>(c);
+    return (packed << 8) | extension.size();
+}
+
+constexpr std::size_t packed_count = [] {
+    std::size_t count = 0;
+    for (const ExtensionKinds& row : rows) count += row.extension.size() <= packed_limit ? 1 : 0;
+    return count;
+}();
+
+struct PackedRow {
+    std::uint64_t packed;
+    std::uint8_t row;
+};
+
+constexpr std::array<PackedRow, packed_count> by_packed = [] {
+    std::array<PackedRow, packed_count> order{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].extension.size() <= packed_limit)
+            order[at++] = PackedRow{packed_extension(rows[i].extension), static_cast<std::uint8_t>(i)};
+    }
+    std::ranges::sort(order, {}, &PackedRow::packed);
+    return order;
+}();
+
 } // namespace
 
 const ExtensionKinds* extension_kinds(std::string_view lowered_extension) {
+    if (lowered_extension.size() <= packed_limit) {
+        const std::uint64_t packed = packed_extension(lowered_extension);
+        const auto found = std::ranges::lower_bound(by_packed, packed, {}, &PackedRow::packed);
+        if (found == by_packed.end() || found->packed != packed) return nullptr;
+        return &rows[found->row];
+    }
     const auto found = std::ranges::lower_bound(by_extension, lowered_extension, std::less<>{},
                                                 [](std::uint8_t i) { return rows[i].extension; });
     if (found == by_extension.end() || rows[*found].extension != lowered_extension) return nullptr;

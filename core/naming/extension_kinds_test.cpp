@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vorna::core {
 namespace {
 
@@ -44,6 +47,36 @@ TEST(ExtensionKinds, EachUseKeepsItsOwnAnswer) {
     EXPECT_EQ(extension_kinds("MP4"), nullptr) << "the table is asked in lower case";
     EXPECT_EQ(extension_kinds(""), nullptr);
     EXPECT_TRUE(extension_kinds("appimage")->app_filter);
+}
+
+// Every known extension finds its own row, and texts close to one (a prefix,
+// one byte more, a NUL inside, an upper-case letter) find none of another.
+TEST(ExtensionKinds, EachExtensionFindsItsOwnRowAndNearMissesFindNone) {
+    const std::vector<std::string_view> known = {
+        "wav", "mp3", "m4a", "m4b", "aac", "aiff", "aif", "aifc", "caf", "flac", "ogg", "opus", "wma",
+        "mp4", "mov", "m4v", "avi", "mpeg", "mpg", "3gp", "mkv", "webm", "jpg", "jpeg", "png", "heic",
+        "heif", "webp", "gif", "tif", "tiff", "bmp", "7z", "app", "appimage", "avif", "bz2", "c", "cc",
+        "cpp", "cs", "css", "csv", "desktop", "dmg", "dng", "doc", "docm", "docx", "eml", "exe", "go", "gz",
+        "h", "hpp", "htm", "html", "hwp", "hwpx", "ico", "ics", "ini", "iso", "java", "js", "json", "jsonl",
+        "jsx", "key", "kt", "log", "markdown", "md", "numbers", "odp", "ods", "odt", "pages", "pdf", "php",
+        "pkg", "ppt", "pptm", "pptx", "py", "rar", "raw", "rb", "rs", "rst", "rtf", "scss", "sh", "sql",
+        "srt", "svelte", "svg", "swift", "tar", "tex", "text", "tgz", "toml", "ts", "tsv", "tsx", "txt",
+        "vtt", "vue", "wmv", "xls", "xlsm", "xlsx", "xml", "xz", "yaml", "yml", "zip", "zsh"};
+    for (const std::string_view extension : known) {
+        const ExtensionKinds* row = extension_kinds(extension);
+        ASSERT_NE(row, nullptr) << extension;
+        EXPECT_EQ(row->extension, extension);
+        const std::string longer = std::string(extension) + "x";
+        const std::string with_nul = std::string(extension) + std::string(1, '\0');
+        std::string upper(extension);
+        upper[0] = static_cast<char>(upper[0] >= 'a' && upper[0] <= 'z' ? upper[0] - 'a' + 'A' : upper[0]);
+        for (const std::string_view near : {extension.substr(0, extension.size() - 1), std::string_view(longer),
+                                             std::string_view(with_nul), std::string_view(upper)}) {
+            if (near == extension) continue;
+            const ExtensionKinds* other = extension_kinds(near);
+            EXPECT_TRUE(other == nullptr || other->extension == near) << extension << " / " << near;
+        }
+    }
 }
 
 // The index records which formats its media engines read in this order.

@@ -45,6 +45,12 @@ public:
     virtual std::optional<Bounds> bounds_for_range(TextRange range) = 0;
 };
 
+// Memory a platform window lends for painting a frame in place (see `frame_target`).
+struct FrameTarget {
+    uint8_t* pixels = nullptr;
+    int stride = 0;  // bytes per row
+};
+
 // A finished frame: premultiplied 32-bit pixels, B G R A in memory order (Cairo's ARGB32
 // on little-endian), in device pixels.
 struct FrameBuffer {
@@ -167,6 +173,17 @@ public:
 
     // Drawing: presents a frame painted by the framework.
     virtual void draw(const FrameBuffer& frame) = 0;
+    // Memory for the next frame of `width` x `height` device pixels, for a platform that
+    // shows frames from memory of its own: the framework paints into it in place and keeps
+    // no copy. Asked before each frame; once it answers, the platform reads nothing of it
+    // until the frame is drawn. The same pixels and stride as the last answer hold the
+    // frame drawn last; other ones hold nothing of it. Valid until the next call or the
+    // window goes. None: the framework paints into memory of its own.
+    virtual std::optional<FrameTarget> frame_target(int width, int height) {
+        (void)width;
+        (void)height;
+        return std::nullopt;
+    }
     // Asks for a frame request soon without marking the whole window for redrawing.
     virtual void schedule_frame() {}
 

@@ -105,8 +105,9 @@ Window::Window(App& app, WindowHost& host, WindowId id, std::unique_ptr<Platform
 
 Window::~Window() {
     root_.reset();
-    platform_window_.reset();
+    // Before the platform window: the surface may paint into its memory.
     if (surface_) cairo_surface_destroy(surface_);
+    platform_window_.reset();
 }
 
 void Window::expand(AnyElement& e) {
@@ -258,9 +259,20 @@ void Window::collect_frame() {
 }
 
 void Window::ensure_surface(int width, int height) {
-    if (surface_ && frame_w_ == width && frame_h_ == height) return;
+    // Painted in place where the platform lends the memory it shows frames from: a second
+    // frame-sized block of our own would only be copied into it.
+    std::optional<FrameTarget> target = platform_window_->frame_target(width, height);
+    if (target && (target->pixels == nullptr ||
+                   target->stride < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width)))
+        target.reset();
+    uint8_t* const pixels = target ? target->pixels : nullptr;
+    if (surface_ && frame_w_ == width && frame_h_ == height && pixels == target_pixels_ &&
+        (!target || target->stride == frame_stride_))
+        return;
     if (surface_) cairo_surface_destroy(surface_);
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    surface_ = target ? cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, target->stride)
+                      : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    target_pixels_ = pixels;
     frame_w_ = width;
     frame_h_ = height;
     frame_stride_ = cairo_image_surface_get_stride(surface_);

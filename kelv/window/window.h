@@ -204,6 +204,7 @@ private:
     SvgCache svgs_;
     ShadowCache shadows_;
     cairo_surface_t* surface_ = nullptr;  // kept across frames, remade when the size changes
+    uint8_t* target_pixels_ = nullptr;    // the platform's memory the surface paints into; none: its own
     int frame_w_ = 0, frame_h_ = 0, frame_stride_ = 0;
     FrameRecord last_record_;
     bool full_repaint_ = true;

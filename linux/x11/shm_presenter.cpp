@@ -130,6 +130,19 @@ std::expected<void, kelv::Error> ShmPresenter::ensure_capacity(int width, int he
     return {};
 }
 
+std::expected<kelv::FrameTarget, kelv::Error> ShmPresenter::target(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return std::unexpected(kelv::Error{"An X11 frame has no pixels."});
+    }
+    if (auto grown = ensure_capacity(width, height); !grown) {
+        return std::unexpected(grown.error());
+    }
+    if (auto done = finish(); !done) {
+        return std::unexpected(done.error());
+    }
+    return kelv::FrameTarget{pixels_, width * 4};
+}
+
 std::expected<void, kelv::Error> ShmPresenter::present(const kelv::FrameBuffer& frame) {
     if (frame.width <= 0 || frame.height <= 0 || frame.pixels == nullptr) {
         return {};
@@ -143,7 +156,12 @@ std::expected<void, kelv::Error> ShmPresenter::present(const kelv::FrameBuffer& 
         return done;
     }
     const std::size_t row_bytes = static_cast<std::size_t>(frame.width) * 4;
+    // Painted in place: the image holds the frame already.
+    const bool in_place = frame.pixels == pixels_;
     auto copy_rows = [&](int x, int y, int width, int height) {
+        if (in_place) {
+            return;
+        }
         for (int row = y; row < y + height; ++row) {
             std::memcpy(pixels_ + static_cast<std::size_t>(row) * row_bytes + static_cast<std::size_t>(x) * 4,
                         frame.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(frame.stride) +

@@ -1,7 +1,8 @@
-// Puts kelv's finished frames on an X11 window. There is no GPU here: the
-// frame is copied into a shared-memory image the server reads directly
-// (MIT-SHM), or sent in PutImage requests when shared memory is missing
-// (a remote server, or the extension turned off).
+// Puts kelv's finished frames on an X11 window. There is no GPU here: kelv
+// paints each frame in place in a shared-memory image the server reads
+// directly (MIT-SHM), or in the presenter's own block, sent in PutImage
+// requests when shared memory is missing (a remote server, or the extension
+// turned off). A frame painted elsewhere is copied in first.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -35,8 +36,15 @@ public:
     ~ShmPresenter();
 
     Path path() const { return path_; }
-    // Copies the frame's changed rows and shows them; the last frame is kept
-    // so an exposed window can be repainted without asking kelv.
+    // The image the server is shown from (tests).
+    const std::uint8_t* image() const { return pixels_; }
+    // The image the server is shown, sized for a frame of `width` x
+    // `height`, once the server has read the last frame from it: kelv paints
+    // the next frame there in place.
+    std::expected<kelv::FrameTarget, kelv::Error> target(int width, int height);
+    // Copies the frame's changed rows (unless it was painted in the image
+    // itself) and shows them; the last frame is kept so an exposed window can
+    // be repainted without asking kelv.
     std::expected<void, kelv::Error> present(const kelv::FrameBuffer& frame);
     // Shows the kept frame again (after Expose).
     std::expected<void, kelv::Error> repaint();

@@ -847,6 +847,18 @@ void X11Window::draw(const kelv::FrameBuffer& frame) {
     }
 }
 
+std::optional<kelv::FrameTarget> X11Window::frame_target(int width, int height) {
+    if (!state_->presenter) {
+        return std::nullopt;
+    }
+    auto target = state_->presenter->target(width, height);
+    if (!target) {
+        log(LogLevel::error, x11_window_log_target, target.error().chain());
+        return std::nullopt;
+    }
+    return *target;
+}
+
 void X11Window::update_accessibility_tree(kelv::AccessibilityTreeUpdate update) {
     if (state_->accessibility_tree == update) {
         return;

@@ -135,6 +135,8 @@ public:
 
     const std::shared_ptr<X11WindowState>& state() const { return state_; }
     xcb_window_t x_window() const { return state_->x_window; }
+    // The image the presenter shows frames from (tests).
+    const std::uint8_t* presented_image() const { return state_->presenter ? state_->presenter->image() : nullptr; }
     std::optional<ShmPresenter::Path> presenter_path() const {
         return state_->presenter ? std::optional(state_->presenter->path()) : std::nullopt;
     }
@@ -189,6 +191,7 @@ public:
     void play_bell() override;
 
     void draw(const kelv::FrameBuffer& frame) override;
+    std::optional<kelv::FrameTarget> frame_target(int width, int height) override;
     void schedule_frame() override;
 
     void on_request_frame(std::move_only_function<void(kelv::FrameRequestOptions)> callback) override {

@@ -40,14 +40,18 @@ protected:
 constexpr std::uint32_t red = 0xd02020;
 constexpr std::uint32_t blue = 0x2040c0;
 
-// Two halves of known colours, whatever the size.
+constexpr std::uint32_t green = 0x20a040;
+
+// Two halves of known colours, whatever the size; the right one green while
+// `right_green` is set.
+bool right_green = false;
 kelv::AnyElement two_halves() {
     return kelv::div()
         .id("root")
         .size_full()
         .flex_row()
         .child(kelv::div().id("left").w(kelv::relative(0.5f)).h_full().bg(kelv::rgb(red)))
-        .child(kelv::div().id("right").w(kelv::relative(0.5f)).h_full().bg(kelv::rgb(blue)));
+        .child(kelv::div().id("right").w(kelv::relative(0.5f)).h_full().bg(kelv::rgb(right_green ? green : blue)));
 }
 
 kelv::WindowOptions window_at(float width, float height, kelv::WindowKind kind = kelv::WindowKind::normal,
@@ -104,8 +108,20 @@ TEST_F(X11WindowTest, DrawsResizesAndClosesOnlyWhenAllowed) {
                 EXPECT_EQ(window.presenter_path(), shm ? ShmPresenter::Path::shm : ShmPresenter::Path::put_image);
                 EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
                 EXPECT_TRUE(server_shows_frame(display(), app, *id));
+                // Painted in the image the server reads: no frame-sized copy of its own.
+                EXPECT_EQ(app.window(*id)->frame_pixels().data(), window.presented_image());
                 auto grabbed = vorna::testing::grab_window(display(), window.x_window());
                 EXPECT_TRUE(grabbed && grabbed->rgb(50, 50) == red && grabbed->rgb(150, 50) == blue);
+
+                // A frame that paints only the half that changed, over the frame before in place.
+                right_green = true;
+                const int drawn = app.window(*id)->frames_drawn();
+                app.window(*id)->refresh();
+                EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > drawn; }));
+                EXPECT_TRUE(server_shows_frame(display(), app, *id));
+                grabbed = vorna::testing::grab_window(display(), window.x_window());
+                EXPECT_TRUE(grabbed && grabbed->rgb(50, 50) == red && grabbed->rgb(150, 50) == green);
+                right_green = false;
 
                 // A resize from outside, as a window manager makes it.
                 EXPECT_TRUE(xdotool(display(), {"windowsize", id_text(app, *id), "300", "150"}));
@@ -115,6 +131,9 @@ TEST_F(X11WindowTest, DrawsResizesAndClosesOnlyWhenAllowed) {
                 }));
                 co_await pause(app, 50ms);
                 EXPECT_TRUE(server_shows_frame(display(), app, *id));
+                EXPECT_EQ(app.window(*id)->frame_pixels().data(), window.presented_image()) << "a larger image";
+                grabbed = vorna::testing::grab_window(display(), window.x_window());
+                EXPECT_TRUE(grabbed && grabbed->rgb(50, 50) == red && grabbed->rgb(250, 50) == blue);
 
                 // Asked to close, the window stays while the app says no.
                 bool allow = false;

@@ -102,7 +102,7 @@ std::shared_ptr<const kelv::ImageData> ThumbnailWorkers::request(const Thumbnail
         if (draining_ >= pool_.thread_count()) return nullptr;
         ++draining_;
     }
-    pool_.submit(kelv::Runnable([this] { drain(); }));
+    pool_.get().submit(kelv::Runnable([this] { drain(); }));
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // Picture thumbnails made off the main thread. One process-wide store takes
 // requests from every window: a hit is one lookup under a short lock; a
-// miss is sent once to the store's workers (a kelv pool, "vorna-thumbs-N"),
+// miss is sent once to the store's workers (a kelv pool, "vorna-thumbs-N",
+// started by the first miss),
 // which make the thumbnail through the thumbnail cache (a cached PNG or the
 // decoded picture), keep it for drawing and signal every subscribed window.
 // A render never waits for a worker.
@@ -19,7 +20,7 @@
 #include <vector>
 
 #include "kelv/element/media.h"
-#include "kelv/executor/thread_pool.h"
+#include "ui/listing/on_demand_pool.h"
 #include "ui/listing/window_signals.h"
 
 namespace vorna::ui {
@@ -109,7 +110,7 @@ private:
     // Set when the store goes: a worker ends after the request in hand
     // rather than draining the queue first.
     std::atomic<bool> stopping_{false};
-    kelv::ThreadPool pool_; // last: its threads stop before the rest goes
+    OnDemandPool pool_; // last: its threads stop before the rest goes
 };
 
 // For render code: the thumbnail of a file at a display size, or none (then

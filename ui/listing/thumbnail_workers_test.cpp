@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <dirent.h>
 #include <future>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "test_support/patience.h"
@@ -60,6 +63,40 @@ struct CountingMaker {
         return o;
     }
 };
+
+// Threads of this process whose name starts with `prefix`.
+int threads_named(std::string_view prefix) {
+    int count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return -1;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::FILE* comm = std::fopen(("/proc/self/task/" + std::string(task->d_name) + "/comm").c_str(), "r");
+        if (comm == nullptr) continue;
+        char name[32] = {};
+        if (std::fgets(name, sizeof name, comm) != nullptr && std::string_view(name).starts_with(prefix)) ++count;
+        std::fclose(comm);
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+// A window subscribes to the store as it opens; a store that was never asked
+// for a picture holds no threads.
+TEST(ThumbnailWorkers, TheWorkersStartAtTheFirstMissNotWhenTheStoreIsMade) {
+    CountingMaker maker;
+    ThumbnailWorkers::Options options = maker.options();
+    options.thread_name = "lazy-thumbs";
+    ThumbnailWorkers store(std::move(options));
+    const std::uint64_t subscription = store.subscribe([] {});
+    store.wait_idle();
+    EXPECT_EQ(threads_named("lazy-thumbs"), 0);
+    (void)store.request({"good.png", 64, 1000});
+    store.wait_idle();
+    EXPECT_EQ(maker.calls->load(), 1);
+    EXPECT_GT(threads_named("lazy-thumbs"), 0);
+    store.unsubscribe(subscription);
+}
 
 TEST(ThumbnailWorkers, AKeyIsMadeOnceAndAFailureIsNotAskedAgainUntilTheFileChanges) {
     CountingMaker maker;
@@ -179,24 +216,7 @@ TEST(ThumbnailWorkers, ABoundedQueueDropsTheOldestWaitingAndServesTheNewestFirst
     EXPECT_EQ(order->back(), "a") << "asked for again later, it is made";
 }
 
-// The threads of this process whose name starts so.
-int threads_named(std::string_view start) {
-    int count = 0;
-    DIR* tasks = ::opendir("/proc/self/task");
-    if (tasks == nullptr) return -1;
-    while (const dirent* task = ::readdir(tasks)) {
-        if (task->d_name[0] == '.') continue;
-        std::FILE* comm = std::fopen(("/proc/self/task/" + std::string(task->d_name) + "/comm").c_str(), "r");
-        if (comm == nullptr) continue;
-        char name[32] = {};
-        if (std::fgets(name, sizeof name, comm) != nullptr && std::string_view(name).starts_with(start)) ++count;
-        std::fclose(comm);
-    }
-    ::closedir(tasks);
-    return count;
-}
-
-TEST(ThumbnailWorkers, TheProcessStoreIsMadeOnceWhenManyAskAtOnce) {
+TEST(ThumbnailWorkers, TheProcessStoreAndItsWorkersAreMadeOnceWhenManyAskAtOnce) {
     std::vector<std::thread> askers;
     std::vector<ThumbnailWorkers*> seen(8);
     std::promise<void> go;
@@ -205,12 +225,15 @@ TEST(ThumbnailWorkers, TheProcessStoreIsMadeOnceWhenManyAskAtOnce) {
         askers.emplace_back([&seen, i, start] {
             start.wait();
             seen[i] = &ThumbnailWorkers::shared();
+            // Every asker's first miss at once: the workers start once.
+            (void)seen[i]->request({"/nonexistent/" + std::to_string(i) + ".png", 64, 0});
         });
     }
     go.set_value();
     for (std::thread& asker : askers) asker.join();
     for (ThumbnailWorkers* store : seen) EXPECT_EQ(store, seen.front());
-    // A worker names itself once it runs, which may be after shared() returned.
+    seen.front()->wait_idle();
+    // A worker names itself once it runs, which may be after its pool started.
     for (const char* worker : {"vorna-thumbs-0", "vorna-thumbs-1", "vorna-thumbs-2"}) {
         EXPECT_TRUE(vorna::testing::eventually([&] { return threads_named(worker) > 0; })) << worker;
         EXPECT_EQ(threads_named(worker), 1) << worker;

@@ -52,7 +52,7 @@ std::optional<double> VideoDurations::request(const std::string& path, std::opti
         if (draining_) return std::nullopt;
         draining_ = true;
     }
-    pool_.submit(kelv::Runnable([this] { drain(); }));
+    pool_.get().submit(kelv::Runnable([this] { drain(); }));
     return std::nullopt;
 }
 

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "kelv/executor/thread_pool.h"
 #include "platform/engines/media_engines.h"
+#include "ui/listing/on_demand_pool.h"
 #include "ui/listing/thumbnail_workers.h"
 #include "ui/listing/window_signals.h"
 
@@ -84,7 +84,7 @@ private:
     // Set when the store goes: a worker ends after the request in hand
     // rather than draining the queue first.
     std::atomic<bool> stopping_{false};
-    kelv::ThreadPool pool_; // last: its thread stops before the rest goes
+    OnDemandPool pool_; // last: its thread stops before the rest goes; started by the first request
 };
 
 // What ffprobe gives as the file's length: its pictures', else its sound's;
