@@ -130,7 +130,10 @@ kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<si
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
         if (std::holds_alternative<DropdownItem::Separator>(item.value)) {
-            panel = std::move(panel).child(div().flex_none().px(6).py(separator_padding).child(divider(p)));
+            // The rule stretches across the panel rather than being full width: a full-width box
+            // would count as the panel's widest entry while the panel is sized to its entries.
+            panel = std::move(panel).child(div().flex_none().flex_col().px(6).py(separator_padding).child(
+                div().h(1).flex_none().bg(hsla(p.separator))));
         } else if (const auto* h = std::get_if<DropdownItem::Header>(&item.value)) {
             panel = std::move(panel).child(div()
                                                .h(header_height)

@@ -137,7 +137,7 @@ TEST_F(DropdownTest, TheMenuIsAsWideAsItsWidestEntryWithinItsMostWidth) {
     };
     for (const auto& c : cases) {
         open({DropdownItem::Item{.id = "x", .label = c.label, .detail = c.detail, .icon = "settings", .checked = true},
-              DropdownItem::Header{"Heading"}},
+              DropdownItem::Separator{}, DropdownItem::Header{"Heading"}},
              std::nullopt, c.width, c.max_width);
         const kelv::Bounds panel = *t.bounds_of(w, "dropdown-menu");
         auto& row = el("dropdown:x");
