@@ -847,6 +847,11 @@ void X11Window::draw(const kelv::FrameBuffer& frame) {
     }
 }
 
+bool X11Window::wants_text_extents() const {
+    const char* folder = std::getenv(accessibility_dump_variable);
+    return folder != nullptr && *folder != '\0';
+}
+
 void X11Window::update_accessibility_tree(kelv::AccessibilityTreeUpdate update) {
     if (state_->accessibility_tree == update) {
         return;
