@@ -181,7 +181,7 @@ TEST(AccessibilityTree, WhatABoxHidesIsLeftOutAndWhatItScrollsAwayStays) {
         auto cell = [](const char* id) { return div().id(id).role("cell").w(120).h(20); };
         return div()
             .flex_col()
-            .child(div().id("row").role("row").flex_row().flex_wrap().overflow_hidden().w(250).h(20).child(cell("a")).child(
+            .child(div().id("row").role("row").flex_row().flex_wrap().overflow_hidden().w(250).h(21).border_b(1).child(cell("a")).child(
                 cell("b")).child(cell("wrapped-off").child(div().id("inside").role("button").size(10))))
             .child(div().id("list").role("list").flex_col().overflow_y_scroll().h(40).child(cell("first")).child(cell("second")).child(
                 cell("scrolled-away")));

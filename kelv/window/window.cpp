@@ -364,11 +364,16 @@ void note_text(AccessibilityNode& node, const TextElement& t, Bounds clip, TextS
     if (!node.text || overflow(found) > overflow(*node.text)) node.text = found;
 }
 
-// Whether a box lies wholly past the edges of the area a hiding box leaves (a
-// scrolling box is not one: what it scrolls away can be scrolled back).
+// Whether a box lies past the edges of the area a hiding box leaves, but for a pixel at
+// most (a scrolling box is not one: what it scrolls away can be scrolled back). A cell
+// wrapped off a row overlaps the row's bottom border by that much.
 bool hidden_by(const Bounds& b, const Bounds& hidden) {
-    return b.left() >= hidden.right() || b.top() >= hidden.bottom() || (b.size.width > 0 && b.right() <= hidden.left()) ||
-           (b.size.height > 0 && b.bottom() <= hidden.top());
+    auto axis = [](float lo, float hi, float shown_lo, float shown_hi) {
+        const float shown = std::min(hi, shown_hi) - std::max(lo, shown_lo);
+        if (hi - lo <= 1) return shown < 0 || lo >= shown_hi;
+        return shown <= 1;
+    };
+    return axis(b.left(), b.right(), hidden.left(), hidden.right()) || axis(b.top(), b.bottom(), hidden.top(), hidden.bottom());
 }
 
 // `clip` narrowed to `box` across (x) and down (y).

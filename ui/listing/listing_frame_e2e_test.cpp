@@ -91,11 +91,13 @@ DrawnThumb drawn_thumb(const vorna::testing::GrabbedImage& image, const DumpNode
 // Four panes side by side in a window of the default size: the focused
 // pane's table shows the columns that fit at no less than their narrowest,
 // the names always, and wraps the rest off its rows instead of cutting them
-// to a few letters.
+// to a few letters. In German, whose titles are longer, a column is at least
+// as wide as its title, and a column left off is not there for a screen
+// reader either.
 TEST_F(ListingOnX11, FourPanesShowTheColumnsThatFitAndKeepTheNames) {
     for (int i = 0; i < 10; ++i)
         std::ofstream(start / fmt::format("file{:02}.txt", i)) << "x";
-    RunningChild program = launch({start.string()});
+    RunningChild program = launch({start.string()}, {"VORNA_LANG=de"});
     ASSERT_TRUE(start_program(program)) << output();
     ASSERT_TRUE(node("column:3")) << output();
     ASSERT_TRUE(click_id("cmd:info"));
@@ -120,9 +122,9 @@ TEST_F(ListingOnX11, FourPanesShowTheColumnsThatFitAndKeepTheNames) {
                 const int column = std::stoi(n.element_id.substr(n.element_id.find(':') + 1));
                 seen += n.element_id + " " + std::to_string(n.x) + "+" + std::to_string(n.width) + "@" +
                         std::to_string(n.y) + "; ";
-                if (n.y >= header.y + header.height - 1) continue; // wrapped off the header's line
-                if (std::abs(n.y - header.y) > 1) return false;
+                if (std::abs(n.y - header.y) > 1) return false; // wrapped off the header's line, yet in the dump
                 if (n.width + 1 < core::min_column_width(static_cast<core::ListColumn>(column))) return false;
+                if (!n.text_fits()) return false;
                 names += column == 0;
                 end = std::max(end, n.x + n.width);
             }
