@@ -174,8 +174,9 @@ TEST(AccessibilityTextExtent, ANodesTextIsMeasuredUncutAgainstTheBoxThatClipsIt)
 }
 
 // A cell a hiding row wraps below itself is unseen and left out of the tree; what a
-// scrolling box holds past its edge stays, as it can be scrolled to.
-TEST(AccessibilityTree, WhatABoxHidesIsLeftOutAndWhatItScrollsAwayStays) {
+// scrolling box holds past its edge stays, as it can be scrolled to, and so does what a
+// hiding bar that does not wrap cuts at its edge.
+TEST(AccessibilityTree, WhatAHidingRowWrapsOffIsLeftOutAndWhatABoxScrollsOrCutsStays) {
     TestApp t;
     WindowId w = t.open_window({300, 200}, [](Window&, App&) {
         auto cell = [](const char* id) { return div().id(id).role("cell").w(120).h(20); };
@@ -184,10 +185,13 @@ TEST(AccessibilityTree, WhatABoxHidesIsLeftOutAndWhatItScrollsAwayStays) {
             .child(div().id("row").role("row").flex_row().flex_wrap().overflow_hidden().w(250).h(21).border_b(1).child(cell("a")).child(
                 cell("b")).child(cell("wrapped-off").child(div().id("inside").role("button").size(10))))
             .child(div().id("list").role("list").flex_col().overflow_y_scroll().h(40).child(cell("first")).child(cell("second")).child(
-                cell("scrolled-away")));
+                cell("scrolled-away")))
+            .child(div().id("bar").role("toolbar").flex_row().overflow_hidden().w(100).h(20).child(cell("crumb-1")).child(
+                cell("crumb-2")));
     });
     auto& pw = t.platform_window(w);
-    for (const char* shown : {"row", "a", "b", "list", "first", "scrolled-away"}) EXPECT_TRUE(pw.accessibility_node(shown)) << shown;
+    for (const char* shown : {"row", "a", "b", "list", "first", "scrolled-away", "crumb-2"})
+        EXPECT_TRUE(pw.accessibility_node(shown)) << shown;
     EXPECT_FALSE(pw.accessibility_node("wrapped-off"));
     EXPECT_FALSE(pw.accessibility_node("inside")) << "nor what it holds";
 }

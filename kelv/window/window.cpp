@@ -394,8 +394,9 @@ void add_accessible(Element& e, size_t parent, Bounds clip, Bounds hidden, const
     if (e.style.display == Display::none) return;
     // A deferred subtree is painted on top of everything, outside its ancestors' clips.
     if (e.is_deferred()) clip = hidden = {{-unclipped, -unclipped}, {2 * unclipped, 2 * unclipped}};
-    // What a box that hides its overflow leaves unseen (a cell wrapped below its row) is not
-    // there for a screen reader either.
+    // What a wrapping box that hides its overflow leaves unseen (a cell wrapped below its row)
+    // is not there for a screen reader either. Other hiding boxes keep their nodes: a crumb or
+    // a tab cut at the edge is still the bar's.
     if (e.accessibility && hidden_by(e.bounds, hidden)) return;
     size_t here = parent;
     if (e.accessibility) {
@@ -416,7 +417,8 @@ void add_accessible(Element& e, size_t parent, Bounds clip, Bounds hidden, const
     }
     // Only hiding boxes cut a text: one that scrolls shows the rest when scrolled.
     clip = clipped_to(clip, e.bounds, e.style.overflow_x == Overflow::hidden, e.style.overflow_y == Overflow::hidden);
-    hidden = clipped_to(hidden, e.bounds, e.style.overflow_x == Overflow::hidden, e.style.overflow_y == Overflow::hidden);
+    if (e.style.flex_wrap == FlexWrap::wrap)
+        hidden = clipped_to(hidden, e.bounds, e.style.overflow_x == Overflow::hidden, e.style.overflow_y == Overflow::hidden);
     for (auto& c : e.children)
         if (c) add_accessible(*c, here, clip, hidden, walk, nodes);
 }
