@@ -59,6 +59,18 @@ struct DumpNode {
     std::vector<std::string> states;
     std::string value; // what a row or control holds beside its name (a transfer row's state)
     std::optional<kelv::AccessibleRange> range; // a slider's span and step
+    // The node's text drawn whole and the box it is given (of its texts, the one that overflows most).
+    struct Rect {
+        double x = 0, y = 0, width = 0, height = 0;
+    };
+    std::optional<std::pair<Rect, Rect>> text; // extent, box
+    // Whether the node's text lies within its box (half a pixel of rounding allowed).
+    bool text_fits() const {
+        if (!text) return true;
+        const auto& [extent, box] = *text;
+        return extent.x + 0.5 >= box.x && extent.y + 0.5 >= box.y && extent.x + extent.width <= box.x + box.width + 0.5 &&
+               extent.y + extent.height <= box.y + box.height + 0.5;
+    }
     bool has_state(std::string_view state) const { return std::ranges::find(states, state) != states.end(); }
 };
 
@@ -87,6 +99,13 @@ inline std::vector<DumpNode> dump_nodes(const std::string& dump) {
         if (const auto* range = node.find("range"); range != nullptr && range->is_object()) {
             nodes.back().range = kelv::AccessibleRange{range->find("min")->as_double(), range->find("max")->as_double(),
                                                        range->find("step")->as_double()};
+        }
+        if (const auto* text = node.find("text"); text != nullptr && text->is_object()) {
+            auto rect = [](const core::json::JsonValue& r) {
+                const auto& a = r.as_array();
+                return DumpNode::Rect{a.at(0).as_double(), a.at(1).as_double(), a.at(2).as_double(), a.at(3).as_double()};
+            };
+            nodes.back().text = std::pair{rect(*text->find("extent")), rect(*text->find("box"))};
         }
     }
     return nodes;

@@ -38,8 +38,6 @@ kelv::AnyElement dialog_card(DialogCardParams params, kelv::AnyElement header_tr
                                              .aria_label(*params.message)
                                              .text_size(12)
                                              .text_color(hsla(p.text_secondary))
-                                             .overflow_hidden()
-                                             .truncate()
                                              .child(text(std::move(*params.message))));
     auto header = div()
                       .flex_row()

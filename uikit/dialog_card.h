@@ -1,6 +1,6 @@
 #pragma once
 // The frame the program's sheets and dialogs share: a header with an icon badge, a title and
-// an optional one-line message, the caller's body, and a footer bar for the caller's buttons.
+// an optional message under it, the caller's body, and a footer bar for the caller's buttons.
 // The card lays out and colours only; it has no listeners of its own. Its title is a heading
 // and its message a note for assistive technology.
 
@@ -15,7 +15,7 @@ namespace vorna::uikit {
 
 struct DialogCardParams {
     std::string title;
-    std::optional<std::string> message;  // one line, cut with "…"
+    std::optional<std::string> message;  // wraps to as many lines as it takes, as the title does
     std::string icon;
     std::optional<Rgba> badge_color;  // none: Palette accent
     float width = 420;

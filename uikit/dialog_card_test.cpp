@@ -32,7 +32,7 @@ struct DialogCardTest : ::testing::Test {
     kelv::Element& footer() { return *card().children[2]; }
 };
 
-TEST_F(DialogCardTest, ALongMessageIsCutWithAnEllipsisWhileALongTitleWraps) {
+TEST_F(DialogCardTest, ALongTitleAndALongMessageWrapInTheCardsWidth) {
     std::string long_text;
     for (int i = 0; i < 20; ++i) long_text += "words that go on ";
     open({.title = long_text, .message = long_text, .icon = "trash-2", .width = 360}, false, true);
@@ -40,14 +40,14 @@ TEST_F(DialogCardTest, ALongMessageIsCutWithAnEllipsisWhileALongTitleWraps) {
     auto& title = *titles.children[0];
     auto& message = *titles.children[1];
     EXPECT_GT(title.bounds.size.height, 40) << "the title wraps";
-    EXPECT_LT(message.bounds.size.height, 20) << "the message stays on one line";
     EXPECT_LE(message.bounds.right(), titles.bounds.right());
-    // Laid out as it is painted: cut with an ellipsis at the box's width.
+    // Every line of the message is shown: its box is as high as the text wrapped at its width.
     auto& text = *message.children[0];
     auto layout = t.app().text_system().layout(long_text, kelv::LayoutContext::font_for(text.resolved_text),
-                                               {.wrap_width = text.bounds.size.width, .wrap = false, .ellipsis = true});
-    EXPECT_TRUE(layout->is_ellipsized());
-    EXPECT_EQ(text.resolved_text.overflow, kelv::TextOverflow::ellipsis);
+                                               {.wrap_width = text.bounds.size.width});
+    EXPECT_GT(layout->line_count(), 2);
+    EXPECT_FALSE(layout->is_ellipsized());
+    EXPECT_GE(message.bounds.size.height + 0.5f, layout->size().height);
 }
 
 TEST_F(DialogCardTest, HeaderBadgeAndFooterLayout) {

@@ -1,5 +1,7 @@
 #include "uikit/dropdown.h"
 
+#include <algorithm>
+
 #include "kelv/element/media.h"
 #include "uikit/frames.h"
 #include "uikit/icons.h"
@@ -69,8 +71,10 @@ kelv::AnyElement entry_row(const DropdownItem::Item& e, size_t index, bool highl
     else if (e.icon) lead = icon(*e.icon, 14, highlighted ? p.accent : p.text_secondary);
     row = std::move(row)
               .child(div().w(18).flex_none().flex().items_center().justify_center().child(std::move(lead)))
-              .child(div().flex_1().min_w(0).overflow_hidden().truncate().child(text(e.label)));
-    if (e.detail) row = std::move(row).child(div().text_size(12).text_color(hsla(p.text_faint)).child(text(*e.detail)));
+              .child(div().flex_grow().flex_shrink().min_w(0).overflow_hidden().truncate().child(text(e.label)));
+    if (e.detail)
+        row = std::move(row).child(
+            div().flex_none().whitespace_nowrap().text_size(12).text_color(hsla(p.text_faint)).child(text(*e.detail)));
     if (e.checked && !e.checkable) row = std::move(row).child(icon("check", 11, p.accent));
     return row;
 }
@@ -108,12 +112,13 @@ kelv::AnyElement select_button(SelectButtonParams s, const Palette& p) {
 }
 
 kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
-                        MenuSelectHandler on_select, float width, Palette p) {
+                        MenuSelectHandler on_select, float width, Palette p, float max_width) {
     using namespace kelv;
     auto panel = div()
                      .id("dropdown-menu")
                      .role("menu")
-                     .w(width)
+                     .min_w(std::min(width, max_width))
+                     .max_w(max_width)
                      .flex_col()
                      .p(panel_padding)
                      .rounded(10)
@@ -125,7 +130,10 @@ kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<si
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
         if (std::holds_alternative<DropdownItem::Separator>(item.value)) {
-            panel = std::move(panel).child(div().flex_none().px(6).py(separator_padding).child(divider(p)));
+            // The rule stretches across the panel rather than being full width: a full-width box
+            // would count as the panel's widest entry while the panel is sized to its entries.
+            panel = std::move(panel).child(div().flex_none().flex_col().px(6).py(separator_padding).child(
+                div().h(1).flex_none().bg(hsla(p.separator))));
         } else if (const auto* h = std::get_if<DropdownItem::Header>(&item.value)) {
             panel = std::move(panel).child(div()
                                                .h(header_height)
@@ -136,7 +144,7 @@ kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<si
                                                .text_size(11)
                                                .font_weight(FontWeight::semibold)
                                                .text_color(hsla(p.text_faint))
-                                               .child(text(h->text)));
+                                               .child(div().min_w(0).overflow_hidden().truncate().child(text(h->text))));
         } else {
             panel = std::move(panel).child(entry_row(std::get<DropdownItem::Item>(item.value), i, highlighted == i, on_select, p));
         }
@@ -145,18 +153,20 @@ kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<si
 }
 
 kelv::AnyElement dropdown_menu_element(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
-                                       MenuSelectHandler on_select, float width, Palette palette) {
-    return dropdown_menu(items, highlighted, std::move(on_select), width, palette);
+                                       MenuSelectHandler on_select, float width, Palette palette, float max_width) {
+    return dropdown_menu(items, highlighted, std::move(on_select), width, palette, max_width);
 }
 
 kelv::AnyElement scrolling_dropdown_menu(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
                                          const kelv::ScrollHandle& scroll, float width, float max_height,
-                                         MenuSelectHandler on_select, Palette palette) {
-    return dropdown_menu(items, highlighted, std::move(on_select), width, palette)
+                                         MenuSelectHandler on_select, Palette palette, float max_width) {
+    return dropdown_menu(items, highlighted, std::move(on_select), width, palette, max_width)
         .max_h(max_height)
         .overflow_y_scroll()
         .track_scroll(scroll);
 }
+
+float menu_max_width(float window_width) { return std::max(0.f, window_width - 16); }
 
 std::optional<size_t> menu_step_highlight(const std::vector<DropdownItem>& items, std::optional<size_t> current,
                                           MenuStep step) {

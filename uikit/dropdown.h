@@ -31,6 +31,8 @@ struct SelectButtonParams {
 
 kelv::AnyElement select_button(SelectButtonParams params, const Palette& palette);
 
+inline constexpr float unbounded_menu_width = 1e6f;
+
 // One entry of a menu: a small heading, a padded rule, or a selectable row.
 struct DropdownItem {
     struct Header {
@@ -59,15 +61,22 @@ using MenuSelectHandler =
     std::shared_ptr<const std::function<void(size_t index, const kelv::ClickEvent&, kelv::Window&, kelv::App&)>>;
 MenuSelectHandler menu_select_handler(std::function<void(size_t, const kelv::ClickEvent&, kelv::Window&, kelv::App&)> f);
 
-// The menu panel (id "dropdown-menu"), unfinished so a caller can add to its style.
+// The menu panel (id "dropdown-menu"), unfinished so a caller can add to its style. It is
+// `width` wide at least and as wide as its widest entry (label, detail, marks and padding)
+// up to `max_width`, past which labels are cut with "…": a longer language widens the menu
+// rather than losing the ends of its entries.
 kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
-                        MenuSelectHandler on_select, float width, Palette palette);
+                        MenuSelectHandler on_select, float width, Palette palette, float max_width = unbounded_menu_width);
 kelv::AnyElement dropdown_menu_element(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
-                                       MenuSelectHandler on_select, float width, Palette palette);
+                                       MenuSelectHandler on_select, float width, Palette palette,
+                                       float max_width = unbounded_menu_width);
 // The panel at most `max_height` high, scrolling with the owner's handle.
 kelv::AnyElement scrolling_dropdown_menu(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
                                          const kelv::ScrollHandle& scroll, float width, float max_height,
-                                         MenuSelectHandler on_select, Palette palette);
+                                         MenuSelectHandler on_select, Palette palette, float max_width = unbounded_menu_width);
+
+// The widest a menu may be in a window of `window_width`: the window less a margin each side.
+float menu_max_width(float window_width);
 
 // Scrolls a scrolling menu just enough that the entry at `index` is wholly in view.
 void scroll_menu_to_entry(const std::vector<DropdownItem>& items, size_t index, const kelv::ScrollHandle& scroll);

@@ -45,13 +45,14 @@ struct DropdownTest : ::testing::Test {
     kelv::TestApp t;
     kelv::WindowId w{};
     std::vector<std::pair<size_t, int>> selected;  // index, click count
-    void open(std::vector<DropdownItem> items, std::optional<size_t> highlighted, float width = 220) {
+    void open(std::vector<DropdownItem> items, std::optional<size_t> highlighted, float width = 220,
+              float max_width = menu_max_width(400)) {
         install_icon_assets(t.app());
         auto on_select = menu_select_handler(
             [this](size_t i, const kelv::ClickEvent& e, kelv::Window&, kelv::App&) { selected.emplace_back(i, e.click_count()); });
         w = t.open_window({400, 400}, [=](kelv::Window&, kelv::App&) {
             return kelv::AnyElement(
-                kelv::div().p(10).flex_col().items_start().child(dropdown_menu_element(items, highlighted, on_select, width, menu_palette)));
+                kelv::div().p(10).flex_col().items_start().child(dropdown_menu_element(items, highlighted, on_select, width, menu_palette, max_width)));
         });
     }
     kelv::Element& el(const std::string& id) {
@@ -119,6 +120,40 @@ TEST_F(DropdownTest, HighlightDangerCheckAndCheckboxLooks) {
     EXPECT_FLOAT_EQ(long_row.bounds.size.height, 28) << "one line";
     EXPECT_LE(long_row.children[1]->bounds.right(), long_row.bounds.right() - 9);
     EXPECT_EQ(long_row.children[1]->resolved_text.overflow, kelv::TextOverflow::ellipsis);
+}
+
+TEST_F(DropdownTest, TheMenuIsAsWideAsItsWidestEntryWithinItsMostWidth) {
+    const std::string german = "Einstellungen des Inhaltsindex …";
+    const struct {
+        const char* label;
+        std::optional<std::string> detail;
+        float width, max_width;
+        bool widened, cut;
+    } cases[] = {
+        {"Open", std::nullopt, 220, 380, false, false},    // short entries keep the least width
+        {german.c_str(), std::nullopt, 120, 380, true, false},
+        {german.c_str(), "Strg+Umschalt+I", 120, 380, true, false},  // the shortcut hint counts too
+        {"Quitter complètement Vorna et toutes ses fenêtres ouvertes maintenant", "Ctrl+Q", 120, 300, true, true},
+    };
+    for (const auto& c : cases) {
+        open({DropdownItem::Item{.id = "x", .label = c.label, .detail = c.detail, .icon = "settings", .checked = true},
+              DropdownItem::Separator{}, DropdownItem::Header{"Heading"}},
+             std::nullopt, c.width, c.max_width);
+        const kelv::Bounds panel = *t.bounds_of(w, "dropdown-menu");
+        auto& row = el("dropdown:x");
+        auto& label = *row.children[1];
+        const float label_text = t.app().text_system().layout(c.label, {.size = 13}, {})->size().width;
+        SCOPED_TRACE(c.label);
+        EXPECT_LE(panel.size.width, c.max_width);
+        EXPECT_EQ(panel.size.width > c.width, c.widened) << panel.size.width;
+        EXPECT_EQ(label.bounds.size.width + 0.5f < label_text, c.cut) << label.bounds.size.width << " for " << label_text;
+        if (c.detail) {
+            const float detail_text = t.app().text_system().layout(*c.detail, {.size = 12}, {})->size().width;
+            EXPECT_GE(row.children[2]->bounds.size.width + 0.5f, detail_text) << "the hint is never cut";
+        }
+        EXPECT_LE(row.children.back()->bounds.right(), row.bounds.right() - 9 + 0.01f) << "the check mark stays inside";
+        t.app().close_window(w);
+    }
 }
 
 TEST_F(DropdownTest, AHighlightedDisabledItemIsFadedAndIgnoresClicks) {

@@ -65,6 +65,36 @@ void TextElement::paint_content(PaintContext& cx) {
     layout->paint(cx.cairo(), {bounds.origin.x + pad_l, y}, t.color.value_or(black()).to_rgba());
 }
 
+Bounds TextElement::text_box() const {
+    float pad_l = style.padding.left.resolve(std::nullopt).value_or(0) + style.border_widths.left;
+    float pad_t = style.padding.top.resolve(std::nullopt).value_or(0) + style.border_widths.top;
+    float pad_r = style.padding.right.resolve(std::nullopt).value_or(0) + style.border_widths.right;
+    float pad_b = style.padding.bottom.resolve(std::nullopt).value_or(0) + style.border_widths.bottom;
+    return {{bounds.origin.x + pad_l, bounds.origin.y + pad_t},
+            {std::max(0.f, bounds.size.width - pad_l - pad_r), std::max(0.f, bounds.size.height - pad_t - pad_b)}};
+}
+
+Bounds TextElement::uncut_text_bounds(TextSystem& text_system) const {
+    const Bounds box = text_box();
+    auto o = text_options(resolved_text, box.size.width);
+    o.ellipsis = false;
+    o.line_clamp.reset();
+    if (!o.wrap) o.wrap_width.reset();
+    auto layout = text_system.layout(text, LayoutContext::font_for(resolved_text), o);
+    Size s = layout->size();
+    if (resolved_text.line_height) s.height = std::max(s.height, *resolved_text.line_height * float(layout->line_count()));
+    // Centred and right-aligned text sits inside its width; wider text spills out on both sides.
+    float x = box.origin.x;
+    if (o.wrap_width && s.width < box.size.width) {
+        if (o.align == TextAlign::center) x += (box.size.width - s.width) / 2;
+        if (o.align == TextAlign::right) x += box.size.width - s.width;
+    } else if (!o.wrap_width && s.width > box.size.width) {
+        if (o.align == TextAlign::center) x -= (s.width - box.size.width) / 2;
+        if (o.align == TextAlign::right) x -= s.width - box.size.width;
+    }
+    return {{x, box.origin.y}, s};
+}
+
 std::optional<uint64_t> TextElement::content_signature() const {
     return PaintSignature().add(std::string_view(text)).add(resolved_text).value();
 }

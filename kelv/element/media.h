@@ -8,6 +8,7 @@
 
 #include "kelv/element/element.h"
 #include "kelv/element/paint_signature.h"
+#include "kelv/text/text_system.h"
 
 namespace kelv {
 
@@ -23,6 +24,10 @@ public:
     void paint_content(PaintContext& cx) override;
     std::optional<uint64_t> content_signature() const override;
     bool paints_past_bounds() const override { return true; }
+    // Where the laid-out text would lie drawn whole (every line, no ellipsis) in its box's
+    // width, and the part of its box the text is given (inside the padding).
+    Bounds uncut_text_bounds(TextSystem& text_system) const;
+    Bounds text_box() const;
 };
 TextElement text(std::string t);
 

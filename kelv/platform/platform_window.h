@@ -74,6 +74,14 @@ struct FrameBuffer {
 // Accessibility tree sent to the platform's accessibility adapter. A node stands for an
 // element that has an accessibility role (and for the window's root); plain layout boxes
 // are left out, so a node's children are its nearest such descendants.
+// Where a node's text lies as it would be drawn uncut (every line, no ellipsis) and the box
+// it is given: its own box within the boxes below the node that hide their overflow. Of a node's texts,
+// the one that overflows its box the most.
+struct TextExtent {
+    Bounds extent;
+    Bounds box;
+    friend bool operator==(const TextExtent&, const TextExtent&) = default;
+};
 struct AccessibilityNode {
     uint64_t id = 0;          // stable across frames for the same element
     std::string element_id;   // the element's id text, when it has one
@@ -88,6 +96,7 @@ struct AccessibilityNode {
     size_t set_size = 0;
     size_t position_in_set = 0;
     std::optional<AccessibleRange> range;  // sliders: what `value` may run over
+    std::optional<TextExtent> text;        // only where the platform asks for text extents
     friend bool operator==(const AccessibilityNode&, const AccessibilityNode&) = default;
 };
 struct AccessibilityTreeUpdate {
@@ -220,6 +229,9 @@ public:
     // a platform without an accessibility bridge drops it.
     virtual void create_accessibility_adapter(AccessibilityHandlers) {}
     virtual void update_accessibility_tree(AccessibilityTreeUpdate) {}
+    // Whether the tree's nodes carry the extents of their texts (shaping every text once
+    // more a frame, so only for a platform that writes them out).
+    virtual bool wants_text_extents() const { return false; }
 };
 
 }  // namespace kelv

@@ -220,6 +220,7 @@ public:
         accessibility_ = std::move(update);
         ++accessibility_updates_;
     }
+    bool wants_text_extents() const override { return true; }
 
     // The last accessibility tree the framework sent, and how many it sent.
     const AccessibilityTreeUpdate& accessibility_tree() const { return accessibility_; }

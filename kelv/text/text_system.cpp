@@ -41,7 +41,7 @@ PangoFontDescription* describe(const std::string& family, const FontSpec& font) 
 }
 }  // namespace
 
-TextLayout::TextLayout(void* layout) : layout_(layout) {
+TextLayout::TextLayout(void* layout, std::vector<size_t> joiners) : layout_(layout), joiners_(std::move(joiners)) {
     PangoRectangle logical;
     pango_layout_get_pixel_extents(pango(layout_), nullptr, &logical);
     size_ = {float(logical.width), float(logical.height)};
@@ -68,18 +68,33 @@ void TextLayout::paint(cairo_t* cr, Point origin, Rgba color) const {
     pango_cairo_show_layout(cr, pango(layout_));
 }
 
+constexpr std::string_view word_joiner = "\u2060";
+
+size_t TextLayout::shaped_index(size_t index) const {
+    size_t before = 0;
+    while (before < joiners_.size() && joiners_[before] <= index) ++before;
+    return index + before * word_joiner.size();
+}
+
 size_t TextLayout::index_for_position(Point p) const {
     int index = 0, trailing = 0;
     pango_layout_xy_to_index(pango(layout_), int(p.x * PANGO_SCALE), int(p.y * PANGO_SCALE), &index, &trailing);
     const char* text = pango_layout_get_text(pango(layout_));
     const char* at = text + index;
     while (trailing-- > 0 && *at) at = g_utf8_next_char(at);
-    return size_t(at - text);
+    size_t shaped = size_t(at - text);
+    // Back to the caller's text: a joiner counts where it starts.
+    size_t joined = 0;
+    for (size_t point : joiners_) {
+        if (point + joined * word_joiner.size() >= shaped) break;
+        ++joined;
+    }
+    return shaped - std::min(shaped, joined * word_joiner.size());
 }
 
 Bounds TextLayout::caret_bounds(size_t index) const {
     PangoRectangle strong;
-    pango_layout_get_cursor_pos(pango(layout_), int(index), &strong, nullptr);
+    pango_layout_get_cursor_pos(pango(layout_), int(shaped_index(index)), &strong, nullptr);
     return {{float(strong.x) / PANGO_SCALE, float(strong.y) / PANGO_SCALE}, {1, float(strong.height) / PANGO_SCALE}};
 }
 
@@ -157,7 +172,22 @@ std::shared_ptr<TextLayout> TextSystem::layout(std::string_view text, const Font
     }
 
     PangoLayout* pl = pango_layout_new(impl_->context);
-    pango_layout_set_text(pl, text.data(), int(text.size()));
+    std::vector<size_t> joiners;
+    if (options.wrap_width && options.wrap) joiners = no_break_points(text);
+    if (joiners.empty()) {
+        pango_layout_set_text(pl, text.data(), int(text.size()));
+    } else {
+        std::string joined;
+        joined.reserve(text.size() + joiners.size() * word_joiner.size());
+        size_t from = 0;
+        for (size_t point : joiners) {
+            joined.append(text.substr(from, point - from));
+            joined.append(word_joiner);
+            from = point;
+        }
+        joined.append(text.substr(from));
+        pango_layout_set_text(pl, joined.data(), int(joined.size()));
+    }
     PangoFontDescription* desc = describe(family, font);
     pango_layout_set_font_description(pl, desc);
     pango_font_description_free(desc);
@@ -186,9 +216,46 @@ std::shared_ptr<TextLayout> TextSystem::layout(std::string_view text, const Font
         case TextAlign::center: pango_layout_set_alignment(pl, PANGO_ALIGN_CENTER); break;
         case TextAlign::right: pango_layout_set_alignment(pl, PANGO_ALIGN_RIGHT); break;
     }
-    auto layout = std::make_shared<TextLayout>(pl);
+    auto layout = std::make_shared<TextLayout>(pl, std::move(joiners));
     cache_.emplace(std::move(key), Entry{layout, true});
     return layout;
+}
+
+namespace {
+
+bool katakana(gunichar c) {
+    return (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x30FC && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) ||
+           (c >= 0xFF66 && c <= 0xFF9F);
+}
+bool hiragana(gunichar c) { return c >= 0x3041 && c <= 0x309F; }
+constexpr gunichar long_vowel_mark = 0x30FC;
+constexpr gunichar halfwidth_long_vowel_mark = 0xFF70;
+
+// The pairs kept together: two letters of a katakana word (the long vowel mark is one of
+// them), and a long vowel mark after a hiragana letter.
+bool keep_together(gunichar before, gunichar after) {
+    if (katakana(before) && katakana(after)) return true;
+    return hiragana(before) && (after == long_vowel_mark || after == halfwidth_long_vowel_mark);
+}
+
+}  // namespace
+
+std::vector<size_t> TextSystem::no_break_points(std::string_view text) {
+    std::vector<size_t> points;
+    gunichar before = 0;
+    for (size_t at = 0; at < text.size();) {
+        const char* p = text.data() + at;
+        const gunichar c = g_utf8_get_char_validated(p, gssize(text.size() - at));
+        if (c == gunichar(-1) || c == gunichar(-2)) {  // not UTF-8: no pairs across it
+            before = 0;
+            ++at;
+            continue;
+        }
+        if (before != 0 && keep_together(before, c)) points.push_back(at);
+        before = c;
+        at += size_t(g_utf8_next_char(p) - p);
+    }
+    return points;
 }
 
 void TextSystem::end_frame() {

@@ -40,7 +40,9 @@ struct TextOptions {
 // One shaped piece of text.
 class TextLayout {
 public:
-    explicit TextLayout(void* pango_layout);
+    // `joiners`: where (byte offsets of the caller's text) a word joiner was put in before the
+    // text was shaped; indices in and out are the caller's.
+    explicit TextLayout(void* pango_layout, std::vector<size_t> joiners = {});
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
@@ -57,7 +59,9 @@ public:
     Bounds caret_bounds(size_t index) const;
 
 private:
+    size_t shaped_index(size_t index) const;
     void* layout_;  // PangoLayout
+    std::vector<size_t> joiners_;
     Size size_;
     float baseline_ = 0;
 };
@@ -81,6 +85,11 @@ public:
     void prepare_fonts(std::vector<FontSpec> fonts, std::string sample);
 
     std::shared_ptr<TextLayout> layout(std::string_view text, const FontSpec& font, const TextOptions& options);
+    // Where a wrapped text gets a word joiner so that no line breaks there: between the
+    // letters of a katakana word and before a long vowel mark, which the line breaker would
+    // otherwise split ("ユー" / "ザー") though the line has a break between words elsewhere.
+    // Byte offsets, ascending.
+    static std::vector<size_t> no_break_points(std::string_view text);
     // Drops cached layouts that were not used since the previous call.
     void end_frame();
     size_t cached_layouts() const { return cache_.size(); }

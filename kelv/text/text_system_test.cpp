@@ -67,3 +67,42 @@ TEST(TextSystemTest, PreparedFontsMeasureAsUnpreparedOnes) {
 
 }  // namespace
 }  // namespace kelv
+
+namespace kelv {
+namespace {
+
+// Japanese wraps between words, not inside a katakana word: at a width that holds
+// "その他のユー" but not the whole, the line breaks before "ユーザー", and a katakana word
+// longer than the width still breaks between its letters.
+TEST(TextSystemTest, JapaneseWrapsBetweenWordsWhereTheLineHasRoomForABreak) {
+    TextSystem system;
+    const std::string text = "その他のユーザー";
+    const std::string head = "その他のユー";
+    const float fits_head = system.layout(head, FontSpec{}, TextOptions{})->size().width + 1;
+    const auto wrapped = system.layout(text, FontSpec{}, TextOptions{.wrap_width = fits_head});
+    ASSERT_EQ(wrapped->line_count(), 2);
+    const size_t katakana_word = text.find("ユ");
+    const Bounds caret = wrapped->caret_bounds(katakana_word);
+    EXPECT_GT(caret.origin.y, 0) << "the word starts the second line";
+    EXPECT_LT(caret.origin.x, 1);
+    EXPECT_EQ(wrapped->index_for_position({0.5f, caret.origin.y + 2}), katakana_word) << "indices are the caller's";
+    EXPECT_EQ(wrapped->index_for_position({1000, caret.origin.y + 2}), text.size());
+
+    const auto long_word = system.layout("コンテンツインデックスセッティング", FontSpec{}, TextOptions{.wrap_width = 60});
+    EXPECT_GT(long_word->line_count(), 1) << "a word wider than the line still breaks";
+
+    const struct {
+        const char* text;
+        std::vector<size_t> points;
+    } cases[] = {
+        {"サイズ", {3, 6}},            // inside a katakana word
+        {"フォルダのサイズ", {3, 6, 9, 18, 21}},
+        {"すごーい", {6}},             // a long vowel mark after hiragana
+        {"の他", {}},                 // kana and kanji may part
+        {"Größe 2 KB", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextSystem::no_break_points(c.text), c.points) << c.text;
+}
+
+}  // namespace
+}  // namespace kelv

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelv/element/media.h"
 #include "kelv/element/text_input.h"
 #include "kelv/testing/test_app.h"
 
@@ -128,6 +129,71 @@ TEST_F(AccessibilityTest, ARangedControlTellsItsSpanAndAnswersIncrementAndDecrem
     EXPECT_FALSE(t.window(w).perform_accessibility_action(slider, "activate")) << "an unknown action";
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(steps.size(), 3u);
+}
+
+}  // namespace
+}  // namespace kelv
+
+namespace kelv {
+namespace {
+
+// Each node tells where its text would lie drawn whole and the box it is given, so a cut
+// text (an ellipsis, lines past a clamp or a fixed height, a label box narrower than its
+// text) shows as an extent past its box.
+TEST(AccessibilityTextExtent, ANodesTextIsMeasuredUncutAgainstTheBoxThatClipsIt) {
+    TestApp t;
+    const std::string long_text = "Einstellungen des Inhaltsindex und der Vorschaubilder";
+    WindowId w = t.open_window({400, 300}, [&](Window&, App&) {
+        auto node = [](const char* id) { return div().id(id).role("menuitem").flex_row().w(200).h(40); };
+        return div()
+            .flex_col()
+            .items_start()
+            .child(node("fits").child(div().flex_1().child(text("Open"))))
+            .child(node("cut").child(div().flex_1().min_w(0).overflow_hidden().truncate().child(text(long_text))))
+            .child(node("clipped-inside").child(div().w(60).overflow_hidden().whitespace_nowrap().child(text(long_text))))
+            .child(node("clamped").child(div().w(200).line_clamp(1).child(text(long_text))))
+            .child(div().id("wrapped").role("menuitem").w(200).child(text(long_text)))
+            .child(node("no-text"));
+    });
+    auto& pw = t.platform_window(w);
+    const struct {
+        const char* id;
+        bool fits;
+    } cases[] = {{"fits", true}, {"cut", false}, {"clipped-inside", false}, {"clamped", false}, {"wrapped", true}};
+    for (const auto& c : cases) {
+        const AccessibilityNode* n = pw.accessibility_node(c.id);
+        ASSERT_TRUE(n && n->text) << c.id;
+        const Bounds& extent = n->text->extent;
+        const Bounds& box = n->text->box;
+        const bool fits = extent.right() <= box.right() + 0.5f && extent.bottom() <= box.bottom() + 0.5f;
+        EXPECT_EQ(fits, c.fits) << c.id << ": extent " << extent.size.width << "x" << extent.size.height << " in box "
+                                << box.size.width << "x" << box.size.height;
+        EXPECT_GT(extent.size.width, 0) << c.id;
+    }
+    EXPECT_FALSE(pw.accessibility_node("no-text")->text);
+}
+
+// A cell a hiding row wraps below itself is unseen and left out of the tree; what a
+// scrolling box holds past its edge stays, as it can be scrolled to, and so does what a
+// hiding bar that does not wrap cuts at its edge.
+TEST(AccessibilityTree, WhatAHidingRowWrapsOffIsLeftOutAndWhatABoxScrollsOrCutsStays) {
+    TestApp t;
+    WindowId w = t.open_window({300, 200}, [](Window&, App&) {
+        auto cell = [](const char* id) { return div().id(id).role("cell").w(120).h(20); };
+        return div()
+            .flex_col()
+            .child(div().id("row").role("row").flex_row().flex_wrap().overflow_hidden().w(250).h(21).border_b(1).child(cell("a")).child(
+                cell("b")).child(cell("wrapped-off").child(div().id("inside").role("button").size(10))))
+            .child(div().id("list").role("list").flex_col().overflow_y_scroll().h(40).child(cell("first")).child(cell("second")).child(
+                cell("scrolled-away")))
+            .child(div().id("bar").role("toolbar").flex_row().overflow_hidden().w(100).h(20).child(cell("crumb-1")).child(
+                cell("crumb-2")));
+    });
+    auto& pw = t.platform_window(w);
+    for (const char* shown : {"row", "a", "b", "list", "first", "scrolled-away", "crumb-2"})
+        EXPECT_TRUE(pw.accessibility_node(shown)) << shown;
+    EXPECT_FALSE(pw.accessibility_node("wrapped-off"));
+    EXPECT_FALSE(pw.accessibility_node("inside")) << "nor what it holds";
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "kelv/element/media.h"
 #include "kelv/element/overlay.h"
 #include "kelv/window/window.h"
 
@@ -354,22 +355,84 @@ std::span<const uint8_t> Window::frame_pixels() const {
 
 namespace {
 
-void add_accessible(Element& e, size_t parent, std::optional<uint64_t> focused,
+// What the tree walk carries down: the focused element, and for text extents the text
+// system.
+struct AccessibleWalk {
+    std::optional<uint64_t> focused;
+    TextSystem* text_system = nullptr;  // none: no text extents
+};
+
+constexpr float unclipped = 1e9f;
+
+// Keeps the text of a node that overflows its box the most.
+void note_text(AccessibilityNode& node, const TextElement& t, Bounds clip, TextSystem& text_system) {
+    const Bounds box = t.text_box().intersect(clip);
+    const Bounds extent = t.uncut_text_bounds(text_system);
+    auto overflow = [](const TextExtent& x) {
+        return std::max({x.box.left() - x.extent.left(), x.extent.right() - x.box.right(), x.box.top() - x.extent.top(),
+                         x.extent.bottom() - x.box.bottom()});
+    };
+    TextExtent found{extent, box};
+    if (!node.text || overflow(found) > overflow(*node.text)) node.text = found;
+}
+
+// Whether a box lies past the edges of the area a hiding box leaves, but for a pixel at
+// most (a scrolling box is not one: what it scrolls away can be scrolled back). A cell
+// wrapped off a row overlaps the row's bottom border by that much.
+bool hidden_by(const Bounds& b, const Bounds& hidden) {
+    auto axis = [](float lo, float hi, float shown_lo, float shown_hi) {
+        const float shown = std::min(hi, shown_hi) - std::max(lo, shown_lo);
+        if (hi - lo <= 1) return shown < 0 || lo >= shown_hi;
+        return shown <= 1;
+    };
+    return axis(b.left(), b.right(), hidden.left(), hidden.right()) || axis(b.top(), b.bottom(), hidden.top(), hidden.bottom());
+}
+
+// `clip` narrowed to `box` across (x) and down (y).
+Bounds clipped_to(Bounds clip, const Bounds& box, bool x, bool y) {
+    if (x) {
+        const float l = std::max(clip.left(), box.left()), r = std::min(clip.right(), box.right());
+        clip = {{l, clip.top()}, {std::max(0.f, r - l), clip.size.height}};
+    }
+    if (y) {
+        const float t = std::max(clip.top(), box.top()), b = std::min(clip.bottom(), box.bottom());
+        clip = {{clip.left(), t}, {clip.size.width, std::max(0.f, b - t)}};
+    }
+    return clip;
+}
+
+void add_accessible(Element& e, size_t parent, Bounds clip, Bounds hidden, const AccessibleWalk& walk,
                     std::vector<AccessibilityNode>& nodes) {
     if (e.style.display == Display::none) return;
+    // A deferred subtree is painted on top of everything, outside its ancestors' clips.
+    if (e.is_deferred()) clip = hidden = {{-unclipped, -unclipped}, {2 * unclipped, 2 * unclipped}};
+    // What a wrapping box that hides its overflow leaves unseen (a cell wrapped below its row)
+    // is not there for a screen reader either. Other hiding boxes keep their nodes: a crumb or
+    // a tab cut at the edge is still the bar's.
+    if (e.accessibility && hidden_by(e.bounds, hidden)) return;
     size_t here = parent;
     if (e.accessibility) {
         const auto& a = *e.accessibility;
         AccessibilityNode node{e.global_id, e.element_id ? e.element_id->text() : "", a.role, a.label, a.value,
                                a.states, e.bounds, {}, a.set_size, a.position_in_set, a.range};
-        if (focused && e.interactivity && e.interactivity->focus && e.interactivity->focus->id() == *focused)
+        if (walk.focused && e.interactivity && e.interactivity->focus && e.interactivity->focus->id() == *walk.focused)
             node.states.push_back("focused");
         nodes[parent].children.push_back(node.id);
         here = nodes.size();
         nodes.push_back(std::move(node));
+        clip = {{-unclipped, -unclipped}, {2 * unclipped, 2 * unclipped}};
     }
+    if (walk.text_system) {
+        // A text wholly hidden is unseen, not cut.
+        if (const auto* t = dynamic_cast<const TextElement*>(&e); t && !hidden_by(t->bounds, hidden))
+            note_text(nodes[here], *t, clip, *walk.text_system);
+    }
+    // Only hiding boxes cut a text: one that scrolls shows the rest when scrolled.
+    clip = clipped_to(clip, e.bounds, e.style.overflow_x == Overflow::hidden, e.style.overflow_y == Overflow::hidden);
+    if (e.style.flex_wrap == FlexWrap::wrap)
+        hidden = clipped_to(hidden, e.bounds, e.style.overflow_x == Overflow::hidden, e.style.overflow_y == Overflow::hidden);
     for (auto& c : e.children)
-        if (c) add_accessible(*c, here, focused, nodes);
+        if (c) add_accessible(*c, here, clip, hidden, walk, nodes);
 }
 
 }  // namespace
@@ -388,8 +451,10 @@ void Window::update_accessibility() {
     }
     update.root = top.id;
     update.nodes.push_back(std::move(top));
+    const Bounds everywhere{{-unclipped, -unclipped}, {2 * unclipped, 2 * unclipped}};
+    const AccessibleWalk walk{focused_, platform_window_->wants_text_extents() ? &host_.text_system() : nullptr};
     for (auto& c : root.children)
-        if (c) add_accessible(*c, 0, focused_, update.nodes);
+        if (c) add_accessible(*c, 0, everywhere, everywhere, walk, update.nodes);
     // Focus lands on the nearest node at or above the focused element.
     for (Element* e = focused_element(); e && !update.focus; e = e->parent)
         if (e == &root || e->accessibility) update.focus = e->global_id;

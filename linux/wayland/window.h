@@ -298,6 +298,7 @@ public:
     }
 
     void update_accessibility_tree(kelv::AccessibilityTreeUpdate update) override;
+    bool wants_text_extents() const override;
 
 private:
     // The seat and pointer-press serial that a move, resize or window menu quotes; none for other roles.

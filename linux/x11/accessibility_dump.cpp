@@ -64,6 +64,12 @@ std::string accessibility_tree_json(const kelv::AccessibilityTreeUpdate& tree) {
         out += node.range ? fmt::format("{{\"min\":{},\"max\":{},\"step\":{}}}", node.range->min, node.range->max,
                                         node.range->step)
                           : std::string("null");
+        if (node.text) {
+            const auto& [extent, box] = *node.text;
+            out += fmt::format(",\"text\":{{\"extent\":[{},{},{},{}],\"box\":[{},{},{},{}]}}", number(extent.origin.x),
+                               number(extent.origin.y), number(extent.size.width), number(extent.size.height),
+                               number(box.origin.x), number(box.origin.y), number(box.size.width), number(box.size.height));
+        }
         out += '}';
     }
     out += "]}\n";

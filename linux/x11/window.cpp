@@ -859,6 +859,11 @@ std::optional<kelv::FrameTarget> X11Window::frame_target(int width, int height) 
     return *target;
 }
 
+bool X11Window::wants_text_extents() const {
+    const char* folder = std::getenv(accessibility_dump_variable);
+    return folder != nullptr && *folder != '\0';
+}
+
 void X11Window::update_accessibility_tree(kelv::AccessibilityTreeUpdate update) {
     if (state_->accessibility_tree == update) {
         return;

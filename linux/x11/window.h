@@ -227,6 +227,7 @@ public:
     }
 
     void update_accessibility_tree(kelv::AccessibilityTreeUpdate update) override;
+    bool wants_text_extents() const override;
 
 private:
     explicit X11Window(std::shared_ptr<X11WindowState> state) : state_(std::move(state)) {}

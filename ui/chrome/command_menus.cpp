@@ -281,7 +281,7 @@ void ChromeView::on_menu_key_down(const kelv::KeyDownEvent& event, kelv::Window&
     cx.notify();
 }
 
-kelv::AnyElement ChromeView::render_command_menu(CommandMenu menu, kelv::AnyElement button, float width, kelv::Window&,
+kelv::AnyElement ChromeView::render_command_menu(CommandMenu menu, kelv::AnyElement button, float width, kelv::Window& window,
                                                  Cx& cx) {
     auto container = kelv::div().relative_position().flex_none().child(std::move(button));
     if (open_menu != menu) return container;
@@ -305,7 +305,8 @@ kelv::AnyElement ChromeView::render_command_menu(CommandMenu menu, kelv::AnyElem
         });
     auto panel = kelv::div().occlude().mt(4).child(uikit::scrolling_dropdown_menu(
         command_menu_items(menu, inputs.pane, inputs.menus), menu_highlight, menu_scroll, width,
-        std::max(menu_max_height, 48.f), std::move(on_select), inputs.palette));
+        std::max(menu_max_height, 48.f), std::move(on_select), inputs.palette,
+        uikit::menu_max_width(window.viewport_size().width)));
     return std::move(container)
         .track_focus(*menu_focus)
         .on_key_down(cx.listener(&ChromeView::on_menu_key_down))

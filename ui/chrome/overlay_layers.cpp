@@ -310,8 +310,10 @@ std::vector<kelv::AnyElement> render_overlay_layers(ExplorerView& view, kelv::Wi
                         .id("context-menu")
                         .on_mouse_down(kelv::MouseButton::left, stop)
                         .on_mouse_down(kelv::MouseButton::right, stop)
-                        .child(uikit::dropdown_menu_element(context_menu_items(view.menus->context_menu->items, view.shortcuts, view.language()),
-                                                            view.menus->context_menu->highlighted, std::move(on_select), 250, view.palette));
+                        .child(uikit::dropdown_menu_element(
+                            context_menu_items(view.menus->context_menu->items, view.shortcuts, view.language()),
+                            view.menus->context_menu->highlighted, std::move(on_select), 250, view.palette,
+                            uikit::menu_max_width(window.viewport_size().width)));
         layers.push_back(kelv::div()
                              .id("context-menu-layer")
                              .absolute()

@@ -184,7 +184,9 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
         .role("toolbar")
         .aria_label(std::string(core::ui_text(lang, core::text::status)))
         .w_full()
-        .h(28)
+        // A line that needs two lines in a longer language makes the bar taller rather than lose its end.
+        .min_h(28)
+        .py(3)
         .flex_none()
         .px(12)
         .flex_row()
@@ -202,7 +204,6 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
                                                   .aria_label(*inputs.index_line)
                                                   .flex_none()
                                                   .max_w(320)
-                                                  .truncate()
                                                   .child(kelv::text(*inputs.index_line)));
               })
         .child(std::move(transfer))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "core/text/size_format.h"
 
 namespace vorna::ui {
 
@@ -64,6 +65,31 @@ struct Candidate {
 };
 
 } // namespace
+
+ColumnMinimums column_minimums(kelv::TextSystem& text, core::UiLanguage language) {
+    // The header cell: 8 before the title, the 10 px sort mark and the 6 px
+    // resize handle after it; a value cell pads 8 each side.
+    constexpr float header_extra = 8 + 10 + 6;
+    constexpr float value_extra = 16;
+    constexpr float value_size = 12.5f;
+    ColumnMinimums minimums;
+    for (std::size_t i = 0; i < minimums.widths.size(); ++i) {
+        const auto column = static_cast<core::ListColumn>(i);
+        float least = static_cast<float>(core::min_column_width(column));
+        if (column != core::ListColumn::name)
+            least = std::max(least, std::ceil(text_width(text, column_title(language, column), title_size) + header_extra));
+        if (column == core::ListColumn::size) {
+            // The widest sizes in each unit: three digits, or four bytes.
+            for (const std::uint64_t bytes : {std::uint64_t{1023}, std::uint64_t{1023} << 10, std::uint64_t{1023} << 20,
+                                              std::uint64_t{1023} << 30, std::uint64_t{1023} << 40}) {
+                least = std::max(least, std::ceil(text_width(text, core::format_byte_size(language, bytes - 1), value_size) +
+                                                  value_extra));
+            }
+        }
+        minimums.widths[i] = least;
+    }
+    return minimums;
+}
 
 double fitted_column_width(kelv::TextSystem& text, core::UiLanguage language, const PaneRows& rows,
                            core::ListColumn column, DateContext dates) {

@@ -19,6 +19,11 @@ inline constexpr std::size_t column_fit_max_rows = 3000;
 // Indentation counts up to this many levels of expanded folders.
 inline constexpr std::uint32_t column_fit_max_depth = 20;
 
+// The narrowest each column may be drawn in the window's language: the column's
+// own narrowest, or wider where its header's title (with the sort mark and the
+// resize handle beside it) or, for sizes, the widest size text would be cut.
+ColumnMinimums column_minimums(kelv::TextSystem& text, core::UiLanguage language);
+
 // The fitted width, rounded up to a whole pixel and kept within the column's
 // limits; group headers are not measured.
 double fitted_column_width(kelv::TextSystem& text, core::UiLanguage language, const PaneRows& rows,

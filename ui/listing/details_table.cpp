@@ -13,6 +13,7 @@
 #include "kelv/element/media.h"
 #include "kelv/element/virtual_list.h"
 #include "kelv/window/window.h"
+#include "ui/listing/column_fit.h"
 #include "ui/listing/listing_panes.h"
 #include "ui/listing/listing_state.h"
 #include "ui/listing/group_headers.h"
@@ -79,7 +80,8 @@ kelv::AnyElement render_file_table(PaneListingView& self, kelv::Window& window, 
     const std::vector<core::ListColumn> columns = details_column_order(pane.visible_columns);
     // The table is as wide as the pane, and the columns fill it or leave it
     // (sized_column_cell); only columns the user sized make it scroll sideways.
-    const float narrowest = 2 * details_side_padding + narrowest_table_width(columns, view_state);
+    const ColumnMinimums minimums = column_minimums(window.text_system(), lang);
+    const float narrowest = 2 * details_side_padding + narrowest_table_width(columns, view_state, minimums);
 
     // ---- header
     auto header = kelv::div()
@@ -103,7 +105,7 @@ kelv::AnyElement render_file_table(PaneListingView& self, kelv::Window& window, 
         const auto column_number = static_cast<std::uint64_t>(column);
         std::string title = column_title(lang, column);
         auto label = kelv::div().flex_1().min_w(0).truncate().child(kelv::text(title));
-        auto cell = sized_column_cell(kelv::div(), column, view_state)
+        auto cell = sized_column_cell(kelv::div(), column, view_state, minimums[column])
                         .id(kelv::ElementId("column", column_number))
                         .role("columnheader")
                         .aria_label(title)
@@ -197,13 +199,13 @@ kelv::AnyElement render_file_table(PaneListingView& self, kelv::Window& window, 
 
     // ---- rows
     auto list = kelv::virtual_list(cx, "rows", in.rows.count(),
-                                   [columns](PaneListingView& self, const kelv::ItemPlace& at, kelv::Window& window, ListingCx& cx) {
+                                   [columns, minimums](PaneListingView& self, const kelv::ItemPlace& at, kelv::Window& window, ListingCx& cx) {
                                        const PaneRows& rows = self.inputs.rows;
                                        if (at.index >= rows.count()) return kelv::AnyElement(kelv::div());
                                        if (rows.entry(at.index) == nullptr) {
                                            return group_header_row(self.inputs.language, rows, at.index, self.inputs.palette);
                                        }
-                                       return view_details_row(self, at.index, columns, window, cx);
+                                       return view_details_row(self, at.index, columns, minimums, window, cx);
                                    })
                     .item_height(details_row_height)
                     .track(self.listing_scroll)

@@ -92,13 +92,12 @@ std::vector<core::ListColumn> details_column_order(const std::vector<core::ListC
     return order;
 }
 
-kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core::ViewState& state) {
+kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core::ViewState& state, float narrowest) {
     const auto width = static_cast<float>(state.column_width(column));
-    if (state.widths.contains(column)) return std::move(cell).flex_none().w(width);
+    if (state.widths.contains(column)) return std::move(cell).flex_none().w(std::max(width, narrowest));
     // From its narrowest a column grows up to its default width, and the
     // names take what is left; the row wraps a column that does not fit at
     // its narrowest onto a line below, which the row's height leaves unseen.
-    const auto narrowest = static_cast<float>(core::min_column_width(column));
     const bool names = column == core::ListColumn::name;
     return std::move(cell)
         .flex_basis(kelv::px(narrowest))
@@ -106,10 +105,11 @@ kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core:
         .flex_grow(1)
         .flex_shrink(0)
         .max_w(names ? static_cast<float>(core::max_column_width)
-                     : static_cast<float>(core::default_column_width(column)));
+                     : std::max(narrowest, static_cast<float>(core::default_column_width(column))));
 }
 
-float narrowest_table_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state) {
+float narrowest_table_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state,
+                            const ColumnMinimums& least) {
     // Columns the user sized keep their width, and the table scrolls sideways
     // to reach every column; without one, only the names are never wrapped away.
     float sized = 0, narrowest = 0;
@@ -117,10 +117,10 @@ float narrowest_table_width(const std::vector<core::ListColumn>& columns, const 
     for (core::ListColumn column : columns) {
         const bool own = state.widths.contains(column);
         any_sized = any_sized || own;
-        sized += static_cast<float>(own ? state.column_width(column) : core::min_column_width(column));
+        sized += own ? std::max(static_cast<float>(state.column_width(column)), least[column]) : least[column];
     }
     if (any_sized) return sized;
-    if (!columns.empty()) narrowest = static_cast<float>(core::min_column_width(columns.front()));
+    if (!columns.empty()) narrowest = least[columns.front()];
     return narrowest;
 }
 

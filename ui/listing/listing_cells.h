@@ -2,6 +2,7 @@
 // column titles and order, and the entry's icon.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -47,11 +48,19 @@ std::vector<core::ListColumn> details_column_order(const std::vector<core::ListC
 // last columns first; only the names always stay. Once the user has sized a
 // column, the table is never narrower than every column at its width or its
 // narrowest, and scrolls sideways instead.
-kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core::ViewState& state);
+// The narrowest each column may be drawn, by column (made by column_minimums).
+struct ColumnMinimums {
+    std::array<float, 10> widths{};
+    float operator[](core::ListColumn column) const { return widths[static_cast<std::size_t>(column)]; }
+};
+
+// `narrowest` is the column's narrowest in the window's language (column_minimums).
+kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core::ViewState& state, float narrowest);
 
 // The narrowest the table can be: the names at their narrowest, or, once a
 // column has a width of its own, every column at its width or narrowest.
-float narrowest_table_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state);
+float narrowest_table_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state,
+                            const ColumnMinimums& narrowest);
 
 // An entry's title as drawn: its display name when it has one, else its
 // name, with control characters and bidi steering shown as escapes.

@@ -88,56 +88,79 @@ DrawnThumb drawn_thumb(const vorna::testing::GrabbedImage& image, const DumpNode
     return thumb;
 }
 
-// Four panes side by side in a window of the default size: the focused
-// pane's table shows the columns that fit at no less than their narrowest,
-// the names always, and wraps the rest off its rows instead of cutting them
-// to a few letters.
-TEST_F(ListingOnX11, FourPanesShowTheColumnsThatFitAndKeepTheNames) {
+// Panes side by side in a window of the default size: the focused pane's
+// table shows the columns that fit at no less than their narrowest, the names
+// always, and wraps the rest off its rows instead of cutting them to a few
+// letters. In longer languages a column is at least as wide as its title
+// ("Date de modification" is wider than the column's own narrowest), and a
+// column left off is not there for a screen reader either.
+TEST_F(ListingOnX11, SplitPanesShowTheColumnsThatFitAndKeepTheNames) {
     for (int i = 0; i < 10; ++i)
         std::ofstream(start / fmt::format("file{:02}.txt", i)) << "x";
-    RunningChild program = launch({start.string()});
-    ASSERT_TRUE(start_program(program)) << output();
-    ASSERT_TRUE(node("column:3")) << output();
-    ASSERT_TRUE(click_id("cmd:info"));
-    ASSERT_TRUE(eventually([&] { return !shown("inspector"); }));
-    ASSERT_TRUE(click_id("cmd:layout"));
-    ASSERT_TRUE(click_id("dropdown:5"));
-
-    std::string seen;
-    const bool laid_out = eventually([&] {
-        const std::vector<DumpNode> nodes = latest_nodes();
-        std::vector<DumpNode> headers;
-        for (const DumpNode& n : nodes)
-            if (n.element_id == "table-header") headers.push_back(n);
-        seen.clear();
-        // Only the focused pane draws a table; the others show plain lists.
-        if (headers.size() != 1 || headers.front().width > window_width() / 4) return false;
-        for (const DumpNode& header : headers) {
-            int names = 0;
-            double end = 0;
-            for (const DumpNode& n : nodes) {
-                if (n.role != "columnheader" || n.x < header.x - 1 || n.x >= header.x + header.width) continue;
-                const int column = std::stoi(n.element_id.substr(n.element_id.find(':') + 1));
-                seen += n.element_id + " " + std::to_string(n.x) + "+" + std::to_string(n.width) + "@" +
-                        std::to_string(n.y) + "; ";
-                if (n.y >= header.y + header.height - 1) continue; // wrapped off the header's line
-                if (std::abs(n.y - header.y) > 1) return false;
-                if (n.width + 1 < core::min_column_width(static_cast<core::ListColumn>(column))) return false;
-                names += column == 0;
-                end = std::max(end, n.x + n.width);
-            }
-            seen += "| ";
-            if (names != 1 || std::abs(end + 12 - (header.x + header.width)) > 1) return false;
+    const struct {
+        const char* language;
+        const char* layout; // the Split View menu's entry
+        bool info_panel;
+        int panes;
+        int window_width; // 0: the default
+    } cases[] = {{"de", "dropdown:5", false, 4, 0},
+                 // Two panes beside the Info panel, each too narrow for the date at its title's width.
+                 {"fr", "dropdown:1", true, 2, 1100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        std::filesystem::remove_all(temp / "dumps");
+        std::filesystem::create_directories(temp / "dumps");
+        std::filesystem::remove_all(temp / "data");
+        RunningChild program = launch({start.string()}, {std::string("VORNA_LANG=") + c.language});
+        ASSERT_TRUE(start_program(program)) << output();
+        ASSERT_TRUE(node("column:3")) << output();
+        if (c.window_width != 0) {
+            ASSERT_TRUE(xdotool({"windowsize", "--sync", window_id, std::to_string(c.window_width), "760"}));
+            ASSERT_TRUE(eventually([&] { return std::abs(window_width() - c.window_width) < 1; })) << "laid out anew";
         }
-        return true;
-    });
-    screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), "four-panes.png");
-    EXPECT_TRUE(laid_out) << seen;
-    EXPECT_FALSE(shown("table-x-bar"));
+        if (!c.info_panel) {
+            ASSERT_TRUE(click_id("cmd:info"));
+            ASSERT_TRUE(eventually([&] { return !shown("inspector"); }));
+        }
+        ASSERT_TRUE(click_id("cmd:layout"));
+        ASSERT_TRUE(click_id(c.layout));
 
-    ASSERT_TRUE(
-        vorna::testing::send_delete_window(server->display(), static_cast<std::uint32_t>(std::stoul(window_id))));
-    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+        std::string seen;
+        const bool laid_out = eventually([&] {
+            const std::vector<DumpNode> nodes = latest_nodes();
+            std::vector<DumpNode> headers;
+            for (const DumpNode& n : nodes)
+                if (n.element_id == "table-header") headers.push_back(n);
+            seen.clear();
+            // Only the focused pane draws a table; the others show plain lists.
+            if (headers.size() != 1 || headers.front().width > window_width() / c.panes) return false;
+            for (const DumpNode& header : headers) {
+                int names = 0;
+                double end = 0;
+                for (const DumpNode& n : nodes) {
+                    if (n.role != "columnheader" || n.x < header.x - 1 || n.x >= header.x + header.width) continue;
+                    const int column = std::stoi(n.element_id.substr(n.element_id.find(':') + 1));
+                    seen += n.element_id + " " + std::to_string(n.x) + "+" + std::to_string(n.width) + "@" +
+                            std::to_string(n.y) + (n.text_fits() ? "" : " cut") + "; ";
+                    if (std::abs(n.y - header.y) > 1) return false; // wrapped off the header's line, yet in the dump
+                    if (n.width + 1 < core::min_column_width(static_cast<core::ListColumn>(column))) return false;
+                    if (!n.text_fits()) return false;
+                    names += column == 0;
+                    end = std::max(end, n.x + n.width);
+                }
+                seen += "| ";
+                if (names != 1 || std::abs(end + 12 - (header.x + header.width)) > 1) return false;
+            }
+            return true;
+        });
+        screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), std::string("split-panes-") + c.language + ".png");
+        EXPECT_TRUE(laid_out) << seen;
+        EXPECT_FALSE(shown("table-x-bar"));
+
+        ASSERT_TRUE(
+            vorna::testing::send_delete_window(server->display(), static_cast<std::uint32_t>(std::stoul(window_id))));
+        EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+    }
 }
 
 TEST_F(ListingOnX11, TheFirstFrameHasItsColumnsLaidOutForThePane) {

@@ -94,7 +94,7 @@ kelv::AnyElement name_content(PaneListingView& self, const core::Entry& entry, f
 } // namespace
 
 kelv::AnyElement view_details_row(PaneListingView& self, std::size_t index, const std::vector<core::ListColumn>& columns,
-                                  kelv::Window& window, ListingCx& cx) {
+                                  const ColumnMinimums& minimums, kelv::Window& window, ListingCx& cx) {
     const PaneListingView::Inputs& in = self.inputs;
     const core::Entry& entry = *in.rows.entry(index);
     const std::span<const std::string> tags = entry_tags(in, entry);
@@ -110,7 +110,7 @@ kelv::AnyElement view_details_row(PaneListingView& self, std::size_t index, cons
                    .text_size(12.5f);
     for (std::size_t position = 0; position < columns.size(); ++position) {
         const core::ListColumn column = columns[position];
-        auto cell = sized_column_cell(kelv::div(), column, *in.view_state)
+        auto cell = sized_column_cell(kelv::div(), column, *in.view_state, minimums[column])
                         .h_full()
                         .flex()
                         .flex_row()

@@ -33,6 +33,7 @@ std::span<const std::string> entry_tags(const PaneListingView::Inputs& in, const
 
 // One row of the details table.
 kelv::AnyElement view_details_row(PaneListingView& self, std::size_t index, const std::vector<core::ListColumn>& columns,
+                                  const ColumnMinimums& minimums,
                                   kelv::Window& window, kelv::Context<PaneListingView>& cx);
 
 // One row of the list mode: chevron for folders, icon and name.

@@ -52,7 +52,6 @@ std::optional<kelv::AnyElement> Compress::card(ExplorerView& view, kelv::Window&
         std::move(body).child(kelv::div()
                                   .id("compress-hint")
                                   .text_size(11)
-                                  .truncate()
                                   .text_color(uikit::hsla(palette.text_secondary))
                                   .child(kelv::text(core::fill_placeholders(
                                       core::ui_text(language, core::text::compress_name_hint), {{"name", trimmed}}))));
