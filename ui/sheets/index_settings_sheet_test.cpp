@@ -216,7 +216,7 @@ TEST(IndexSettingsSheetProgress, EachIndexedFolderShowsItsOwnProgressUnderTheTot
     const kelv::Element* status = h.t.window(h.last_window).element_by_id("index:status");
     ASSERT_NE(status, nullptr);
     for (const auto& [id, label] : {std::pair{"index:folder-progress:0", a + " Indexed · 2 files"},
-                                    std::pair{"index:folder-progress:1", b + " Indexed · 1 files"}}) {
+                                    std::pair{"index:folder-progress:1", b + " Indexed · 1 file"}}) {
         const kelv::Element* block = h.t.window(h.last_window).element_by_id(id);
         ASSERT_NE(block, nullptr) << id;
         ASSERT_TRUE(block->accessibility) << id;
