@@ -56,6 +56,28 @@ constexpr NoticeTexts summary_texts = {"폴더 {}개에서 파일 {}개 색인 �
                                        "{} archivos indexados en {} carpetas",
                                        "{} fichiers indexés dans {} dossiers",
                                        "{} Dateien in {} Ordnern indiziert"};
+// The same texts where their counted noun stands for one (French: zero or
+// one); Korean and Japanese count without a plural.
+constexpr NoticeTexts failure_texts_one = {
+    "폴더 {}개 완료, {}개 실패. Vorna에서 상태를 확인해 주십시오.",
+    "{} folder finished, {} failed. Check the status in Vorna.",
+    "フォルダ{}個が完了、{}個が失敗しました。Vornaで状況を確認してください。",
+    "{} carpeta terminada, {} con error. Comprueba el estado en Vorna.",
+    "{} dossier terminé, {} en échec. Vérifiez l'état dans Vorna.",
+    "{} Ordner abgeschlossen, {} fehlgeschlagen. Prüfen Sie den Status in Vorna."};
+constexpr NoticeTexts searchable_texts_one = {
+    "{}의 파일 {}개를 이제 내용으로 검색할 수 있습니다.",
+    "{} file in {} can now be searched by content.",
+    "{}のファイル{}個を内容で検索できるようになりました。",
+    "Ya se puede buscar por contenido {} archivo de {}.",
+    "{} fichier de {} peut désormais être recherché par contenu.",
+    "{} Datei in {} lässt sich jetzt nach Inhalt durchsuchen."};
+constexpr NoticeTexts summary_texts_one = {"폴더 {}개에서 파일 {}개 색인 완료",
+                                           "{} file indexed in {} folders",
+                                           "フォルダ{}個でファイル{}個をインデックスしました",
+                                           "{} archivo indexado en {} carpetas",
+                                           "{} fichier indexé dans {} dossiers",
+                                           "{} Datei in {} Ordnern indiziert"};
 constexpr NoticeTexts skipped_sentences = {
     " 접근할 수 없어 건너뛴 폴더가 있습니다. Vorna에서 상태를 확인해 주십시오.",
     " Some folders could not be accessed and were skipped. Check the status in Vorna.",
@@ -63,6 +85,14 @@ constexpr NoticeTexts skipped_sentences = {
     " Algunas carpetas no se pudieron abrir y se omitieron. Comprueba el estado en Vorna.",
     " Certains dossiers n'ont pas pu être ouverts et ont été ignorés. Vérifiez l'état dans Vorna.",
     " Einige Ordner waren nicht zugänglich und wurden übersprungen. Prüfen Sie den Status in Vorna."};
+
+// Whether a counted noun takes its form for one in the language.
+bool counts_as_one(std::size_t lang, std::uint64_t n) {
+    return static_cast<UiLanguage>(lang) == UiLanguage::French ? n <= 1 : n == 1;
+}
+const NoticeTexts& counted(const NoticeTexts& other, const NoticeTexts& one, std::size_t lang, std::uint64_t n) {
+    return counts_as_one(lang, n) ? one : other;
+}
 
 // The template's holes are filled here only, with our own constant texts as
 // formats; names from the disk are arguments, so their braces stay as they are.
@@ -89,7 +119,10 @@ std::optional<IndexNotice> index_result_notification(std::span<const IndexRunRes
         skipped += result.skipped;
     }
     const std::uint64_t count = results.size();
-    if (failed > 0) return IndexNotice{std::string(failure_titles.at(lang)), fill_two(failure_texts.at(lang), count, failed)};
+    if (failed > 0) {
+        return IndexNotice{std::string(failure_titles.at(lang)),
+                           fill_two(counted(failure_texts, failure_texts_one, lang, count).at(lang), count, failed)};
+    }
 
     std::string body;
     if (count == 1) {
@@ -97,12 +130,12 @@ std::optional<IndexNotice> index_result_notification(std::span<const IndexRunRes
         if (files == 0) {
             body = fmt::format(fmt::runtime(nothing_texts.at(lang)), name);
         } else {
-            body = files_lead.at(lang) ? fill_two(searchable_texts.at(lang), files, name)
-                                       : fill_two(searchable_texts.at(lang), name, files);
+            const std::string_view text = counted(searchable_texts, searchable_texts_one, lang, files).at(lang);
+            body = files_lead.at(lang) ? fill_two(text, files, name) : fill_two(text, name, files);
         }
     } else {
-        body = files_lead.at(lang) ? fill_two(summary_texts.at(lang), files, count)
-                                   : fill_two(summary_texts.at(lang), count, files);
+        const std::string_view text = counted(summary_texts, summary_texts_one, lang, files).at(lang);
+        body = files_lead.at(lang) ? fill_two(text, files, count) : fill_two(text, count, files);
     }
     if (skipped > 0) body += skipped_sentences.at(lang);
     return IndexNotice{std::string(finished_titles.at(lang)), std::move(body)};

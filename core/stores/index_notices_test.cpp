@@ -75,6 +75,18 @@ TEST(IndexResultNotification, TellsWhatTheRunAchieved) {
                      "Vornaで状況を確認してください。"}},
         {{{"x", 1, 0}, {"y", 1, 0}}, 0, Spanish,
          IndexNotice{"Indexación de Vorna terminada", "2 archivos indexados en 2 carpetas"}},
+        // A counted noun for one takes its singular (in French zero too).
+        {{{"Docs", 1, 0}}, 0, English,
+         IndexNotice{"Vorna indexing finished", "1 file in Docs can now be searched by content."}},
+        {{{"Docs", 1, 0}}, 0, German,
+         IndexNotice{"Vorna-Indizierung abgeschlossen", "1 Datei in Docs lässt sich jetzt nach Inhalt durchsuchen."}},
+        {{{"Docs", 1, 0}}, 0, Spanish,
+         IndexNotice{"Indexación de Vorna terminada", "Ya se puede buscar por contenido 1 archivo de Docs."}},
+        {{{"a", 1, 0}, {"b", 0, 0}}, 0, English, IndexNotice{"Vorna indexing finished", "1 file indexed in 2 folders"}},
+        {{{"a", 0, 0}, {"b", 0, 0}}, 0, French,
+         IndexNotice{"Indexation de Vorna terminée", "0 fichier indexé dans 2 dossiers"}},
+        {{{"x", 2, 0}}, 1, English, IndexNotice{"Vorna indexing result", "1 folder finished, 1 failed. Check the status in Vorna."}},
+        {{}, 1, French, IndexNotice{"Résultat de l'indexation de Vorna", "0 dossier terminé, 1 en échec. Vérifiez l'état dans Vorna."}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(index_result_notification(c.results, c.failed, c.language), c.notice)
