@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/text_ids.h"
+
 #include "testing/archive_tree.h"
 #include "core/archive/tar_archive.h"
 
@@ -68,7 +70,7 @@ TEST_F(ArchiveEntries, CutMemberCancelAndStop) {
     temp.write_file("cut.tar", whole.substr(0, 512 + 10000));
     ExtractBudget cut;
     EXPECT_EQ(write_all((temp / "cut.tar").string(), cut),
-              std::unexpected(ArchiveError::unreadable_because("항목 내용이 잘려 있습니다.")));
+              std::unexpected(ArchiveError::unreadable_because(text::tar_member_cut)));
 
     // Cancelled while the first member's data is copied.
     ExtractBudget cancelled;

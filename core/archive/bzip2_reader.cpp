@@ -1,4 +1,5 @@
 #include "core/archive/bzip2_reader.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::core {
 
@@ -30,10 +31,10 @@ FsResult<std::size_t> Bzip2Reader::read(std::span<std::uint8_t> into) {
             BZ2_bzDecompressEnd(&stream_);
             inside_stream_ = false;
         } else if (status != BZ_OK) {
-            return message_fail(ErrorKind::InvalidData, decoder_text::bad_bzip2_data);
+            return text_fail(ErrorKind::InvalidData, text::bzip2_data_invalid);
         }
         if (produced > 0) return produced;
-        if (inside_stream_ && input_.exhausted()) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
+        if (inside_stream_ && input_.exhausted()) return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
     }
 }
 

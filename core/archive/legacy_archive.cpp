@@ -1,4 +1,5 @@
 #include "core/archive/legacy_archive.h"
+#include "core/text/text_ids.h"
 
 #include <limits>
 
@@ -9,7 +10,7 @@ FsResult<std::vector<LegacyMember>> read_legacy_archive(ArchiveFormat format, Ar
     case archive_format::ar: return read_ar_archive(source);
     case archive_format::cpio: return read_cpio_archive(source);
     case archive_format::xar: return read_xar_archive(source);
-    default: return fs_fail(invalid_data_text(legacy_text::unsupported));
+    default: return fs_fail(invalid_data_text(text::archive_format_unsupported));
     }
 }
 

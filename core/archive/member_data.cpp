@@ -1,4 +1,5 @@
 #include "core/archive/member_data.h"
+#include "core/text/text_ids.h"
 
 #include "core/archive/byte_fields.h"
 #include "core/archive/decoder_input.h"
@@ -27,7 +28,7 @@ FsResult<void> copy_stored(SourceRangeReader& data, std::uint64_t expected, Limi
         if (!wrote) return std::unexpected(wrote.error());
         copied += *n;
     }
-    if (copied < expected) return message_fail(ErrorKind::UnexpectedEof, legacy_text::member_cut);
+    if (copied < expected) return text_fail(ErrorKind::UnexpectedEof, text::archive_member_cut);
     return {};
 }
 
@@ -58,7 +59,7 @@ FsResult<void> write_piece(LimitedWriter& writer, std::span<const std::uint8_t> 
     return {};
 }
 
-FsError truncated() { return FsError::with_message(ErrorKind::UnexpectedEof, compressed_data_cut); }
+FsError truncated() { return text_error(ErrorKind::UnexpectedEof, text::compressed_data_cut); }
 
 FsResult<void> copy_deflate(ByteReader& data, bool gzip, LimitedWriter& writer) {
     z_stream stream{};
@@ -118,7 +119,7 @@ FsResult<void> copy_bzip2(ByteReader& data, LimitedWriter& writer) {
             const int status = BZ2_bzDecompress(&stream);
             input.consumed(input.available() - stream.avail_in);
             if (status != BZ_OK && status != BZ_STREAM_END) {
-                result = message_fail(ErrorKind::InvalidData, decoder_text::bad_bzip2_data);
+                result = text_fail(ErrorKind::InvalidData, text::bzip2_data_invalid);
                 break;
             }
             if (auto wrote = write_piece(writer, std::span(output).first(output.size() - stream.avail_out)); !wrote) {
@@ -162,7 +163,7 @@ FsResult<void> copy_lzma(ByteReader& data, lzma_stream& stream, LimitedWriter& w
         }
         if (status != LZMA_OK && status != LZMA_STREAM_END) {
             result = status == LZMA_BUF_ERROR ? fs_fail(truncated())
-                                              : message_fail(ErrorKind::InvalidData, decoder_text::bad_lzma_data);
+                                              : text_fail(ErrorKind::InvalidData, text::lzma_data_invalid);
             break;
         }
         if (auto wrote = write_piece(writer, std::span(output).first(output.size() - stream.avail_out)); !wrote) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/text_ids.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,20 +117,20 @@ TEST_F(SevenZipArchives, OneMemberOfASolidBlock) {
 
 TEST_F(SevenZipArchives, DamagedOrGreedyArchives) {
     temp.write_file("not.7z", "7z but not really");
-    EXPECT_EQ(list("not.7z"), std::unexpected(ArchiveError::unreadable_because(std::string(sevenz_text::not_7z))));
+    EXPECT_EQ(list("not.7z"), std::unexpected(ArchiveError::unreadable_because(text::sevenz_signature_missing)));
 
     // A flipped byte in the packed data fails its check.
     archive_test::run_in_tree(temp, {"7zz", "a", "-bd", "-mx0", path("flip.7z"), "docs/deep/data.bin"});
     std::string bytes = vorna::testing::read_file(temp / "flip.7z");
     bytes[32 + 100] ^= 1;
     temp.write_file("flip.7z", bytes);
-    EXPECT_EQ(read_all("flip.7z"), std::unexpected(ArchiveError::unreadable_because(std::string(sevenz_text::bad_crc))));
+    EXPECT_EQ(read_all("flip.7z"), std::unexpected(ArchiveError::unreadable_because(text::sevenz_item_crc_mismatch)));
 
     // PPMd and BCJ2 blocks list, but their data is not decoded.
     pack("ppmd.7z", {"-m0=PPMd"});
     EXPECT_TRUE(list("ppmd.7z"));
     EXPECT_EQ(read_all("ppmd.7z"),
-              std::unexpected(ArchiveError::unreadable_because(std::string(sevenz_text::unsupported_method))));
+              std::unexpected(ArchiveError::unreadable_because(text::sevenz_method_unsupported)));
 
     // A header that declares a 4 GiB dictionary fails before the decoder takes memory.
     pack("greedy.7z", {"-mhc=off", "-m0=LZMA2"});

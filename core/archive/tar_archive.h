@@ -76,12 +76,4 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
                                                    const CancelFlag& cancel, const TarStopTest& stop,
                                                    const TarVisitor& visitor);
 
-namespace tar_text {
-inline constexpr std::string_view cut_header = "tar 헤더가 잘려 있음";
-inline constexpr std::string_view bad_checksum = "tar 헤더의 검사합이 맞지 않음";
-inline constexpr std::string_view bad_number = "tar 헤더의 숫자가 올바르지 않음";
-inline constexpr std::string_view bad_extension = "tar 확장 헤더가 올바르지 않음";
-inline constexpr std::string_view member_cut = "항목 내용이 잘려 있습니다.";
-} // namespace tar_text
-
 } // namespace vorna::core

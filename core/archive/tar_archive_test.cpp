@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "core/text/text_ids.h"
 #include <zlib.h>
 
 #include "testing/archive_tree.h"
@@ -92,11 +94,11 @@ std::string gzipped(std::string_view data) {
 }
 
 // What zlib makes of one gzip member when it checks everything itself as it
-// decodes: the bytes it gives out, then its error text (the cut text when the
-// data stops early), if any.
+// decodes: the bytes it gives out, then the error the walk must give (the cut
+// text when the data stops early, else zlib's own), if any.
 struct Verdict {
     std::string decoded;
-    std::optional<std::string> error;
+    std::optional<ArchiveError> error;
 };
 Verdict zlib_verdict(std::string_view gz) {
     Verdict verdict;
@@ -112,9 +114,9 @@ Verdict zlib_verdict(std::string_view gz) {
         verdict.decoded.append(out.data(), out.size() - stream.avail_out);
         if (status == Z_STREAM_END) break;
         if (status == Z_BUF_ERROR)
-            verdict.error = std::string(compressed_data_cut);
+            verdict.error = ArchiveError::unreadable_because(text::compressed_data_cut);
         else if (status != Z_OK)
-            verdict.error = stream.msg;
+            verdict.error = ArchiveError::unreadable_because(stream.msg);
         if (verdict.error) break;
     }
     inflateEnd(&stream);
@@ -230,21 +232,21 @@ TEST_F(TarWalk, DamagedHeadersAreUnreadable) {
     struct Case {
         std::string what;
         std::string bytes;
-        std::string_view why;
+        TextId why;
     };
     const Case cases[] = {
-        {"checksum", bad_checksum, tar_text::bad_checksum},
-        {"base-256 overflow", tar_header("big", 0, '0', overflow) + end_blocks, tar_text::bad_number},
-        {"octal garbage", tar_header("big", 0, '0', "12x") + end_blocks, tar_text::bad_number},
-        {"cut header", tar_member("a", "1").substr(0, 300) + std::string(1, 'x'), tar_text::cut_header},
+        {"checksum", bad_checksum, text::tar_checksum_mismatch},
+        {"base-256 overflow", tar_header("big", 0, '0', overflow) + end_blocks, text::tar_number_invalid},
+        {"octal garbage", tar_header("big", 0, '0', "12x") + end_blocks, text::tar_number_invalid},
+        {"cut header", tar_member("a", "1").substr(0, 300) + std::string(1, 'x'), text::tar_header_cut},
         {"bad pax record", tar_member("x", "99 path=a\n", 'x') + tar_member("a", "") + end_blocks,
-         tar_text::bad_extension},
+         text::tar_extended_header_invalid},
     };
     for (const Case& c : cases) {
         // A cut header block is cut; a fuller one is damaged.
         const Walk seen = walk("bad.tar", archive_format::tar, c.bytes);
         ASSERT_TRUE(seen.error) << c.what;
-        EXPECT_EQ(*seen.error, ArchiveError::unreadable_because(std::string(c.why))) << c.what;
+        EXPECT_EQ(*seen.error, ArchiveError::unreadable_because(c.why)) << c.what;
     }
 }
 
@@ -311,7 +313,7 @@ TEST_F(TarWalk, OpeningAndFormatFailures) {
     EXPECT_EQ(walk("skip.tar.zst", archive_format::tar_zst, skippable).error,
               ArchiveError::unreadable_because("Unknown frame descriptor"));
     EXPECT_EQ(walk("w.tar.Z", archive_format::tar_z, std::string("\x1f\x9d\x91", 3)).error,
-              ArchiveError::unreadable_because(std::string(lzw_text::bad_width)));
+              ArchiveError::unreadable_because(text::compress_width_unsupported));
     EXPECT_EQ(walk("bad.tar.gz", archive_format::tar_gz, std::string("\x1f\x8b\x08\x00garbage-garbage", 19)).error->kind,
               Kind::Unreadable);
 }
@@ -386,7 +388,7 @@ TEST_F(TarWalk, DamagedGzipEndsAsTheDecoderJudgesIt) {
         const Verdict verdict = zlib_verdict(c.bytes);
         ASSERT_TRUE(verdict.error) << c.what;
         const Walk seen = walk("damaged.tar.gz", archive_format::tar_gz, c.bytes);
-        EXPECT_EQ(seen.error, ArchiveError::unreadable_because(*verdict.error)) << c.what;
+        EXPECT_EQ(seen.error, *verdict.error) << c.what;
         const std::string given = seen.data.empty() ? "" : seen.data[0];
         EXPECT_TRUE(given.empty() || verdict.decoded.starts_with(tar_header("big.txt", data.size()) + given)) << c.what;
         if (c.checked_at_the_end) EXPECT_LT(given.size(), data.size()) << c.what;

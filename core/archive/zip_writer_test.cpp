@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/text_ids.h"
+
 #include "core/archive/zip_archive.h"
 #include "testing/archive_tree.h"
 
@@ -119,7 +121,7 @@ TEST_F(ZipWriterTest, RefusalsAreWriterErrors) {
         auto long_name = zip.add_folder(std::string(70000, 'n') + "/", dos_time_from_unix(0), 040755);
         ASSERT_FALSE(long_name);
         EXPECT_EQ(ArchiveError::from_zip(long_name.error()),
-                  ArchiveError::unreadable_because(std::string(zip_writer_text::name_too_long)));
+                  ArchiveError::unreadable_because(text::zip_name_too_long));
     });
 }
 
