@@ -12,10 +12,14 @@ FsResult<std::size_t> Bzip2Reader::read(std::span<std::uint8_t> into) {
     while (true) {
         if (auto filled = input_.refill(); !filled) return std::unexpected(filled.error());
         if (!inside_stream_) {
+            // Nothing at all is a stream cut short, as bzip2 itself says;
+            // after a whole stream the input may end.
+            if (input_.exhausted() && !started_) return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
             if (input_.exhausted()) {
                 ended_ = true;
                 return 0;
             }
+            started_ = true;
             stream_ = bz_stream{};
             if (BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) return message_fail(ErrorKind::OutOfMemory, "out of memory");
             inside_stream_ = true;

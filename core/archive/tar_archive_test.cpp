@@ -316,6 +316,9 @@ TEST_F(TarWalk, OpeningAndFormatFailures) {
               ArchiveError::unreadable_because(text::compress_width_unsupported));
     EXPECT_EQ(walk("bad.tar.gz", archive_format::tar_gz, std::string("\x1f\x8b\x08\x00garbage-garbage", 19)).error->kind,
               Kind::Unreadable);
+    // An empty compressed file is cut short, not an empty archive, as gzip and bzip2 say.
+    for (const ArchiveFormat format : {archive_format::tar_gz, archive_format::tar_bz2, archive_format::tar_xz})
+        EXPECT_EQ(walk("empty", format, "").error, ArchiveError::unreadable_because(text::compressed_data_cut)) << int(format);
 }
 
 // Parallel compressors write several gzip members or Zstandard frames; bzip2

@@ -270,6 +270,7 @@ TEST_F(XarMemberData, Failures) {
     EXPECT_EQ(failure(extract("application/x-gzip", zlib_bytes(data, true).substr(0, 60)))->kind, Kind::Unreadable);
     EXPECT_EQ(failure(extract("application/zlib", "\x78\x9c garbage"))->kind, Kind::Unreadable);
     EXPECT_EQ(failure(extract("application/x-bzip2", bzip2_bytes(data).substr(0, 40)))->kind, Kind::Unreadable);
+    EXPECT_EQ(failure(extract("application/x-bzip2", "")), ArchiveError::unreadable_because(text::compressed_data_cut));
     EXPECT_EQ(failure(extract("application/x-xz", lzma_bytes(data, true).substr(0, 60)))->kind, Kind::Unreadable);
 }
 
