@@ -1,13 +1,13 @@
 #include "core/archive/xar_reader.h"
 #include "core/text/text_ids.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <limits>
 
 #include "base/utf8.h"
 #include "core/archive/byte_fields.h"
+#include "core/archive/inflate_reader.h"
+#include "core/archive/member_data.h"
 #include "core/archive/member_time.h"
 
 namespace vorna::core {
@@ -233,48 +233,17 @@ private:
 // The table of contents, inflated with at most one byte more than allowed
 // so that an oversized table is noticed without holding it.
 FsResult<std::string> inflate_toc(ArchiveSource& source, std::uint64_t offset, std::uint64_t length) {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return message_fail(ErrorKind::OutOfMemory, "zlib init failed");
+    SourceRangeReader stored(source, offset, length);
+    InflateReader inflate(stored, InflateReader::Framing::Zlib);
     std::string out;
-    std::array<std::uint8_t, 32768> input{};
     std::array<std::uint8_t, 32768> output{};
-    std::uint64_t left = length;
-    int status = Z_OK;
-    FsResult<std::string> result = out;
-    while (status != Z_STREAM_END && out.size() <= max_toc) {
-        if (stream.avail_in == 0) {
-            if (left == 0) {
-                result = message_fail(ErrorKind::UnexpectedEof, "unexpected end of file");
-                break;
-            }
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(input.size(), left));
-            auto n = source.read_at(offset, std::span(input).first(want));
-            if (!n) {
-                result = std::unexpected(n.error());
-                break;
-            }
-            if (*n == 0) {
-                result = message_fail(ErrorKind::UnexpectedEof, "unexpected end of file");
-                break;
-            }
-            offset += *n;
-            left -= *n;
-            stream.next_in = input.data();
-            stream.avail_in = static_cast<uInt>(*n);
-        }
-        stream.next_out = output.data();
-        stream.avail_out = static_cast<uInt>(output.size());
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            result = message_fail(ErrorKind::InvalidData, stream.msg ? stream.msg : "corrupt deflate stream");
-            break;
-        }
-        const std::size_t produced = output.size() - stream.avail_out;
+    while (out.size() <= max_toc) {
+        auto n = inflate.read(output);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) break;
         out.append(reinterpret_cast<const char*>(output.data()),
-                   std::min<std::size_t>(produced, max_toc + 1 - std::min<std::size_t>(out.size(), max_toc + 1)));
+                   std::min<std::size_t>(*n, max_toc + 1 - out.size()));
     }
-    inflateEnd(&stream);
-    if (!result) return result;
     if (out.size() > max_toc) return fs_fail(bad(text::xar_toc_too_large));
     return out;
 }
