@@ -380,17 +380,17 @@ private:
 std::expected<void, ArchiveError> read_archive_entries(std::string_view archive, ArchiveFormat format,
                                                        const std::optional<std::string>& password,
                                                        ExtractBudget& budget, const MemberVisitor& visitor) {
-    if (is_tar_format(format)) return read_tar_entries(archive, format, budget, visitor);
-    switch (format) {
-    case archive_format::zip: return read_zip_entries(archive, password, budget, visitor);
-    case archive_format::seven_z: return SevenZipWalk(password, budget, visitor).run(archive);
-    case archive_format::rar: return read_rar_entries(archive, budget, visitor);
-    case archive_format::iso: return read_iso_entries(archive, budget, visitor);
-    case archive_format::ar:
-    case archive_format::cpio:
-    case archive_format::xar: return read_legacy_entries(archive, format, budget, visitor);
-    default: return fail(Kind::UnsupportedFormat);
+    const ArchiveFormatRow* row = archive_format_row(format);
+    if (row == nullptr) return fail(Kind::UnsupportedFormat);
+    switch (row->reader) {
+    case ArchiveReader::Tar: return read_tar_entries(archive, format, budget, visitor);
+    case ArchiveReader::Zip: return read_zip_entries(archive, password, budget, visitor);
+    case ArchiveReader::SevenZip: return SevenZipWalk(password, budget, visitor).run(archive);
+    case ArchiveReader::Rar: return read_rar_entries(archive, budget, visitor);
+    case ArchiveReader::Iso: return read_iso_entries(archive, budget, visitor);
+    case ArchiveReader::Legacy: return read_legacy_entries(archive, format, budget, visitor);
     }
+    return fail(Kind::UnsupportedFormat);
 }
 
 } // namespace vorna::core

@@ -57,7 +57,7 @@ TEST_F(ArchiveEntries, ABombEndsWithTheSizeLimitAndSkippedDataIsDrained) {
     // Skipping the big member still reaches the member after it.
     ExtractBudget skipping;
     std::vector<std::string> seen;
-    EXPECT_TRUE(read_archive_entries(path, archive_format::tar_gz, std::nullopt, skipping,
+    EXPECT_TRUE(read_archive_entries(path, ArchiveFormat::TarGz, std::nullopt, skipping,
                                      [&](std::uint64_t, const MemberInfo& member) -> MemberAction {
                                          seen.push_back(member.path);
                                          return SkipMember{};
@@ -121,7 +121,7 @@ TEST_F(ArchiveEntries, TooManyMembers) {
 
     ExtractBudget budget;
     std::uint64_t visits = 0;
-    EXPECT_EQ(read_archive_entries((temp / "many.tar.gz").string(), archive_format::tar_gz, std::nullopt, budget,
+    EXPECT_EQ(read_archive_entries((temp / "many.tar.gz").string(), ArchiveFormat::TarGz, std::nullopt, budget,
                                    [&](std::uint64_t, const MemberInfo&) -> MemberAction {
                                        ++visits;
                                        return SkipMember{};

@@ -42,7 +42,7 @@ protected:
     std::expected<std::map<std::string, std::string>, ArchiveError>
     read_all(std::string_view name, const std::optional<std::string>& password = std::nullopt) const {
         ExtractBudget budget;
-        return archive_test::read_every_file(temp, path(name), archive_format::seven_z, password, budget);
+        return archive_test::read_every_file(temp, path(name), ArchiveFormat::SevenZ, password, budget);
     }
 };
 
@@ -98,7 +98,7 @@ TEST_F(SevenZipArchives, OneMemberOfASolidBlock) {
     budget.wanted_path = "3.txt";
     std::vector<std::uint64_t> visited;
     const auto target = temp / "third";
-    EXPECT_TRUE(read_archive_entries(path("solid.7z"), archive_format::seven_z, std::nullopt, budget,
+    EXPECT_TRUE(read_archive_entries(path("solid.7z"), ArchiveFormat::SevenZ, std::nullopt, budget,
                                      [&](std::uint64_t index, const MemberInfo& member) -> MemberAction {
                                          visited.push_back(index);
                                          return std::make_unique<LimitedWriter>(
@@ -111,7 +111,7 @@ TEST_F(SevenZipArchives, OneMemberOfASolidBlock) {
     EXPECT_EQ(budget.skip_budget, ArchiveLimits{}.extract_bytes - 8000);
 
     budget.wanted_path = "absent.txt";
-    EXPECT_TRUE(read_archive_entries(path("solid.7z"), archive_format::seven_z, std::nullopt, budget,
+    EXPECT_TRUE(read_archive_entries(path("solid.7z"), ArchiveFormat::SevenZ, std::nullopt, budget,
                                      [](std::uint64_t, const MemberInfo&) -> MemberAction { return SkipMember{}; }));
 }
 

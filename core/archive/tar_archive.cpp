@@ -286,38 +286,40 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
                      .recorded_error = std::nullopt};
     auto fd = open_archive_file(path);
     if (!fd) return std::unexpected(ArchiveError::from_io(fd.error()));
-    if (!is_tar_format(format))
+    const ArchiveFormatRow* row = archive_format_row(format);
+    if (row == nullptr || row->reader != ArchiveReader::Tar)
         return std::unexpected(ArchiveError::of(ArchiveError::Kind::UnsupportedFormat));
 
     FileSource file(fd->get());
     SourceRangeReader whole(file, 0, std::numeric_limits<std::uint64_t>::max());
-    const bool decoded_ahead = format != archive_format::tar && format != archive_format::tar_zst;
+    const bool decoded_ahead = row->compression != TarCompression::None && row->compression != TarCompression::Zstd;
     CountingReader buffered(whole, decoded_ahead ? nullptr : byte_counter);
 
     const std::uint64_t memory_limit = limits.decoder_memory_kib * 1024;
     std::unique_ptr<ByteReader> layer;
     InflateReader* gzip = nullptr;
-    switch (format) {
-    case archive_format::tar_gz: {
+    switch (row->compression) {
+    case TarCompression::None: break;
+    case TarCompression::Gzip: {
         auto inflate = std::make_unique<InflateReader>(buffered, InflateReader::Framing::GzipMembers);
         gzip = inflate.get();
         layer = std::move(inflate);
         break;
     }
-    case archive_format::tar_bz2: layer = std::make_unique<Bzip2Reader>(buffered); break;
-    case archive_format::tar_xz: {
+    case TarCompression::Bzip2: layer = std::make_unique<Bzip2Reader>(buffered); break;
+    case TarCompression::Xz: {
         auto xz = LzmaReader::open_xz(buffered, memory_limit);
         if (!xz) return std::unexpected(ArchiveError::from_read_error(xz.error()));
         layer = std::move(*xz);
         break;
     }
-    case archive_format::tar_zst: {
+    case TarCompression::Zstd: {
         auto zstd = ZstdReader::open(buffered);
         if (!zstd) return std::unexpected(ArchiveError::unreadable(zstd.error()));
         layer = std::move(*zstd);
         break;
     }
-    case archive_format::tar_lzma: {
+    case TarCompression::Lzma: {
         auto lzma = LzmaReader::open_lzma_alone(buffered, memory_limit);
         if (!lzma) {
             if (lzma.error().kind == ErrorKind::OutOfMemory)
@@ -327,13 +329,12 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
         layer = std::move(*lzma);
         break;
     }
-    case archive_format::tar_z: {
+    case TarCompression::UnixCompress: {
         auto lzw = LzwReader::open(buffered);
         if (!lzw) return std::unexpected(ArchiveError::unreadable(lzw.error()));
         layer = std::move(*lzw);
         break;
     }
-    default: break;
     }
     // The slower decoders run ahead of the walk, which otherwise waits for
     // them between the writes of the member data it hands out. Zstandard

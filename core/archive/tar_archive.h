@@ -60,9 +60,10 @@ private:
     std::uint64_t padding_ = 0;
 };
 
-// Plain tar and its compressed forms (format codes 1 to 7).
+// Plain tar and its compressed forms.
 inline bool is_tar_format(ArchiveFormat format) {
-    return format >= archive_format::tar && format <= archive_format::tar_z;
+    const ArchiveFormatRow* row = archive_format_row(format);
+    return row != nullptr && row->reader == ArchiveReader::Tar;
 }
 
 using TarStopTest = std::function<bool()>;

@@ -96,7 +96,7 @@ std::string toc_of(std::string_view files) {
 
 FsResult<std::vector<LegacyMember>> read_xar(std::string_view bytes) {
     MemorySource source(bytes);
-    return read_legacy_archive(archive_format::xar, source);
+    return read_legacy_archive(ArchiveFormat::Xar, source);
 }
 
 TEST(XarReader, FoldersNamesTimesAndOrder) {
@@ -209,7 +209,7 @@ protected:
         const std::string bytes = xar_file(
             toc_of(file_element("f", "file", data_element(0, stored.size(), 0, style))), stored);
         MemorySource source(bytes);
-        auto members = read_legacy_archive(archive_format::xar, source);
+        auto members = read_legacy_archive(ArchiveFormat::Xar, source);
         if (!members) return std::unexpected(ArchiveError::unreadable(members.error()));
         ExtractBudget run;
         run.output_budget = budget;

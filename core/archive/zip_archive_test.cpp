@@ -24,7 +24,7 @@ protected:
     std::expected<std::map<std::string, std::string>, ArchiveError>
     read_all(std::string_view name, const std::optional<std::string>& password) const {
         ExtractBudget budget;
-        return archive_test::read_every_file(temp, path(name), archive_format::zip, password, budget);
+        return archive_test::read_every_file(temp, path(name), ArchiveFormat::Zip, password, budget);
     }
 
     // Replaces every occurrence of a byte string in a file (names in both headers, data).
@@ -82,7 +82,7 @@ TEST_F(ZipArchives, PasswordsMissingOrWrong) {
         EXPECT_EQ(read_all(name, "wrong"), std::unexpected(ArchiveError::of(Kind::WrongPassword))) << name;
         // A member the visitor skips needs no password.
         ExtractBudget budget;
-        EXPECT_TRUE(read_archive_entries(path(name), archive_format::zip, std::nullopt, budget,
+        EXPECT_TRUE(read_archive_entries(path(name), ArchiveFormat::Zip, std::nullopt, budget,
                                          [](std::uint64_t, const MemberInfo&) -> MemberAction { return SkipMember{}; }))
             << name;
     }

@@ -85,7 +85,7 @@ TEST_F(ZipWriterTest, PeersAndOurReaderReadBackNamesDataTimesAndModes) {
                                           {"empty", false, time},
                                           {"big.bin", false, time + 2}}));
     ExtractBudget budget;
-    auto contents = archive_test::read_every_file(temp, path, archive_format::zip, std::nullopt, budget);
+    auto contents = archive_test::read_every_file(temp, path, ArchiveFormat::Zip, std::nullopt, budget);
     ASSERT_TRUE(contents);
     EXPECT_EQ(*contents, (std::map<std::string, std::string>{
                              {"문서/노트 ü.txt", "안녕하세요\n"}, {"empty", ""}, {"big.bin", big}}));
@@ -109,7 +109,7 @@ TEST_F(ZipWriterTest, Zip64RecordsForManyMembersAndLargeMarkedFiles) {
     ASSERT_TRUE(zip);
     ASSERT_EQ(zip->members.size(), folders + 1u);
     ExtractBudget budget;
-    auto contents = archive_test::read_every_file(temp, path, archive_format::zip, std::nullopt, budget);
+    auto contents = archive_test::read_every_file(temp, path, ArchiveFormat::Zip, std::nullopt, budget);
     ASSERT_TRUE(contents);
     EXPECT_EQ(*contents, (std::map<std::string, std::string>{{"marked-large.txt", "small but marked"}}));
 }
