@@ -131,17 +131,17 @@ template <class Member> std::size_t safe_member_count(const std::vector<Member>&
 }
 
 int list_archive_job(Args args) {
-    namespace format = vorna::core::archive_format;
+    using Format = vorna::core::ArchiveFormat;
     if (args.size() != 1) return usage_error("list-archive FILE");
     const vorna::core::ArchiveFormat kind = vorna::core::archive_format_of(args[0]);
-    if (kind != format::iso && kind != format::ar && kind != format::cpio && kind != format::xar) {
+    if (kind != Format::Iso && kind != Format::Ar && kind != Format::Cpio && kind != Format::Xar) {
         return usage_error("list-archive reads .iso, .ar, .cpio and .xar files");
     }
     auto file = vorna::core::open_regular_file(args[0]);
     if (!file) return usage_error(file.error().display_text());
     vorna::core::FileSource source(file->fd.get());
     std::size_t count = 0;
-    if (kind == format::iso) {
+    if (kind == Format::Iso) {
         auto members = vorna::core::read_iso9660(source);
         if (!members) return usage_error(members.error().display_text());
         count = safe_member_count(*members);

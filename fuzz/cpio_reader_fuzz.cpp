@@ -2,6 +2,6 @@
 #include "fuzz/legacy_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    vorna::fuzz::read_legacy_and_copy(vorna::core::archive_format::cpio, data, size);
+    vorna::fuzz::read_legacy_and_copy(vorna::core::ArchiveFormat::Cpio, data, size);
     return 0;
 }

@@ -4,7 +4,7 @@
 #include "fuzz/legacy_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    vorna::fuzz::read_legacy_and_copy(vorna::core::archive_format::xar, data, size);
+    vorna::fuzz::read_legacy_and_copy(vorna::core::ArchiveFormat::Xar, data, size);
     const std::string_view text = vorna::fuzz::as_text(data, size);
     if (auto members = vorna::core::read_xar(text, 0, size))
         vorna::fuzz::require(members->size() <= vorna::core::max_legacy_members, "member count within the cap");

@@ -1,11 +1,11 @@
 #include "content/extract/zip_package.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 
 #include "core/archive/archive_limits.h"
 #include "core/archive/decoder_input.h"
+#include "core/archive/inflate_reader.h"
+#include "core/archive/member_data.h"
 
 namespace vorna::content {
 
@@ -18,35 +18,22 @@ constexpr std::size_t read_step = 256 * 1024;
 } // namespace
 
 std::optional<std::string> inflate_raw_capped(std::string_view compressed, std::size_t limit) {
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
-    std::string out;
-    constexpr std::size_t input_step = 32 * 1024;
+    core::MemorySource source(compressed);
+    core::SourceRangeReader stored(source, 0, compressed.size());
+    core::InflateReader inflate(stored, core::InflateReader::Framing::Raw);
     constexpr std::size_t output_step = 256 * 1024;
-    std::size_t fed = 0;
-    int status = Z_OK;
+    std::string out;
     while (out.size() < limit) {
-        if (stream.avail_in == 0 && fed < compressed.size()) {
-            const std::size_t take = std::min(input_step, compressed.size() - fed);
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + fed));
-            stream.avail_in = static_cast<uInt>(take);
-            fed += take;
-        }
         const std::size_t old_size = out.size();
         const std::size_t room = std::min(output_step, limit - old_size);
         out.resize(old_size + room);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + old_size);
-        stream.avail_out = static_cast<uInt>(room);
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.resize(old_size + (room - stream.avail_out));
-        if (status == Z_STREAM_END) break;
-        if (status == Z_BUF_ERROR && stream.avail_in == 0 && fed == compressed.size()) break; // truncated input
-        if (status != Z_OK && status != Z_BUF_ERROR) {
-            inflateEnd(&stream);
-            return std::nullopt;
-        }
+        auto got = inflate.read(std::span(reinterpret_cast<std::uint8_t*>(out.data()) + old_size, room));
+        out.resize(old_size + (got ? *got : 0));
+        // Data cut short keeps what came before the cut.
+        if (!got && got.error().kind == core::ErrorKind::UnexpectedEof) break;
+        if (!got) return std::nullopt;
+        if (*got == 0) break;
     }
-    inflateEnd(&stream);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "core/text/text_ids.h"
 #include "base/utf8.h"
 #include "core/archive/legacy_archive.h"
 
@@ -67,12 +68,12 @@ FsResult<std::vector<LegacyMember>> read_ar_archive(ArchiveSource& source) {
     std::array<std::uint8_t, 8> magic{};
     if (auto read = read_exact_at(source, 0, magic); !read) return std::unexpected(read.error());
     if (std::string_view(reinterpret_cast<const char*>(magic.data()), magic.size()) != "!<arch>\n")
-        return fs_fail(invalid_data_text(ar_text::not_ar));
+        return fs_fail(invalid_data_text(text::ar_not_an_archive));
 
     std::vector<LegacyMember> members;
     if (file_length < 8 + ar_header_length) {
         if (file_length == 8) return members;
-        return fs_fail(unexpected_eof_text(ar_text::header_cut));
+        return fs_fail(unexpected_eof_text(text::ar_header_cut));
     }
 
     std::string name_table;
@@ -82,7 +83,7 @@ FsResult<std::vector<LegacyMember>> read_ar_archive(ArchiveSource& source) {
         std::array<std::uint8_t, ar_header_length> head{};
         if (auto read = read_exact_at(source, header, head); !read) return std::unexpected(read.error());
         const std::span<const std::uint8_t> fields(head);
-        if (head[58] != '`' || head[59] != '\n') return fs_fail(invalid_data_text(ar_text::header_bad));
+        if (head[58] != '`' || head[59] != '\n') return fs_fail(invalid_data_text(text::ar_header_invalid));
 
         std::string name = ar_field_text(fields.subspan(0, 16));
         std::optional<std::int64_t> modified;
@@ -92,13 +93,13 @@ FsResult<std::vector<LegacyMember>> read_ar_archive(ArchiveSource& source) {
         const auto mode = numeric_field(fields.subspan(40, 8), 8);
         const bool is_file = !(mode && (*mode & 0xF000) == 0xA000);
         auto size = numeric_field(fields.subspan(48, 10), 10);
-        if (!size) return fs_fail(invalid_data_text(ar_text::size_bad));
-        if (*size > std::numeric_limits<std::uint64_t>::max() - data) return fs_fail(invalid_data_text(ar_text::size_bad));
+        if (!size) return fs_fail(invalid_data_text(text::ar_size_invalid));
+        if (*size > std::numeric_limits<std::uint64_t>::max() - data) return fs_fail(invalid_data_text(text::ar_size_invalid));
         const std::uint64_t end = data + *size;
         if (end == std::numeric_limits<std::uint64_t>::max() && (*size & 1))
-            return fs_fail(invalid_data_text(ar_text::size_bad));
+            return fs_fail(invalid_data_text(text::ar_size_invalid));
         const std::uint64_t next = end + (*size & 1);
-        if (end > file_length) return fs_fail(unexpected_eof_text(ar_text::data_cut));
+        if (end > file_length) return fs_fail(unexpected_eof_text(text::ar_member_cut));
 
         bool skip = false;
         std::uint64_t member_data = data;
@@ -106,14 +107,14 @@ FsResult<std::vector<LegacyMember>> read_ar_archive(ArchiveSource& source) {
         if (is_symbol_table(name)) {
             skip = true;
         } else if (name == "//") {
-            if (*size > max_name_table) return fs_fail(invalid_data_text(ar_text::table_too_big));
+            if (*size > max_name_table) return fs_fail(invalid_data_text(text::ar_name_table_too_large));
             auto table = read_bytes(source, data, *size);
             if (!table) return std::unexpected(table.error());
             name_table = std::move(*table);
             skip = true;
         } else if (name.starts_with("#1/")) {
             const auto n = parse_unsigned(std::string_view(name).substr(3), 10);
-            if (!n || *n > *size || *n > max_bsd_name) return fs_fail(invalid_data_text(ar_text::name_length_bad));
+            if (!n || *n > *size || *n > max_bsd_name) return fs_fail(invalid_data_text(text::ar_name_length_invalid));
             auto long_name = read_bytes(source, data, *n);
             if (!long_name) return std::unexpected(long_name.error());
             name = base::utf8_lossy(*long_name);
@@ -122,7 +123,7 @@ FsResult<std::vector<LegacyMember>> read_ar_archive(ArchiveSource& source) {
             member_size -= *n;
         } else if (name.size() > 1 && name.front() == '/' && all_digits(std::string_view(name).substr(1))) {
             const auto offset = parse_unsigned(std::string_view(name).substr(1), 10);
-            if (!offset || *offset > name_table.size()) return fs_fail(invalid_data_text(ar_text::name_offset_bad));
+            if (!offset || *offset > name_table.size()) return fs_fail(invalid_data_text(text::ar_name_offset_invalid));
             std::string_view rest = std::string_view(name_table).substr(*offset);
             rest = rest.substr(0, rest.find('\n'));
             name = base::utf8_lossy(rest);
@@ -133,7 +134,7 @@ FsResult<std::vector<LegacyMember>> read_ar_archive(ArchiveSource& source) {
         if (!skip && (name.empty() || (name.size() >= 9 && name.starts_with("__.SYMDEF")))) skip = true;
 
         if (!skip) {
-            if (members.size() >= max_legacy_members) return fs_fail(invalid_data_text(legacy_text::too_many));
+            if (members.size() >= max_legacy_members) return fs_fail(invalid_data_text(text::archive_too_many_members));
             members.push_back(LegacyMember{.modified = modified,
                                            .path = std::move(name),
                                            .data_offset = member_data,
@@ -147,7 +148,7 @@ FsResult<std::vector<LegacyMember>> read_ar_archive(ArchiveSource& source) {
         header = next;
         data = next + ar_header_length;
         if (data <= file_length) continue;
-        if (header < file_length) return fs_fail(unexpected_eof_text(ar_text::header_cut));
+        if (header < file_length) return fs_fail(unexpected_eof_text(text::ar_header_cut));
         return members;
     }
 }

@@ -1,4 +1,5 @@
 #include "core/archive/archive_entries.h"
+#include "core/text/text_ids.h"
 
 #include <zlib.h>
 
@@ -107,7 +108,7 @@ std::expected<void, ArchiveError> read_tar_entries(std::string_view archive, Arc
                 return std::unexpected(limits.take_limit_error(copied.error()));
             }
             if (*copied < member.size)
-                return std::unexpected(ArchiveError::unreadable_because(std::string(tar_text::member_cut)));
+                return std::unexpected(ArchiveError::unreadable_because(text::tar_member_cut));
             return {};
         });
     if (!walked) return walked;
@@ -135,7 +136,7 @@ std::expected<void, ArchiveError> read_iso_entries(std::string_view archive, Ext
         auto copied = copy_member(data, **writer, iso.size);
         FsResult<void> result;
         if (!copied) result = std::unexpected(copied.error());
-        else if (*copied < iso.size) result = fs_fail(unexpected_eof_text(entry_text::iso_cut));
+        else if (*copied < iso.size) result = fs_fail(unexpected_eof_text(text::iso_member_cut));
         writer->reset();
         if (!result) return std::unexpected(budget.take_limit_error(result.error()));
     }
@@ -205,13 +206,13 @@ public:
         if (left_ == 0) {
             if (expected_ && crc_ != *expected_ && !checked_) {
                 checked_ = true;
-                return message_fail(ErrorKind::InvalidData, sevenz_text::bad_crc);
+                return text_fail(ErrorKind::InvalidData, text::sevenz_item_crc_mismatch);
             }
             return 0;
         }
         auto n = block_.read(into.first(static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), left_))));
         if (!n) return n;
-        if (*n == 0) return message_fail(ErrorKind::UnexpectedEof, sevenz_text::block_cut);
+        if (*n == 0) return text_fail(ErrorKind::UnexpectedEof, text::sevenz_block_cut);
         left_ -= *n;
         crc_ = static_cast<std::uint32_t>(::crc32(crc_, into.data(), static_cast<uInt>(*n)));
         return n;
@@ -300,7 +301,7 @@ private:
             if (auto ended = before_member(budget_)) return *ended;
             if (file.has_stream) {
                 if (!file.folder || *file.folder >= archive_->folders.size())
-                    return std::unexpected(ArchiveError::unreadable_because(std::string(sevenz_text::bad_block)));
+                    return std::unexpected(ArchiveError::unreadable_because(text::sevenz_block_info_invalid));
                 // Only this block is decoded; the members before this one in it are discarded.
                 if (auto opened = open_block(*file.folder); !opened) return opened;
                 for (std::uint64_t before = 0; before < index; ++before) {
@@ -360,7 +361,7 @@ private:
         if (budget_.recorded_error) return budget_.take_limit_error(error);
         const bool damaged = error.kind == ErrorKind::InvalidData || error.kind == ErrorKind::UnexpectedEof;
         if (damaged && block_folder_ && archive_->folders[*block_folder_].encrypted())
-            return ArchiveError::from_7z({.kind = SevenZipError::Kind::MaybeBadPassword, .io = {}, .text = {}},
+            return ArchiveError::from_7z({.kind = SevenZipError::Kind::MaybeBadPassword, .error = {}},
                                          password_.has_value());
         return budget_.take_limit_error(error);
     }
@@ -379,17 +380,17 @@ private:
 std::expected<void, ArchiveError> read_archive_entries(std::string_view archive, ArchiveFormat format,
                                                        const std::optional<std::string>& password,
                                                        ExtractBudget& budget, const MemberVisitor& visitor) {
-    if (is_tar_format(format)) return read_tar_entries(archive, format, budget, visitor);
-    switch (format) {
-    case archive_format::zip: return read_zip_entries(archive, password, budget, visitor);
-    case archive_format::seven_z: return SevenZipWalk(password, budget, visitor).run(archive);
-    case archive_format::rar: return read_rar_entries(archive, budget, visitor);
-    case archive_format::iso: return read_iso_entries(archive, budget, visitor);
-    case archive_format::ar:
-    case archive_format::cpio:
-    case archive_format::xar: return read_legacy_entries(archive, format, budget, visitor);
-    default: return fail(Kind::UnsupportedFormat);
+    const ArchiveFormatRow* row = archive_format_row(format);
+    if (row == nullptr) return fail(Kind::UnsupportedFormat);
+    switch (row->reader) {
+    case ArchiveReader::Tar: return read_tar_entries(archive, format, budget, visitor);
+    case ArchiveReader::Zip: return read_zip_entries(archive, password, budget, visitor);
+    case ArchiveReader::SevenZip: return SevenZipWalk(password, budget, visitor).run(archive);
+    case ArchiveReader::Rar: return read_rar_entries(archive, budget, visitor);
+    case ArchiveReader::Iso: return read_iso_entries(archive, budget, visitor);
+    case ArchiveReader::Legacy: return read_legacy_entries(archive, format, budget, visitor);
     }
+    return fail(Kind::UnsupportedFormat);
 }
 
 } // namespace vorna::core

@@ -28,8 +28,4 @@ std::expected<void, ArchiveError> read_archive_entries(std::string_view archive,
                                                        const std::optional<std::string>& password,
                                                        ExtractBudget& budget, const MemberVisitor& visitor);
 
-namespace entry_text {
-inline constexpr std::string_view iso_cut = "ISO 파일 내용이 이미지 끝에서 잘려 있음";
-} // namespace entry_text
-
 } // namespace vorna::core

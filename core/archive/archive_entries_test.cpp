@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/text_ids.h"
+
 #include "testing/archive_tree.h"
 #include "core/archive/tar_archive.h"
 
@@ -55,7 +57,7 @@ TEST_F(ArchiveEntries, ABombEndsWithTheSizeLimitAndSkippedDataIsDrained) {
     // Skipping the big member still reaches the member after it.
     ExtractBudget skipping;
     std::vector<std::string> seen;
-    EXPECT_TRUE(read_archive_entries(path, archive_format::tar_gz, std::nullopt, skipping,
+    EXPECT_TRUE(read_archive_entries(path, ArchiveFormat::TarGz, std::nullopt, skipping,
                                      [&](std::uint64_t, const MemberInfo& member) -> MemberAction {
                                          seen.push_back(member.path);
                                          return SkipMember{};
@@ -68,7 +70,7 @@ TEST_F(ArchiveEntries, CutMemberCancelAndStop) {
     temp.write_file("cut.tar", whole.substr(0, 512 + 10000));
     ExtractBudget cut;
     EXPECT_EQ(write_all((temp / "cut.tar").string(), cut),
-              std::unexpected(ArchiveError::unreadable_because("항목 내용이 잘려 있습니다.")));
+              std::unexpected(ArchiveError::unreadable_because(text::tar_member_cut)));
 
     // Cancelled while the first member's data is copied.
     ExtractBudget cancelled;
@@ -119,7 +121,7 @@ TEST_F(ArchiveEntries, TooManyMembers) {
 
     ExtractBudget budget;
     std::uint64_t visits = 0;
-    EXPECT_EQ(read_archive_entries((temp / "many.tar.gz").string(), archive_format::tar_gz, std::nullopt, budget,
+    EXPECT_EQ(read_archive_entries((temp / "many.tar.gz").string(), ArchiveFormat::TarGz, std::nullopt, budget,
                                    [&](std::uint64_t, const MemberInfo&) -> MemberAction {
                                        ++visits;
                                        return SkipMember{};

@@ -11,25 +11,24 @@
 namespace vorna::core {
 
 // Failures of the ZIP, 7z and RAR readers, before they become ArchiveErrors.
+// `error` is the I/O failure (Io) or what the reader found: a catalog row of
+// its own or a library's text.
 struct ZipError {
     enum class Kind : std::uint8_t { Io, UnsupportedArchive, Invalid };
     Kind kind = Kind::Invalid;
-    FsError io;       // Io
-    std::string text; // the others
+    FsError error;
 };
 
 struct SevenZipError {
     enum class Kind : std::uint8_t { Io, MemoryLimit, PasswordRequired, MaybeBadPassword, Other };
     Kind kind = Kind::Other;
-    FsError io;
-    std::string text;
+    FsError error;
 };
 
 struct RarError {
     enum class Kind : std::uint8_t { Io, NotRar, EncryptedData, EncryptedHeaders, OtherUnsupported, LimitExceeded, Other };
     Kind kind = Kind::Other;
-    FsError io;
-    std::string text;
+    FsError error;
 };
 
 struct ArchiveError {
@@ -53,11 +52,16 @@ struct ArchiveError {
     };
 
     Kind kind = Kind::Io;
-    std::string text; // only Unreadable and Io carry one
+    // Only Unreadable (why the archive could not be read) and Io carry one: a
+    // catalog row, shown in the window's language, or a system's or library's
+    // own text, shown as it is.
+    FsError detail;
 
-    static ArchiveError of(Kind kind) { return ArchiveError{.kind = kind, .text = {}}; }
-    static ArchiveError unreadable_because(std::string why) { return {.kind = Kind::Unreadable, .text = std::move(why)}; }
-    static ArchiveError io(std::string message) { return {.kind = Kind::Io, .text = std::move(message)}; }
+    static ArchiveError of(Kind kind) { return ArchiveError{.kind = kind, .detail = {}}; }
+    static ArchiveError unreadable_because(TextId why);
+    // A library's own text.
+    static ArchiveError unreadable_because(std::string why);
+    static ArchiveError io(std::string message);
 
     // NotFound and PermissionDenied become their own variants; every other
     // kind carries the error's display text as Io.
@@ -76,11 +80,13 @@ struct ArchiveError {
     // Encrypted data or headers are EncryptedUnsupported; the reader's limits SizeLimit.
     static ArchiveError from_rar(const RarError& error);
 
-    // The kind's catalog text; a carried text that is one of the program's
-    // own fixed texts is given in `language` too.
+    // The kind's catalog text, with the carried detail in `language` where it
+    // is a catalog row. In Korean it is the text logs and scenario results keep.
     std::string message(UiLanguage language) const;
 
-    bool operator==(const ArchiveError&) const = default;
+    // The same kind saying the same thing, whatever error kind or number the
+    // detail came with.
+    bool operator==(const ArchiveError& other) const;
 };
 
 } // namespace vorna::core

@@ -4,21 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "base/utf8.h"
-#include "core/archive/archive_entries.h"
+#include <cerrno>
+
+#include "core/archive/archive_listing.h"
 #include "core/archive/archive_model.h"
-#include "core/archive/decoder_input.h"
-#include "core/archive/deflate64_reader.h"
-#include "core/archive/iso_reader.h"
-#include "core/archive/legacy_archive.h"
-#include "core/archive/rar_archive.h"
-#include "core/archive/sevenz_archive.h"
-#include "core/archive/tar_archive.h"
-#include "core/archive/unix_compress.h"
-#include "core/archive/xar_reader.h"
-#include "core/archive/zip_archive.h"
-#include "core/archive/zip_writer.h"
+#include "core/text/os_error_text.h"
 #include "core/transfer/work_folder.h"
+#include "test_support/temp_folder.h"
 
 namespace vorna::core {
 namespace {
@@ -44,66 +36,62 @@ TEST(ArchiveError, MessagesInEveryLanguage) {
     }
 }
 
-bool holds_hangul(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t code = 0;
-        at += std::max<std::size_t>(base::decode_utf8(text, at, code), 1);
-        if (code >= 0xAC00 && code <= 0xD7A3) return true;
+// A damaged archive says why in the window's language: each reader's own
+// catalog row in English and German, and in Korean the text logs keep.
+TEST(ArchiveError, ADamagedArchiveSaysWhyInTheWindowsLanguage) {
+    const vorna::testing::TempFolder temp;
+    struct Case {
+        std::string name;
+        std::string bytes;
+        TextId why;
+        std::string_view english;
+        std::string_view german;
+    };
+    std::string bad_checksum(1024, '\0');
+    bad_checksum.replace(0, 5, "a.txt");
+    bad_checksum.replace(148, 8, "0000017\0");
+    const Case cases[] = {
+        {"bad.zip", "PK not a directory", text::zip_central_directory_not_found, "ZIP central directory not found",
+         "ZIP-Zentralverzeichnis nicht gefunden"},
+        {"bad.7z", std::string(64, 'x'), text::sevenz_signature_missing, "not a 7z signature", "keine 7z-Signatur"},
+        {"bad.tar", bad_checksum, text::tar_checksum_mismatch, "tar header checksum mismatch",
+         "Prüfsumme des tar-Kopfs stimmt nicht"},
+        {"bad.xar", std::string(64, 'x'), text::xar_not_an_archive, "not a xar archive", "kein xar-Archiv"},
+        {"bad.cpio", std::string(64, 'x'), text::cpio_not_an_archive, "not a cpio archive", "kein cpio-Archiv"},
+        {"bad.ar", std::string(64, 'x'), text::ar_not_an_archive, "not an ar archive", "kein ar-Archiv"},
+        {"bad.iso", std::string(40000, '\0'), text::iso_not_an_image, "not an ISO 9660 image", "kein ISO-9660-Abbild"},
+        {"bad.tar.Z", std::string("\x1f\x9d\x91", 3), text::compress_width_unsupported,
+         "unsupported compress bit count", "nicht unterstützte compress-Bitanzahl"},
+        {"bad.tar.xz", std::string(64, 'x'), text::xz_format_missing, "not in xz format", "kein xz-Format"},
+        {"cut.tar.bz2", std::string("BZh91AY&SY", 10), text::compressed_data_cut, "compressed data cut short",
+         "komprimierte Daten abgeschnitten"},
+    };
+    for (const Case& c : cases) {
+        const auto listing = list_archive(temp.write_file(c.name, c.bytes).string(), std::nullopt, std::make_shared<std::atomic<bool>>(false));
+        ASSERT_FALSE(listing) << c.name;
+        EXPECT_EQ(listing.error(), ArchiveError::unreadable_because(c.why)) << c.name;
+        EXPECT_EQ(listing.error().message(UiLanguage::English),
+                  "The archive could not be read. (" + std::string(c.english) + ")");
+        EXPECT_EQ(listing.error().message(UiLanguage::German),
+                  "Das Archiv konnte nicht gelesen werden. (" + std::string(c.german) + ")");
+        EXPECT_EQ(listing.error().message(UiLanguage::Korean),
+                  "압축 파일을 읽을 수 없습니다. (" + std::string(ko(c.why)) + ")");
     }
-    return false;
-}
 
-// The fixed texts that readers and the file operations under extraction put
-// into errors reach the user in the window's language, whether the error
-// carries them as Unreadable's reason or as Io's text; the Korean message is
-// the text itself.
-TEST(ArchiveError, FixedTextsOfReadersAreShownInTheWindowsLanguage) {
-    const std::string_view fixed[] = {
-        zip_text::no_directory, zip_text::bad_directory, zip_text::bad_local_header, zip_text::bad_crc,
-        zip_text::bad_method, zip_text::bad_auth_code, zip_text::bad_aes, zip_text::cipher_failure,
-        sevenz_text::not_7z, sevenz_text::bad_header, sevenz_text::header_too_big, sevenz_text::bad_crc,
-        sevenz_text::bad_block, sevenz_text::block_cut, sevenz_text::unsupported_method, sevenz_text::bad_properties,
-        sevenz_text::data_error, tar_text::cut_header, tar_text::bad_checksum, tar_text::bad_number,
-        tar_text::bad_extension, tar_text::member_cut, xar_text::not_xar, xar_text::bad_header, xar_text::toc_too_big,
-        xar_text::bad_toc, xar_text::too_deep, xar_text::path_too_long, xar_text::bad_offset, xar_text::bad_length,
-        xar_text::bad_size, xar_text::data_cut, xar_text::unknown_encoding, iso_text::descriptor_unreadable,
-        iso_text::not_iso, iso_text::bad_record, entry_text::iso_cut, legacy_text::unsupported, legacy_text::too_many,
-        legacy_text::member_cut, ar_text::not_ar, ar_text::header_cut, ar_text::header_bad, ar_text::size_bad,
-        ar_text::data_cut, ar_text::table_too_big, ar_text::name_length_bad, ar_text::name_offset_bad,
-        cpio_text::no_trailer, cpio_text::not_cpio, cpio_text::header_bad, cpio_text::name_size_bad,
-        cpio_text::entry_cut, cpio_text::size_bad, cpio_text::data_cut, rar_text::unreadable, compressed_data_cut,
-        deflate64_text::bad_block, deflate64_text::bad_code, deflate64_text::bad_distance,
-        decoder_text::bad_bzip2_data, decoder_text::bad_deflate_data, decoder_text::bad_lzma_header,
-        decoder_text::not_xz, decoder_text::bad_lzma_data, decoder_text::lzma_check_failed, lzw_text::not_compress,
-        lzw_text::bad_width, lzw_text::bad_first_code, lzw_text::bad_code, zip_writer_text::name_too_long,
-        zip_writer_text::needs_zip64, zip_writer_text::deflate_failed, ko(text::unusable_name), ko(text::path_has_nul),
-        ko(text::name_has_nul), ko(text::item_changed_after_check), ko(text::not_a_regular_file), ko(text::path_not_absolute),
-        ko(text::too_many_links), ko(text::target_exists), ko(text::no_work_folder), ko(text::file_not_within_folder),
-        ko(text::work_folder_changed), ko(text::no_unique_name), ko(text::file_in_the_way),
-        ko(text::work_folder_unconfirmed)};
-    const std::string located = published_location_unconfirmed("photos (2)").display_text();
-    std::vector<std::string_view> texts(std::begin(fixed), std::end(fixed));
-    texts.push_back(located);
-    for (const std::string_view text : texts) {
-        const ArchiveError unreadable = ArchiveError::unreadable_because(std::string(text));
-        const ArchiveError io = ArchiveError::io(std::string(text));
-        EXPECT_EQ(unreadable.message(UiLanguage::Korean), "압축 파일을 읽을 수 없습니다. (" + std::string(text) + ")");
-        EXPECT_EQ(io.message(UiLanguage::Korean), text);
-        for (std::uint8_t language = 1; language < ui_language_count; ++language) {
-            EXPECT_FALSE(holds_hangul(unreadable.message(UiLanguage{language}))) << text << " in " << int(language);
-            EXPECT_FALSE(holds_hangul(io.message(UiLanguage{language}))) << text << " in " << int(language);
-        }
-    }
-    EXPECT_EQ(ArchiveError::unreadable_because(std::string(sevenz_text::bad_header)).message(UiLanguage::English),
-              "The archive could not be read. (invalid 7z header)");
-    EXPECT_EQ(ArchiveError::io(std::string(ko(text::file_in_the_way))).message(UiLanguage::German),
-              "Der Ordner kann nicht erstellt werden, weil eine Datei mit demselben Namen vorhanden ist.");
-    EXPECT_EQ(ArchiveError::io(located).message(UiLanguage::English),
-              "'photos (2)' was created, but the destination folder was moved or replaced, so its location could not "
-              "be confirmed.");
-    // The system's and the libraries' own texts stay as they are.
+    // A library's own text and the system's stay as they are.
     EXPECT_EQ(ArchiveError::unreadable_because("invalid distance too far back").message(UiLanguage::French),
               "Impossible de lire l'archive. (invalid distance too far back)");
+    EXPECT_EQ(ArchiveError::from_io(FsError::os(ENOSPC)).message(UiLanguage::German),
+              FsError::os(ENOSPC).display_text());
+    // A file-work failure under extraction reads in the window's language too,
+    // with the values it names.
+    EXPECT_EQ(ArchiveError::from_io(text_error(ErrorKind::AlreadyExists, text::file_in_the_way)).message(UiLanguage::German),
+              "Der Ordner kann nicht erstellt werden, weil eine Datei mit demselben Namen vorhanden ist.");
+    const ArchiveError located = ArchiveError::from_io(published_location_unconfirmed("photos (2)"));
+    EXPECT_EQ(located.message(UiLanguage::English),
+              "'photos (2)' was created, but the destination folder was moved or replaced, so its location could not "
+              "be confirmed.");
+    EXPECT_EQ(located.message(UiLanguage::Korean), published_location_unconfirmed("photos (2)").display_text());
 }
 
 TEST(ArchiveError, ConversionsFromIoErrors) {
@@ -125,7 +113,7 @@ TEST(ArchiveError, ConversionsFromIoErrors) {
     // An archive that cannot be read is reported as such, never as a folder
     // the user may not write to.
     EXPECT_EQ(ArchiveError::unreadable(denied).kind, Kind::Unreadable);
-    EXPECT_EQ(ArchiveError::unreadable(denied).text, denied.display_text());
+    EXPECT_EQ(ArchiveError::unreadable(denied).detail, denied);
 }
 
 TEST(ArchiveModel, DefaultArchiveName) {

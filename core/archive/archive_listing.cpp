@@ -47,7 +47,7 @@ std::expected<void, ArchiveError> list_own_format(std::string_view path, Archive
     if (!fd) return std::unexpected(fd.error());
     FileSource source(fd->get());
     std::vector<MemberInfo> members;
-    if (format == archive_format::iso) {
+    if (format == ArchiveFormat::Iso) {
         auto iso = read_iso9660(source);
         if (!iso) return std::unexpected(ArchiveError::unreadable(iso.error()));
         for (auto& m : *iso)
@@ -208,21 +208,17 @@ std::expected<ArchiveListing, ArchiveError> list_archive(std::string_view path,
                                                          const std::optional<std::string>& password,
                                                          const CancelFlag& cancel, ListingPurpose purpose) {
     const ArchiveFormat format = archive_format_of(path);
+    const ArchiveFormatRow* row = archive_format_row(format);
+    if (row == nullptr) return std::unexpected(ArchiveError::of(Kind::UnsupportedFormat));
     ListingCollector collector(purpose);
     std::expected<void, ArchiveError> read;
-    if (is_tar_format(format)) {
-        if (auto walked = list_tar(path, format, cancel, collector); !walked) return std::unexpected(walked.error());
-        return collector.finish();
-    }
-    switch (format) {
-    case archive_format::zip: read = list_zip(path, cancel, collector); break;
-    case archive_format::seven_z: read = list_7z(path, password, cancel, collector); break;
-    case archive_format::rar: read = list_rar(path, cancel, collector); break;
-    case archive_format::iso:
-    case archive_format::ar:
-    case archive_format::cpio:
-    case archive_format::xar: read = list_own_format(path, format, cancel, collector); break;
-    default: return std::unexpected(ArchiveError::of(Kind::UnsupportedFormat));
+    switch (row->reader) {
+    case ArchiveReader::Tar: read = list_tar(path, format, cancel, collector); break;
+    case ArchiveReader::Zip: read = list_zip(path, cancel, collector); break;
+    case ArchiveReader::SevenZip: read = list_7z(path, password, cancel, collector); break;
+    case ArchiveReader::Rar: read = list_rar(path, cancel, collector); break;
+    case ArchiveReader::Iso:
+    case ArchiveReader::Legacy: read = list_own_format(path, format, cancel, collector); break;
     }
     if (!read) return std::unexpected(read.error());
     return collector.finish();

@@ -1,39 +1,60 @@
 #include "core/archive/archive_names.h"
 
-#include <array>
-#include <utility>
-
 #include "base/ascii.h"
 #include "core/archive/archive_model.h"
 
 namespace vorna::core {
 
-namespace {
+using Reader = ArchiveReader;
+using Compression = TarCompression;
 
-// Looked up in this order: the compressed tar forms before plain ".tar".
-constexpr std::array<std::pair<std::string_view, ArchiveFormat>, 23> suffixes = {{
-    {".tar.gz", 2}, {".tgz", 2},   {".tar.bz2", 3}, {".tbz2", 3}, {".tbz", 3}, {".tar.xz", 4},
-    {".txz", 4},    {".tar.zst", 5}, {".tzst", 5},  {".tar.lzma", 6}, {".tlz", 6}, {".tar.z", 7},
-    {".taz", 7},    {".tar", 1},   {".zip", 0},     {".zipx", 0}, {".7z", 8},  {".rar", 9},
-    {".iso", 10},   {".cpio", 12}, {".xar", 13},    {".ar", 11},  {".a", 11},
+const std::array<ArchiveFormatRow, 14> archive_formats = {{
+    {ArchiveFormat::TarGz, {".tar.gz", ".tgz"}, Reader::Tar, Compression::Gzip},
+    {ArchiveFormat::TarBz2, {".tar.bz2", ".tbz2", ".tbz"}, Reader::Tar, Compression::Bzip2},
+    {ArchiveFormat::TarXz, {".tar.xz", ".txz"}, Reader::Tar, Compression::Xz},
+    {ArchiveFormat::TarZst, {".tar.zst", ".tzst"}, Reader::Tar, Compression::Zstd},
+    {ArchiveFormat::TarLzma, {".tar.lzma", ".tlz"}, Reader::Tar, Compression::Lzma},
+    {ArchiveFormat::TarZ, {".tar.z", ".taz"}, Reader::Tar, Compression::UnixCompress},
+    {ArchiveFormat::Tar, {".tar"}, Reader::Tar, Compression::None},
+    {ArchiveFormat::Zip, {".zip", ".zipx"}, Reader::Zip, Compression::None},
+    {ArchiveFormat::SevenZ, {".7z"}, Reader::SevenZip, Compression::None},
+    {ArchiveFormat::Rar, {".rar"}, Reader::Rar, Compression::None},
+    {ArchiveFormat::Iso, {".iso"}, Reader::Iso, Compression::None},
+    {ArchiveFormat::Cpio, {".cpio"}, Reader::Legacy, Compression::None},
+    {ArchiveFormat::Xar, {".xar"}, Reader::Legacy, Compression::None},
+    {ArchiveFormat::Ar, {".ar", ".a"}, Reader::Legacy, Compression::None},
 }};
+
+const ArchiveFormatRow* archive_format_row(ArchiveFormat format) {
+    for (const ArchiveFormatRow& row : archive_formats)
+        if (row.format == format) return &row;
+    return nullptr;
+}
+
+namespace {
 
 using base::ascii_lower;
 
-const std::pair<std::string_view, ArchiveFormat>* matching_suffix(const std::string& name) {
+struct SuffixMatch {
+    ArchiveFormat format;
+    std::size_t length;
+};
+
+std::optional<SuffixMatch> matching_suffix(const std::string& name) {
     const std::string lower = ascii_lower(name);
-    for (const auto& row : suffixes)
-        if (lower.ends_with(row.first)) return &row;
-    return nullptr;
+    for (const ArchiveFormatRow& row : archive_formats)
+        for (const std::string_view suffix : row.suffixes)
+            if (!suffix.empty() && lower.ends_with(suffix)) return SuffixMatch{row.format, suffix.size()};
+    return std::nullopt;
 }
 
 } // namespace
 
 ArchiveFormat archive_format_of(std::string_view path) {
     const auto name = normal_file_name(path);
-    if (!name) return archive_format::none;
-    const auto* row = matching_suffix(*name);
-    return row ? row->second : archive_format::none;
+    if (!name) return ArchiveFormat::None;
+    const auto match = matching_suffix(*name);
+    return match ? match->format : ArchiveFormat::None;
 }
 
 std::string archive_stem(std::string_view path) {
@@ -41,7 +62,7 @@ std::string archive_stem(std::string_view path) {
     if (!name) return {};
     // Lower-casing is ASCII only, so the suffix is as many bytes long in the
     // name as written.
-    if (const auto* row = matching_suffix(*name)) name->resize(name->size() - row->first.size());
+    if (const auto match = matching_suffix(*name)) name->resize(name->size() - match->length);
     return *name;
 }
 

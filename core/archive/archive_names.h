@@ -2,6 +2,7 @@
 // names safe to show and to write. All pure text functions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,26 +10,47 @@
 
 namespace vorna::core {
 
-// The format code; 255 means the name is not an archive.
-using ArchiveFormat = std::uint8_t;
+// The format code; None (255) means the name is not an archive.
+enum class ArchiveFormat : std::uint8_t {
+    Zip = 0,
+    Tar = 1,
+    TarGz = 2,
+    TarBz2 = 3,
+    TarXz = 4,
+    TarZst = 5,
+    TarLzma = 6,
+    TarZ = 7,
+    SevenZ = 8,
+    Rar = 9,
+    Iso = 10,
+    Ar = 11,
+    Cpio = 12,
+    Xar = 13,
+    None = 255,
+};
 
-namespace archive_format {
-inline constexpr ArchiveFormat zip = 0;
-inline constexpr ArchiveFormat tar = 1;
-inline constexpr ArchiveFormat tar_gz = 2;
-inline constexpr ArchiveFormat tar_bz2 = 3;
-inline constexpr ArchiveFormat tar_xz = 4;
-inline constexpr ArchiveFormat tar_zst = 5;
-inline constexpr ArchiveFormat tar_lzma = 6;
-inline constexpr ArchiveFormat tar_z = 7;
-inline constexpr ArchiveFormat seven_z = 8;
-inline constexpr ArchiveFormat rar = 9;
-inline constexpr ArchiveFormat iso = 10;
-inline constexpr ArchiveFormat ar = 11;
-inline constexpr ArchiveFormat cpio = 12;
-inline constexpr ArchiveFormat xar = 13;
-inline constexpr ArchiveFormat none = 255;
-} // namespace archive_format
+// Which reader walks a format's members.
+enum class ArchiveReader : std::uint8_t { Zip, SevenZip, Rar, Tar, Iso, Legacy };
+
+// What a tar is compressed with.
+enum class TarCompression : std::uint8_t { None, Gzip, Bzip2, Xz, Zstd, Lzma, UnixCompress };
+
+// One row per format. The readers check their formats' signatures
+// themselves, and only ZIP is ever written, so neither is a column.
+struct ArchiveFormatRow {
+    ArchiveFormat format;
+    // The name suffixes, lower case; the unused places are empty.
+    std::array<std::string_view, 3> suffixes;
+    ArchiveReader reader;
+    TarCompression compression; // None unless the reader is Tar
+};
+
+// The rows in the order names are matched against their suffixes: the
+// compressed tar forms before plain ".tar".
+extern const std::array<ArchiveFormatRow, 14> archive_formats;
+
+// The format's row; none for None.
+const ArchiveFormatRow* archive_format_row(ArchiveFormat format);
 
 ArchiveFormat archive_format_of(std::string_view path);
 

@@ -2,20 +2,43 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vorna::core {
 namespace {
 
 TEST(ArchiveNames, FormatOfFileName) {
     const std::pair<std::string_view, ArchiveFormat> cases[] = {
-        {"/home/u/Photos.TAR.GZ", archive_format::tar_gz}, {"notes.gz", archive_format::none},
-        {"disk.img", archive_format::none},                {"lib.a", archive_format::ar},
-        {"x.tar.Z", archive_format::tar_z},                {"a.tbz", archive_format::tar_bz2},
-        {"a.zipx", archive_format::zip},                   {"image.iso", archive_format::iso},
-        {"b.cpio", archive_format::cpio},                  {"c.xar", archive_format::xar},
-        {"d.tar", archive_format::tar},                    {"/", archive_format::none},
-        {"dir/..", archive_format::none},                  {"dir/a.7z/", archive_format::seven_z},
+        {"/home/u/Photos.TAR.GZ", ArchiveFormat::TarGz}, {"notes.gz", ArchiveFormat::None},
+        {"disk.img", ArchiveFormat::None},                {"lib.a", ArchiveFormat::Ar},
+        {"x.tar.Z", ArchiveFormat::TarZ},                {"a.tbz", ArchiveFormat::TarBz2},
+        {"a.zipx", ArchiveFormat::Zip},                   {"image.iso", ArchiveFormat::Iso},
+        {"b.cpio", ArchiveFormat::Cpio},                  {"c.xar", ArchiveFormat::Xar},
+        {"d.tar", ArchiveFormat::Tar},                    {"/", ArchiveFormat::None},
+        {"dir/..", ArchiveFormat::None},                  {"dir/a.7z/", ArchiveFormat::SevenZ},
     };
     for (const auto& [path, format] : cases) EXPECT_EQ(archive_format_of(path), format) << path;
+}
+
+// Every format code has one row, and the rows' suffixes run in the order
+// names are matched: no shorter suffix before a longer one it ends.
+TEST(ArchiveNames, OneRowPerFormatInMatchingOrder) {
+    std::vector<std::string_view> suffixes;
+    for (const ArchiveFormatRow& row : archive_formats)
+        for (const std::string_view suffix : row.suffixes)
+            if (!suffix.empty()) suffixes.push_back(suffix);
+    EXPECT_EQ(suffixes, (std::vector<std::string_view>{".tar.gz", ".tgz", ".tar.bz2", ".tbz2", ".tbz", ".tar.xz",
+                                                       ".txz", ".tar.zst", ".tzst", ".tar.lzma", ".tlz", ".tar.z",
+                                                       ".taz", ".tar", ".zip", ".zipx", ".7z", ".rar", ".iso",
+                                                       ".cpio", ".xar", ".ar", ".a"}));
+    for (std::uint8_t code = 0; code <= 13; ++code) {
+        const ArchiveFormatRow* row = archive_format_row(ArchiveFormat{code});
+        ASSERT_NE(row, nullptr) << int(code);
+        EXPECT_EQ(row->format, ArchiveFormat{code});
+        EXPECT_EQ(row->reader == ArchiveReader::Tar, code >= 1 && code <= 7) << int(code);
+        EXPECT_EQ(row->compression == TarCompression::None, code <= 1 || code >= 8) << int(code);
+    }
+    EXPECT_EQ(archive_format_row(ArchiveFormat::None), nullptr);
 }
 
 TEST(ArchiveNames, StemCutsTheFirstMatchingSuffixAsWritten) {

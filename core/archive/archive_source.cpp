@@ -81,10 +81,8 @@ FsResult<base::UniqueFd> open_archive_file(std::string_view path) {
     return fd;
 }
 
-FsError invalid_data_text(std::string_view message) { return FsError::with_message(ErrorKind::InvalidData, message); }
+FsError invalid_data_text(TextId why) { return text_error(ErrorKind::InvalidData, why); }
 
-FsError unexpected_eof_text(std::string_view message) {
-    return FsError::with_message(ErrorKind::UnexpectedEof, message);
-}
+FsError unexpected_eof_text(TextId why) { return text_error(ErrorKind::UnexpectedEof, why); }
 
 } // namespace vorna::core

@@ -58,8 +58,8 @@ FsResult<void> read_exact_at(ArchiveSource& source, std::uint64_t offset, std::s
 // system call.
 FsResult<base::UniqueFd> open_archive_file(std::string_view path);
 
-// I/O errors carrying a reader's fixed text.
-FsError invalid_data_text(std::string_view message);
-FsError unexpected_eof_text(std::string_view message);
+// A reader's failures: damaged or cut-off data, told by a catalog row.
+FsError invalid_data_text(TextId why);
+FsError unexpected_eof_text(TextId why);
 
 } // namespace vorna::core

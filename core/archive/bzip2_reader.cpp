@@ -1,4 +1,5 @@
 #include "core/archive/bzip2_reader.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::core {
 
@@ -11,10 +12,14 @@ FsResult<std::size_t> Bzip2Reader::read(std::span<std::uint8_t> into) {
     while (true) {
         if (auto filled = input_.refill(); !filled) return std::unexpected(filled.error());
         if (!inside_stream_) {
+            // Nothing at all is a stream cut short, as bzip2 itself says;
+            // after a whole stream the input may end.
+            if (input_.exhausted() && !started_) return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
             if (input_.exhausted()) {
                 ended_ = true;
                 return 0;
             }
+            started_ = true;
             stream_ = bz_stream{};
             if (BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) return message_fail(ErrorKind::OutOfMemory, "out of memory");
             inside_stream_ = true;
@@ -30,10 +35,10 @@ FsResult<std::size_t> Bzip2Reader::read(std::span<std::uint8_t> into) {
             BZ2_bzDecompressEnd(&stream_);
             inside_stream_ = false;
         } else if (status != BZ_OK) {
-            return message_fail(ErrorKind::InvalidData, decoder_text::bad_bzip2_data);
+            return text_fail(ErrorKind::InvalidData, text::bzip2_data_invalid);
         }
         if (produced > 0) return produced;
-        if (inside_stream_ && input_.exhausted()) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
+        if (inside_stream_ && input_.exhausted()) return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
     }
 }
 

@@ -1,5 +1,5 @@
 // bzip2 as a byte stream; concatenated streams are decoded one after another
-// until the input ends.
+// until the input ends. An input without even one stream is cut short.
 #pragma once
 
 #include <bzlib.h>
@@ -21,6 +21,7 @@ private:
     DecoderInput input_;
     bz_stream stream_{};
     bool inside_stream_ = false;
+    bool started_ = false;
     bool ended_ = false;
 };
 

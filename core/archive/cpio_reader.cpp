@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "core/text/text_ids.h"
 #include "base/utf8.h"
 #include "core/archive/byte_fields.h"
 #include "core/archive/legacy_archive.h"
@@ -115,7 +116,7 @@ FsResult<std::uint64_t> parse_field(std::span<const std::uint8_t> field, unsigne
     if (base::is_valid_utf8(text)) {
         if (auto value = parse_unsigned(text, base)) return *value;
     }
-    return fs_fail(invalid_data_text(cpio_text::header_bad));
+    return fs_fail(invalid_data_text(text::cpio_header_invalid));
 }
 
 } // namespace
@@ -127,7 +128,7 @@ FsResult<std::vector<LegacyMember>> read_cpio_archive(ArchiveSource& source) {
     const auto length = source.length();
     if (!length) return std::unexpected(length.error());
     const std::uint64_t file_length = *length;
-    if (file_length < 6) return fs_fail(invalid_data_text(cpio_text::no_trailer));
+    if (file_length < 6) return fs_fail(invalid_data_text(text::cpio_trailer_missing));
 
     std::vector<LegacyMember> members;
     std::vector<LinkInfo> links;
@@ -136,13 +137,13 @@ FsResult<std::vector<LegacyMember>> read_cpio_archive(ArchiveSource& source) {
         std::array<std::uint8_t, 6> magic{};
         if (auto read = read_exact_at(source, at, magic); !read) return std::unexpected(read.error());
         const auto variant = variant_of(magic);
-        if (!variant) return fs_fail(invalid_data_text(cpio_text::not_cpio));
+        if (!variant) return fs_fail(invalid_data_text(text::cpio_not_an_archive));
         auto header = read_header(source, at, *variant);
         if (!header) return std::unexpected(header.error());
         const Header& h = *header;
-        if (h.name_size < 1 || h.name_size > max_cpio_name_size) return fs_fail(invalid_data_text(cpio_text::name_size_bad));
+        if (h.name_size < 1 || h.name_size > max_cpio_name_size) return fs_fail(invalid_data_text(text::cpio_name_size_invalid));
         // at never passes the file's length, so these sums cannot wrap.
-        if (at + h.length + h.name_size > file_length) return fs_fail(unexpected_eof_text(cpio_text::entry_cut));
+        if (at + h.length + h.name_size > file_length) return fs_fail(unexpected_eof_text(text::cpio_entry_cut));
 
         std::string raw_name(h.name_size, '\0');
         if (auto read = read_exact_at(source, at + h.length,
@@ -154,9 +155,9 @@ FsResult<std::vector<LegacyMember>> read_cpio_archive(ArchiveSource& source) {
         if (name == trailer) break;
 
         if (h.file_size > std::numeric_limits<std::uint64_t>::max() - data)
-            return fs_fail(invalid_data_text(cpio_text::size_bad));
+            return fs_fail(invalid_data_text(text::cpio_size_invalid));
         const std::uint64_t end = data + h.file_size;
-        if (end > file_length) return fs_fail(unexpected_eof_text(cpio_text::data_cut));
+        if (end > file_length) return fs_fail(unexpected_eof_text(text::cpio_member_cut));
 
         std::string_view path = name;
         while (path.starts_with("./")) path.remove_prefix(2);
@@ -171,11 +172,11 @@ FsResult<std::vector<LegacyMember>> read_cpio_archive(ArchiveSource& source) {
                                            .is_file = type == 0x8000,
                                            .encoding = MemberEncoding::Stored});
             links.push_back(LinkInfo{.device = h.device, .inode = h.inode, .links = h.links});
-            if (members.size() > max_legacy_members) return fs_fail(invalid_data_text(legacy_text::too_many));
+            if (members.size() > max_legacy_members) return fs_fail(invalid_data_text(text::archive_too_many_members));
         }
 
         at += round_up(end - at, h.alignment);
-        if (at > file_length || file_length - at < 6) return fs_fail(invalid_data_text(cpio_text::no_trailer));
+        if (at > file_length || file_length - at < 6) return fs_fail(invalid_data_text(text::cpio_trailer_missing));
     }
     share_hard_link_data(members, links);
     return members;

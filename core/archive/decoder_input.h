@@ -89,17 +89,4 @@ inline FsResult<void> read_full(ByteReader& source, std::span<std::uint8_t> into
     return {};
 }
 
-// The text every decoding reader gives when its compressed data stops early.
-inline constexpr std::string_view compressed_data_cut = "압축된 내용이 잘려 있음";
-
-// The decoders' texts for damaged data.
-namespace decoder_text {
-inline constexpr std::string_view bad_bzip2_data = "bzip2 데이터가 올바르지 않음";
-inline constexpr std::string_view bad_deflate_data = "Deflate 데이터가 올바르지 않음";
-inline constexpr std::string_view bad_lzma_header = "LZMA 헤더가 올바르지 않음";
-inline constexpr std::string_view not_xz = "xz 형식이 아님";
-inline constexpr std::string_view bad_lzma_data = "LZMA 데이터가 올바르지 않음";
-inline constexpr std::string_view lzma_check_failed = "LZMA 데이터 검사값이 맞지 않음";
-} // namespace decoder_text
-
 } // namespace vorna::core

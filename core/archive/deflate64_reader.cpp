@@ -1,4 +1,5 @@
 #include "core/archive/deflate64_reader.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::core {
 
@@ -17,7 +18,7 @@ constexpr std::array<std::uint8_t, 32> distance_extra = {0, 0, 0, 0, 1, 1, 2, 2,
                                                          7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 constexpr std::array<std::uint8_t, 19> length_order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-FsError broken(std::string_view text) { return FsError::with_message(ErrorKind::InvalidData, text); }
+FsError broken(TextId text) { return text_error(ErrorKind::InvalidData, text); }
 
 // An over-subscribed set of lengths is refused; an incomplete one is kept
 // (a code that was never assigned fails when it is met).
@@ -42,7 +43,7 @@ bool build(Huffman& code, std::span<const std::uint8_t> lengths) {
 FsResult<std::uint32_t> Deflate64Reader::bits(unsigned n) {
     while (bit_count_ < n) {
         if (auto filled = input_.refill(); !filled) return std::unexpected(filled.error());
-        if (input_.exhausted()) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
+        if (input_.exhausted()) return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
         bit_buffer_ |= std::uint64_t{*input_.next()} << bit_count_;
         input_.consumed(1);
         bit_count_ += 8;
@@ -67,7 +68,7 @@ FsResult<std::uint32_t> Deflate64Reader::decode(const Huffman& code) {
         first = (first + count) << 1;
         value <<= 1;
     }
-    return fs_fail(broken(deflate64_text::bad_code));
+    return fs_fail(broken(text::deflate64_code_invalid));
 }
 
 FsResult<void> Deflate64Reader::read_dynamic_codes() {
@@ -76,7 +77,7 @@ FsResult<void> Deflate64Reader::read_dynamic_codes() {
     const unsigned literal_count = (*header & 0x1F) + 257;
     const unsigned distance_count = ((*header >> 5) & 0x1F) + 1;
     const unsigned length_count = (*header >> 10) + 4;
-    if (literal_count > 286) return fs_fail(broken(deflate64_text::bad_block));
+    if (literal_count > 286) return fs_fail(broken(text::deflate64_block_invalid));
     std::array<std::uint8_t, 19> length_lengths{};
     for (unsigned i = 0; i < length_count; ++i) {
         auto length = bits(3);
@@ -84,7 +85,7 @@ FsResult<void> Deflate64Reader::read_dynamic_codes() {
         length_lengths[length_order[i]] = static_cast<std::uint8_t>(*length);
     }
     Huffman length_code;
-    if (!build(length_code, length_lengths)) return fs_fail(broken(deflate64_text::bad_block));
+    if (!build(length_code, length_lengths)) return fs_fail(broken(text::deflate64_block_invalid));
     std::array<std::uint8_t, 286 + 32> lengths{};
     for (unsigned at = 0; at < literal_count + distance_count;) {
         auto symbol = decode(length_code);
@@ -96,7 +97,7 @@ FsResult<void> Deflate64Reader::read_dynamic_codes() {
         std::uint8_t repeated = 0;
         unsigned times = 0;
         if (*symbol == 16) {
-            if (at == 0) return fs_fail(broken(deflate64_text::bad_block));
+            if (at == 0) return fs_fail(broken(text::deflate64_block_invalid));
             repeated = lengths[at - 1];
             auto extra = bits(2);
             if (!extra) return std::unexpected(extra.error());
@@ -110,13 +111,13 @@ FsResult<void> Deflate64Reader::read_dynamic_codes() {
             if (!extra) return std::unexpected(extra.error());
             times = 11 + *extra;
         }
-        if (at + times > literal_count + distance_count) return fs_fail(broken(deflate64_text::bad_block));
+        if (at + times > literal_count + distance_count) return fs_fail(broken(text::deflate64_block_invalid));
         while (times-- > 0) lengths[at++] = repeated;
     }
-    if (lengths[256] == 0) return fs_fail(broken(deflate64_text::bad_block));
+    if (lengths[256] == 0) return fs_fail(broken(text::deflate64_block_invalid));
     if (!build(literals_, std::span(lengths).first(literal_count)) ||
         !build(distances_, std::span(lengths).subspan(literal_count, distance_count)))
-        return fs_fail(broken(deflate64_text::bad_block));
+        return fs_fail(broken(text::deflate64_block_invalid));
     return {};
 }
 
@@ -133,7 +134,7 @@ FsResult<void> Deflate64Reader::start_block() {
         if (!length) return std::unexpected(length.error());
         auto complement = bits(16);
         if (!complement) return std::unexpected(complement.error());
-        if ((*length ^ 0xFFFF) != *complement) return fs_fail(broken(deflate64_text::bad_block));
+        if ((*length ^ 0xFFFF) != *complement) return fs_fail(broken(text::deflate64_block_invalid));
         stored_left_ = *length;
         state_ = State::Stored;
         return {};
@@ -152,7 +153,7 @@ FsResult<void> Deflate64Reader::start_block() {
         if (auto codes = read_dynamic_codes(); !codes) return codes;
         state_ = State::Codes;
         return {};
-    default: return fs_fail(broken(deflate64_text::bad_block));
+    default: return fs_fail(broken(text::deflate64_block_invalid));
     }
 }
 
@@ -199,17 +200,17 @@ FsResult<std::size_t> Deflate64Reader::read(std::span<std::uint8_t> into) {
                 break;
             }
             const unsigned length_symbol = *symbol - 257;
-            if (length_symbol >= length_base.size()) return fs_fail(broken(deflate64_text::bad_code));
+            if (length_symbol >= length_base.size()) return fs_fail(broken(text::deflate64_code_invalid));
             auto length_bits = bits(length_extra[length_symbol]);
             if (!length_bits) return std::unexpected(length_bits.error());
             auto distance_symbol = decode(distances_);
             if (!distance_symbol) return std::unexpected(distance_symbol.error());
-            if (*distance_symbol >= distance_base.size()) return fs_fail(broken(deflate64_text::bad_code));
+            if (*distance_symbol >= distance_base.size()) return fs_fail(broken(text::deflate64_code_invalid));
             auto distance_bits = bits(distance_extra[*distance_symbol]);
             if (!distance_bits) return std::unexpected(distance_bits.error());
             copy_distance_ = distance_base[*distance_symbol] + *distance_bits;
             if (copy_distance_ > written_ || copy_distance_ > window_.size())
-                return fs_fail(broken(deflate64_text::bad_distance));
+                return fs_fail(broken(text::deflate64_distance_invalid));
             copy_left_ = length_base[length_symbol] + *length_bits;
             break;
         }

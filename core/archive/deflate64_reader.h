@@ -46,10 +46,4 @@ private:
     std::uint64_t written_ = 0;
 };
 
-namespace deflate64_text {
-inline constexpr std::string_view bad_block = "Deflate64 블록 형식이 올바르지 않음";
-inline constexpr std::string_view bad_code = "Deflate64 코드가 올바르지 않음";
-inline constexpr std::string_view bad_distance = "Deflate64 거리가 올바르지 않음";
-} // namespace deflate64_text
-
 } // namespace vorna::core

@@ -1,4 +1,5 @@
 #include "core/archive/inflate_reader.h"
+#include "core/text/text_ids.h"
 
 #include "core/digest/crc32.h"
 
@@ -37,8 +38,34 @@ FsResult<void> GzipCheck::end_member(const GzipMemberEnd& end) {
     return {};
 }
 
+namespace {
+
+bool is_gzip(InflateReader::Framing framing) {
+    using Framing = InflateReader::Framing;
+    switch (framing) {
+    case Framing::GzipMembers:
+    case Framing::GzipFirstMember: return true;
+    case Framing::Zlib:
+    case Framing::Raw: return false;
+    }
+    return false;
+}
+
+int window_bits(InflateReader::Framing framing) {
+    using Framing = InflateReader::Framing;
+    switch (framing) {
+    case Framing::GzipMembers:
+    case Framing::GzipFirstMember: return 16 + MAX_WBITS;
+    case Framing::Zlib: return MAX_WBITS;
+    case Framing::Raw: return -MAX_WBITS;
+    }
+    return -MAX_WBITS;
+}
+
+} // namespace
+
 InflateReader::InflateReader(ByteReader& source, Framing framing) : input_(source), framing_(framing) {
-    ready_ = inflateInit2(&stream_, framing == Framing::GzipMembers ? 16 + MAX_WBITS : -MAX_WBITS) == Z_OK;
+    ready_ = inflateInit2(&stream_, window_bits(framing)) == Z_OK;
 }
 
 InflateReader::~InflateReader() {
@@ -55,7 +82,7 @@ FsResult<std::size_t> InflateReader::fail(FsError error) {
 void InflateReader::start_member() {
     inflateReset(&stream_);
     inside_member_ = true;
-    if (framing_ != Framing::GzipMembers) return;
+    if (!is_gzip(framing_)) return;
     // The decoder checks the header (and the header's own CRC when it has
     // one); the data after it is checked by a GzipCheck, where it is read.
     inflateValidate(&stream_, 1);
@@ -67,7 +94,7 @@ void InflateReader::start_member() {
 FsResult<std::size_t> InflateReader::read(std::span<std::uint8_t> into) {
     ends_.clear();
     auto n = read_unchecked(into, ends_);
-    if (!n || framing_ != Framing::GzipMembers) return n;
+    if (!n || !is_gzip(framing_)) return n;
     std::size_t from = 0;
     for (const GzipMemberEnd& end : ends_) {
         check_.add(into.subspan(from, end.offset - from));
@@ -87,11 +114,11 @@ FsResult<std::size_t> InflateReader::read_unchecked(std::span<std::uint8_t> into
         if (!inside_member_) {
             // A further member must begin with the gzip magic byte; anything
             // else after a complete member is trailing padding.
-            if (!first_member_ && (framing_ == Framing::Raw || input_.exhausted() || input_.next()[0] != 0x1F)) {
+            if (!first_member_ && (framing_ != Framing::GzipMembers || input_.exhausted() || input_.next()[0] != 0x1F)) {
                 ended_ = true;
                 return 0;
             }
-            if (first_member_ && input_.exhausted()) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
+            if (first_member_ && input_.exhausted()) return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
             start_member();
         }
         const std::uint8_t* const taken = input_.next();
@@ -107,7 +134,8 @@ FsResult<std::size_t> InflateReader::read_unchecked(std::span<std::uint8_t> into
         input_.consumed(used);
         const std::size_t produced = into.size() - stream_.avail_out;
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
-            return message_fail(ErrorKind::InvalidData, stream_.msg ? stream_.msg : decoder_text::bad_deflate_data);
+            return stream_.msg ? message_fail(ErrorKind::InvalidData, stream_.msg)
+                               : text_fail(ErrorKind::InvalidData, text::deflate_data_invalid);
         if (checking_header_ && header_.done == 1) {
             inflateValidate(&stream_, 0);
             checking_header_ = false;
@@ -116,11 +144,11 @@ FsResult<std::size_t> InflateReader::read_unchecked(std::span<std::uint8_t> into
             inside_member_ = false;
             first_member_ = false;
             // The decoder has just taken the trailer: the CRC, then the length.
-            if (framing_ == Framing::GzipMembers)
+            if (is_gzip(framing_))
                 ends.push_back({.offset = produced, .crc = le32(tail_, 0), .size = le32(tail_, 4)});
         }
         if (produced > 0) return produced;
-        if (inside_member_ && input_.exhausted()) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
+        if (inside_member_ && input_.exhausted()) return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
     }
 }
 

@@ -1,7 +1,10 @@
 // Deflate data as a byte stream. In gzip framing every member is read in
 // turn, as `gzip -d` reads a file that parallel compressors wrote in pieces,
 // and bytes after the last member that do not begin another are ignored.
-// Raw framing (ZIP members) is one bare Deflate stream.
+// The first-member framing reads one gzip member and ignores what follows
+// it, as the members of xar archives have always been read. Zlib framing is
+// one stream with the zlib header and check (xar members), raw framing (ZIP
+// members) one bare Deflate stream; bytes after either are ignored.
 #pragma once
 
 #include <zlib.h>
@@ -38,7 +41,7 @@ private:
 
 class InflateReader final : public ByteReader {
 public:
-    enum class Framing { GzipMembers, Raw };
+    enum class Framing { GzipMembers, GzipFirstMember, Zlib, Raw };
     InflateReader(ByteReader& source, Framing framing);
     ~InflateReader() override;
     InflateReader(const InflateReader&) = delete;

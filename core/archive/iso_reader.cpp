@@ -1,4 +1,5 @@
 #include "core/archive/iso_reader.h"
+#include "core/text/text_ids.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -90,7 +91,7 @@ FsResult<std::optional<Descriptor>> find_descriptor(ArchiveSource& source) {
     std::optional<Descriptor> joliet;
     for (std::uint64_t offset = first_descriptor; offset < descriptor_end; offset += iso_block_size) {
         auto sector = read_block(source, offset, iso_block_size);
-        if (!sector) return fs_fail(invalid_data_text(iso_text::descriptor_unreadable));
+        if (!sector) return fs_fail(invalid_data_text(text::iso_descriptor_unreadable));
         const auto& s = *sector;
         if (std::string_view(reinterpret_cast<const char*>(s.data() + 1), 5) != "CD001") break;
         const std::uint8_t type = s[0];
@@ -109,7 +110,7 @@ FsResult<std::optional<Descriptor>> find_descriptor(ArchiveSource& source) {
 FsResult<std::vector<IsoMember>> read_iso9660(ArchiveSource& source) {
     auto found = find_descriptor(source);
     if (!found) return std::unexpected(found.error());
-    if (!*found) return fs_fail(invalid_data_text(iso_text::not_iso));
+    if (!*found) return fs_fail(invalid_data_text(text::iso_not_an_image));
     const bool use_joliet = (*found)->joliet;
 
     std::vector<IsoMember> members;
@@ -132,10 +133,10 @@ FsResult<std::vector<IsoMember>> read_iso9660(ArchiveSource& source) {
                 at = (at / iso_block_size + 1) * iso_block_size;
                 continue;
             }
-            if (length < min_record || length > item.length - at) return fs_fail(invalid_data_text(iso_text::bad_record));
+            if (length < min_record || length > item.length - at) return fs_fail(invalid_data_text(text::iso_record_invalid));
             const std::span<const std::uint8_t> record = data.subspan(at, length);
             const std::size_t id_length = record[32];
-            if (33 + id_length > length) return fs_fail(invalid_data_text(iso_text::bad_record));
+            if (33 + id_length > length) return fs_fail(invalid_data_text(text::iso_record_invalid));
             at += length;
             const auto id = record.subspan(33, id_length);
             if (id_length == 1 && (id[0] == 0 || id[0] == 1)) continue;
@@ -155,7 +156,7 @@ FsResult<std::vector<IsoMember>> read_iso9660(ArchiveSource& source) {
             const std::uint64_t extent = le32(record, 2);
             const std::uint64_t data_length = le32(record, 10);
             if (is_dir) work.push_back({.path = path, .extent = extent, .length = data_length, .depth = item.depth + 1});
-            if (members.size() >= max_legacy_members) return fs_fail(invalid_data_text(legacy_text::too_many));
+            if (members.size() >= max_legacy_members) return fs_fail(invalid_data_text(text::archive_too_many_members));
             members.push_back(IsoMember{.modified = record_time(record.subspan(18, 7)),
                                         .path = std::move(path),
                                         .extent = extent,

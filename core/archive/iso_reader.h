@@ -29,10 +29,4 @@ inline constexpr std::uint64_t iso_block_size = 2048;
 // their contents.
 FsResult<std::vector<IsoMember>> read_iso9660(ArchiveSource& source);
 
-namespace iso_text {
-inline constexpr std::string_view descriptor_unreadable = "ISO 볼륨 설명자를 읽을 수 없음";
-inline constexpr std::string_view not_iso = "ISO 9660 이미지가 아님";
-inline constexpr std::string_view bad_record = "ISO 디렉터리 레코드가 잘못됨";
-} // namespace iso_text
-
 } // namespace vorna::core

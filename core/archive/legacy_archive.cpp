@@ -1,4 +1,5 @@
 #include "core/archive/legacy_archive.h"
+#include "core/text/text_ids.h"
 
 #include <limits>
 
@@ -6,11 +7,23 @@ namespace vorna::core {
 
 FsResult<std::vector<LegacyMember>> read_legacy_archive(ArchiveFormat format, ArchiveSource& source) {
     switch (format) {
-    case archive_format::ar: return read_ar_archive(source);
-    case archive_format::cpio: return read_cpio_archive(source);
-    case archive_format::xar: return read_xar_archive(source);
-    default: return fs_fail(invalid_data_text(legacy_text::unsupported));
+    case ArchiveFormat::Ar: return read_ar_archive(source);
+    case ArchiveFormat::Cpio: return read_cpio_archive(source);
+    case ArchiveFormat::Xar: return read_xar_archive(source);
+    case ArchiveFormat::Zip:
+    case ArchiveFormat::Tar:
+    case ArchiveFormat::TarGz:
+    case ArchiveFormat::TarBz2:
+    case ArchiveFormat::TarXz:
+    case ArchiveFormat::TarZst:
+    case ArchiveFormat::TarLzma:
+    case ArchiveFormat::TarZ:
+    case ArchiveFormat::SevenZ:
+    case ArchiveFormat::Rar:
+    case ArchiveFormat::Iso:
+    case ArchiveFormat::None: break;
     }
+    return fs_fail(invalid_data_text(text::archive_format_unsupported));
 }
 
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned base) {

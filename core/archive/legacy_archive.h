@@ -49,31 +49,4 @@ FsResult<std::uint64_t> parse_cpio_octal(std::span<const std::uint8_t> field);
 // An optional "+" and at least one digit of the base, fitting 64 bits.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned base);
 
-namespace legacy_text {
-inline constexpr std::string_view unsupported = "지원하지 않는 형식";
-inline constexpr std::string_view too_many = "항목이 너무 많음";
-inline constexpr std::string_view member_cut = "항목 내용이 잘려 있음";
-} // namespace legacy_text
-
-namespace ar_text {
-inline constexpr std::string_view not_ar = "ar 형식이 아님";
-inline constexpr std::string_view header_cut = "ar 항목 머리가 잘려 있음";
-inline constexpr std::string_view header_bad = "ar 항목 머리가 올바르지 않음";
-inline constexpr std::string_view size_bad = "ar 크기가 올바르지 않음";
-inline constexpr std::string_view data_cut = "ar 항목 내용이 잘려 있음";
-inline constexpr std::string_view table_too_big = "ar 이름 표가 너무 큼";
-inline constexpr std::string_view name_length_bad = "ar 이름 길이가 올바르지 않음";
-inline constexpr std::string_view name_offset_bad = "ar 이름 위치가 올바르지 않음";
-} // namespace ar_text
-
-namespace cpio_text {
-inline constexpr std::string_view no_trailer = "cpio에 끝 표시가 없음";
-inline constexpr std::string_view not_cpio = "cpio 형식이 아님";
-inline constexpr std::string_view header_bad = "cpio 헤더가 올바르지 않음";
-inline constexpr std::string_view name_size_bad = "cpio 이름 크기가 올바르지 않음";
-inline constexpr std::string_view entry_cut = "cpio 항목이 잘려 있음";
-inline constexpr std::string_view size_bad = "cpio 크기가 올바르지 않음";
-inline constexpr std::string_view data_cut = "cpio 항목 내용이 잘려 있음";
-} // namespace cpio_text
-
 } // namespace vorna::core

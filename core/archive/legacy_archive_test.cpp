@@ -81,7 +81,7 @@ TEST(ArReader, NamesTimesAndModes) {
     const std::string bytes = "!<arch>\n" + ar_member("hello.o/", "abc", "1234") + ar_member("b", "xy", "") +
                               ar_member("c", "", "abc") + ar_member("link", "t", "5", "120777") +
                               ar_member("__.SYMDEF SORTED", "zz") + ar_member("/", "sym");
-    const auto members = read_bytes(archive_format::ar, bytes);
+    const auto members = read_bytes(ArchiveFormat::Ar, bytes);
     ASSERT_TRUE(members) << members.error().display_text();
     ASSERT_EQ(paths_of(*members), (std::vector<std::string>{"hello.o", "b", "c", "link"}));
     const auto& m = *members;
@@ -94,13 +94,13 @@ TEST(ArReader, NamesTimesAndModes) {
     EXPECT_TRUE(m[0].is_file);
     EXPECT_FALSE(m[3].is_file);
     EXPECT_FALSE(m[3].is_dir);
-    EXPECT_TRUE(read_bytes(archive_format::ar, "!<arch>\n")->empty());
+    EXPECT_TRUE(read_bytes(ArchiveFormat::Ar, "!<arch>\n")->empty());
 }
 
 TEST(ArReader, LongNames) {
     const std::string bsd_name = "a-twenty-byte-name.o";
     const std::string bsd = "!<arch>\n" + ar_member("#1/20", bsd_name + std::string(80, 'd'));
-    const auto members = read_bytes(archive_format::ar, bsd);
+    const auto members = read_bytes(ArchiveFormat::Ar, bsd);
     ASSERT_TRUE(members);
     ASSERT_EQ(members->size(), 1u);
     EXPECT_EQ((*members)[0].path, bsd_name);
@@ -109,12 +109,12 @@ TEST(ArReader, LongNames) {
 
     const std::string gnu = "!<arch>\n" + ar_member("//", "first-long-name.o/\nsecond.o/\n") + ar_member("/0", "1") +
                             ar_member("/19", "22");
-    const auto named = read_bytes(archive_format::ar, gnu);
+    const auto named = read_bytes(ArchiveFormat::Ar, gnu);
     ASSERT_TRUE(named);
     EXPECT_EQ(paths_of(*named), (std::vector<std::string>{"first-long-name.o", "second.o"}));
 
     // Before any table, /0 names nothing and is skipped.
-    EXPECT_TRUE(read_bytes(archive_format::ar, "!<arch>\n" + ar_member("/0", "x"))->empty());
+    EXPECT_TRUE(read_bytes(ArchiveFormat::Ar, "!<arch>\n" + ar_member("/0", "x"))->empty());
 }
 
 TEST(ArReader, Errors) {
@@ -124,26 +124,26 @@ TEST(ArReader, Errors) {
     std::string cut_data = head + ar_member("a", "xyz");
     cut_data.resize(cut_data.size() - 2);
     expect_errors({
-        {"other format", archive_format::zip, head, "지원하지 않는 형식", ErrorKind::InvalidData},
-        {"magic", archive_format::ar, "!<arcX>\n" + std::string(60, ' '), "ar 형식이 아님", ErrorKind::InvalidData},
-        {"9 bytes", archive_format::ar, head + " ", "ar 항목 머리가 잘려 있음", ErrorKind::UnexpectedEof},
-        {"header end", archive_format::ar, bad_end, "ar 항목 머리가 올바르지 않음", ErrorKind::InvalidData},
-        {"size", archive_format::ar, head + ar_header("a", "0", "0", "1x"), "ar 크기가 올바르지 않음",
+        {"other format", ArchiveFormat::Zip, head, "지원하지 않는 형식", ErrorKind::InvalidData},
+        {"magic", ArchiveFormat::Ar, "!<arcX>\n" + std::string(60, ' '), "ar 형식이 아님", ErrorKind::InvalidData},
+        {"9 bytes", ArchiveFormat::Ar, head + " ", "ar 항목 머리가 잘려 있음", ErrorKind::UnexpectedEof},
+        {"header end", ArchiveFormat::Ar, bad_end, "ar 항목 머리가 올바르지 않음", ErrorKind::InvalidData},
+        {"size", ArchiveFormat::Ar, head + ar_header("a", "0", "0", "1x"), "ar 크기가 올바르지 않음",
          ErrorKind::InvalidData},
-        {"size past the end", archive_format::ar, head + ar_header("a", "0", "0", "+99999999"), "ar 항목 내용이 잘려 있음",
+        {"size past the end", ArchiveFormat::Ar, head + ar_header("a", "0", "0", "+99999999"), "ar 항목 내용이 잘려 있음",
          ErrorKind::UnexpectedEof},
-        {"data cut", archive_format::ar, cut_data, "ar 항목 내용이 잘려 있음", ErrorKind::UnexpectedEof},
-        {"next header cut", archive_format::ar, head + ar_member("a", "xy") + "!<", "ar 항목 머리가 잘려 있음",
+        {"data cut", ArchiveFormat::Ar, cut_data, "ar 항목 내용이 잘려 있음", ErrorKind::UnexpectedEof},
+        {"next header cut", ArchiveFormat::Ar, head + ar_member("a", "xy") + "!<", "ar 항목 머리가 잘려 있음",
          ErrorKind::UnexpectedEof},
-        {"bsd length", archive_format::ar, head + ar_member("#1/5000", std::string(6000, 'x')),
+        {"bsd length", ArchiveFormat::Ar, head + ar_member("#1/5000", std::string(6000, 'x')),
          "ar 이름 길이가 올바르지 않음", ErrorKind::InvalidData},
-        {"bsd past size", archive_format::ar, head + ar_member("#1/3", "xy"), "ar 이름 길이가 올바르지 않음",
+        {"bsd past size", ArchiveFormat::Ar, head + ar_member("#1/3", "xy"), "ar 이름 길이가 올바르지 않음",
          ErrorKind::InvalidData},
-        {"gnu offset", archive_format::ar, head + ar_member("/5", "x"), "ar 이름 위치가 올바르지 않음",
+        {"gnu offset", ArchiveFormat::Ar, head + ar_member("/5", "x"), "ar 이름 위치가 올바르지 않음",
          ErrorKind::InvalidData},
-        {"gnu offset far out", archive_format::ar, head + ar_member("/99999999999999", "x"),
+        {"gnu offset far out", ArchiveFormat::Ar, head + ar_member("/99999999999999", "x"),
          "ar 이름 위치가 올바르지 않음", ErrorKind::InvalidData},
-        {"eight bytes of ten", archive_format::ar, "!<ar", "failed to fill whole buffer", ErrorKind::UnexpectedEof},
+        {"eight bytes of ten", ArchiveFormat::Ar, "!<ar", "failed to fill whole buffer", ErrorKind::UnexpectedEof},
     });
 }
 
@@ -153,7 +153,7 @@ TEST(CpioReader, NewcMembersFoldersAndLinks) {
         newc_entry("./a/b", "hello", {.inode = 3}) + newc_entry("././c", "", {.inode = 4, .mode = 0120777}) +
         newc_entry("l1", "", {.inode = 9, .links = 3}) + newc_entry("l2", "", {.inode = 9, .links = 3}) +
         newc_entry("l3", "linked", {.inode = 9, .links = 3}) + newc_entry("other", "", {.inode = 9, .links = 3, .minor = 1}));
-    const auto members = read_bytes(archive_format::cpio, bytes);
+    const auto members = read_bytes(ArchiveFormat::Cpio, bytes);
     ASSERT_TRUE(members) << members.error().display_text();
     const auto& m = *members;
     ASSERT_EQ(paths_of(m), (std::vector<std::string>{"a", "a/b", "c", "l1", "l2", "l3", "other"}));
@@ -193,8 +193,8 @@ TEST(CpioReader, OldBinaryReadsTheSameInEitherByteOrder) {
         entry("TRAILER!!!", "", 0);
         return out;
     };
-    const auto little = read_bytes(archive_format::cpio, binary(false));
-    const auto big = read_bytes(archive_format::cpio, binary(true));
+    const auto little = read_bytes(ArchiveFormat::Cpio, binary(false));
+    const auto big = read_bytes(ArchiveFormat::Cpio, binary(true));
     ASSERT_TRUE(little) << little.error().display_text();
     ASSERT_TRUE(big);
     EXPECT_EQ(*little, *big);
@@ -215,17 +215,17 @@ TEST(CpioReader, Errors) {
     huge_size.replace(54, 8, "FFFFFFFF");
     const std::string no_trailer = newc_entry("a", "x");
     expect_errors({
-        {"short", archive_format::cpio, "07070", "cpio에 끝 표시가 없음", ErrorKind::InvalidData},
-        {"magic", archive_format::cpio, "070703" + std::string(200, '0'), "cpio 형식이 아님", ErrorKind::InvalidData},
-        {"blank in a field", archive_format::cpio, blank, "cpio 헤더가 올바르지 않음", ErrorKind::InvalidData},
-        {"name size 0", archive_format::cpio, zero_name, "cpio 이름 크기가 올바르지 않음", ErrorKind::InvalidData},
-        {"name size 4097", archive_format::cpio, huge_name, "cpio 이름 크기가 올바르지 않음", ErrorKind::InvalidData},
-        {"name cut", archive_format::cpio, no_trailer.substr(0, 111), "cpio 항목이 잘려 있음", ErrorKind::UnexpectedEof},
-        {"data cut", archive_format::cpio, huge_size, "cpio 항목 내용이 잘려 있음", ErrorKind::UnexpectedEof},
-        {"no trailer", archive_format::cpio, no_trailer, "cpio에 끝 표시가 없음", ErrorKind::InvalidData},
-        {"odc octal", archive_format::cpio, "070707" + std::string(70, '9'), "cpio 헤더가 올바르지 않음",
+        {"short", ArchiveFormat::Cpio, "07070", "cpio에 끝 표시가 없음", ErrorKind::InvalidData},
+        {"magic", ArchiveFormat::Cpio, "070703" + std::string(200, '0'), "cpio 형식이 아님", ErrorKind::InvalidData},
+        {"blank in a field", ArchiveFormat::Cpio, blank, "cpio 헤더가 올바르지 않음", ErrorKind::InvalidData},
+        {"name size 0", ArchiveFormat::Cpio, zero_name, "cpio 이름 크기가 올바르지 않음", ErrorKind::InvalidData},
+        {"name size 4097", ArchiveFormat::Cpio, huge_name, "cpio 이름 크기가 올바르지 않음", ErrorKind::InvalidData},
+        {"name cut", ArchiveFormat::Cpio, no_trailer.substr(0, 111), "cpio 항목이 잘려 있음", ErrorKind::UnexpectedEof},
+        {"data cut", ArchiveFormat::Cpio, huge_size, "cpio 항목 내용이 잘려 있음", ErrorKind::UnexpectedEof},
+        {"no trailer", ArchiveFormat::Cpio, no_trailer, "cpio에 끝 표시가 없음", ErrorKind::InvalidData},
+        {"odc octal", ArchiveFormat::Cpio, "070707" + std::string(70, '9'), "cpio 헤더가 올바르지 않음",
          ErrorKind::InvalidData},
-        {"header cut", archive_format::cpio, "070701000", "failed to fill whole buffer", ErrorKind::UnexpectedEof},
+        {"header cut", ArchiveFormat::Cpio, "070701000", "failed to fill whole buffer", ErrorKind::UnexpectedEof},
     });
     EXPECT_FALSE(parse_cpio_hex(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("-0000001"), 8)));
     EXPECT_EQ(parse_cpio_hex(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("+000abCd"), 8)),
@@ -270,14 +270,14 @@ TEST_F(LegacyToolFixtures, ArNameTableAbove64MiB) {
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(head.size() + 67108866)), 0);
     const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     FileSource source(fd.get());
-    const auto result = read_legacy_archive(archive_format::ar, source);
+    const auto result = read_legacy_archive(ArchiveFormat::Ar, source);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display_text(), "ar 이름 표가 너무 큼");
 }
 
 TEST_F(LegacyToolFixtures, ArWithGnuLongNames) {
     run({"ar", "rc", (temp / "t.a").string(), "short.txt", "a-rather-long-member-name.txt", "sub/odd"});
-    const auto members = list("t.a", archive_format::ar);
+    const auto members = list("t.a", ArchiveFormat::Ar);
     ASSERT_EQ(paths_of(members), (std::vector<std::string>{"short.txt", "a-rather-long-member-name.txt", "odd"}));
     EXPECT_EQ(data_of("t.a", members[1]), "long name\n");
     EXPECT_EQ(data_of("t.a", members[2]), "odd");
@@ -288,7 +288,7 @@ TEST_F(LegacyToolFixtures, CpioOfEveryAsciiVariant) {
         const std::string name = fmt::format("t-{}.cpio", variant);
         run({"cpio", "--quiet", "-o", "-H", std::string(variant), "-F", (temp / name).string()},
             "short.txt\nsub\nsub/odd\n");
-        const auto members = list(name, archive_format::cpio);
+        const auto members = list(name, ArchiveFormat::Cpio);
         ASSERT_EQ(paths_of(members), (std::vector<std::string>{"short.txt", "sub", "sub/odd"})) << variant;
         EXPECT_TRUE(members[1].is_dir);
         EXPECT_EQ(data_of(name, members[0]), "short") << variant;

@@ -1,4 +1,5 @@
 #include "core/archive/lzma_reader.h"
+#include "core/text/text_ids.h"
 
 #include <array>
 
@@ -11,16 +12,19 @@ FsResult<std::unique_ptr<LzmaReader>> LzmaReader::open_xz(ByteReader& source, st
     return reader;
 }
 
-FsResult<std::unique_ptr<LzmaReader>> LzmaReader::open_lzma_alone(ByteReader& source, std::uint64_t memory_limit) {
+FsResult<std::unique_ptr<LzmaReader>> LzmaReader::open_lzma_alone(ByteReader& source, std::uint64_t memory_limit,
+                                                                  GreedyHeader greedy) {
     std::array<std::uint8_t, 13> header{};
     if (auto read = read_full(source, header); !read) return std::unexpected(read.error());
     lzma_filter filters[2] = {{.id = LZMA_FILTER_LZMA1, .options = nullptr},
                               {.id = LZMA_VLI_UNKNOWN, .options = nullptr}};
     if (lzma_properties_decode(&filters[0], nullptr, header.data(), 5) != LZMA_OK)
-        return message_fail(ErrorKind::InvalidData, decoder_text::bad_lzma_header);
+        return text_fail(ErrorKind::InvalidData, text::lzma_header_invalid);
     const std::uint64_t needed = lzma_raw_decoder_memusage(filters);
     free(filters[0].options);
-    if (needed > memory_limit) return message_fail(ErrorKind::OutOfMemory, lzma_memory_text);
+    if (needed > memory_limit)
+        return message_fail(greedy == GreedyHeader::Damaged ? ErrorKind::InvalidData : ErrorKind::OutOfMemory,
+                            lzma_memory_text);
 
     std::unique_ptr<LzmaReader> reader(new LzmaReader(source));
     if (lzma_alone_decoder(&reader->stream_, UINT64_MAX) != LZMA_OK)
@@ -45,11 +49,11 @@ FsResult<std::size_t> LzmaReader::read(std::span<std::uint8_t> into) {
         case LZMA_STREAM_END: ended_ = true; break;
         case LZMA_MEMLIMIT_ERROR: return message_fail(ErrorKind::OutOfMemory, lzma_memory_text);
         case LZMA_MEM_ERROR: return message_fail(ErrorKind::OutOfMemory, "out of memory");
-        case LZMA_BUF_ERROR: return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
-        case LZMA_FORMAT_ERROR: return message_fail(ErrorKind::InvalidData, decoder_text::not_xz);
+        case LZMA_BUF_ERROR: return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
+        case LZMA_FORMAT_ERROR: return text_fail(ErrorKind::InvalidData, text::xz_format_missing);
         case LZMA_DATA_ERROR:
-        case LZMA_OPTIONS_ERROR: return message_fail(ErrorKind::InvalidData, decoder_text::bad_lzma_data);
-        default: return message_fail(ErrorKind::InvalidData, decoder_text::lzma_check_failed);
+        case LZMA_OPTIONS_ERROR: return text_fail(ErrorKind::InvalidData, text::lzma_data_invalid);
+        default: return text_fail(ErrorKind::InvalidData, text::lzma_check_mismatch);
         }
         if (produced > 0 || ended_) return produced;
     }

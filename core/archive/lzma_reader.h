@@ -14,10 +14,16 @@ class LzmaReader final : public ByteReader {
 public:
     // Concatenated xz streams with stream padding between them.
     static FsResult<std::unique_ptr<LzmaReader>> open_xz(ByteReader& source, std::uint64_t memory_limit);
+    // What a stand-alone header that needs more memory than the limit is: a
+    // size limit (a compressed tar), or damaged data (a xar member, whose
+    // table promises a small dictionary).
+    enum class GreedyHeader { SizeLimit, Damaged };
     // Reads and checks the 13-byte header (properties, dictionary size,
     // uncompressed size): a header that needs more memory than the limit
-    // fails with kind OutOfMemory before any data is decoded.
-    static FsResult<std::unique_ptr<LzmaReader>> open_lzma_alone(ByteReader& source, std::uint64_t memory_limit);
+    // fails before any data is decoded, with kind OutOfMemory or InvalidData
+    // as `greedy` says.
+    static FsResult<std::unique_ptr<LzmaReader>> open_lzma_alone(ByteReader& source, std::uint64_t memory_limit,
+                                                                 GreedyHeader greedy = GreedyHeader::SizeLimit);
 
     ~LzmaReader() override { lzma_end(&stream_); }
     LzmaReader(const LzmaReader&) = delete;

@@ -1,11 +1,10 @@
 #include "core/archive/member_data.h"
+#include "core/text/text_ids.h"
 
-#include "core/archive/byte_fields.h"
+#include "core/archive/bzip2_reader.h"
 #include "core/archive/decoder_input.h"
-
-#include <bzlib.h>
-#include <lzma.h>
-#include <zlib.h>
+#include "core/archive/inflate_reader.h"
+#include "core/archive/lzma_reader.h"
 
 #include <array>
 #include <cstring>
@@ -16,18 +15,30 @@ namespace {
 
 constexpr std::size_t copy_piece = 8192;
 
-FsResult<void> copy_stored(SourceRangeReader& data, std::uint64_t expected, LimitedWriter& writer) {
+// Every byte the reader gives, in pieces, into the writer; the count copied.
+FsResult<std::uint64_t> copy_all(ByteReader& data, LimitedWriter& writer) {
     std::array<std::uint8_t, copy_piece> buffer{};
     std::uint64_t copied = 0;
     while (true) {
         auto n = data.read(buffer);
         if (!n) return std::unexpected(n.error());
-        if (*n == 0) break;
+        if (*n == 0) return copied;
         auto wrote = writer.write(std::span(buffer).first(*n));
         if (!wrote) return std::unexpected(wrote.error());
         copied += *n;
     }
-    if (copied < expected) return message_fail(ErrorKind::UnexpectedEof, legacy_text::member_cut);
+}
+
+FsResult<void> copy_stored(SourceRangeReader& data, std::uint64_t expected, LimitedWriter& writer) {
+    auto copied = copy_all(data, writer);
+    if (!copied) return std::unexpected(copied.error());
+    if (*copied < expected) return text_fail(ErrorKind::UnexpectedEof, text::archive_member_cut);
+    return {};
+}
+
+FsResult<void> copy_decoded(ByteReader& decoder, LimitedWriter& writer) {
+    auto copied = copy_all(decoder, writer);
+    if (!copied) return std::unexpected(copied.error());
     return {};
 }
 
@@ -51,160 +62,6 @@ private:
     ByteReader& rest_;
 };
 
-FsResult<void> write_piece(LimitedWriter& writer, std::span<const std::uint8_t> piece) {
-    if (piece.empty()) return {};
-    auto wrote = writer.write(piece);
-    if (!wrote) return std::unexpected(wrote.error());
-    return {};
-}
-
-FsError truncated() { return FsError::with_message(ErrorKind::UnexpectedEof, compressed_data_cut); }
-
-FsResult<void> copy_deflate(ByteReader& data, bool gzip, LimitedWriter& writer) {
-    z_stream stream{};
-    if (inflateInit2(&stream, gzip ? 16 + MAX_WBITS : MAX_WBITS) != Z_OK)
-        return message_fail(ErrorKind::OutOfMemory, "out of memory");
-    DecoderInput input(data);
-    std::array<std::uint8_t, copy_piece> output{};
-    FsResult<void> result;
-    while (true) {
-        if (auto filled = input.refill(); !filled) {
-            result = filled;
-            break;
-        }
-        stream.next_in = const_cast<Bytef*>(input.next());
-        stream.avail_in = static_cast<uInt>(input.available());
-        stream.next_out = output.data();
-        stream.avail_out = static_cast<uInt>(output.size());
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        input.consumed(input.available() - stream.avail_in);
-        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            result = message_fail(ErrorKind::InvalidData, stream.msg ? stream.msg : "corrupt deflate stream");
-            break;
-        }
-        if (auto wrote = write_piece(writer, std::span(output).first(output.size() - stream.avail_out)); !wrote) {
-            result = wrote;
-            break;
-        }
-        // Only the first gzip member counts; what follows it is ignored.
-        if (status == Z_STREAM_END) break;
-        if (input.source_ended() && stream.avail_out != 0) {
-            result = fs_fail(truncated());
-            break;
-        }
-    }
-    inflateEnd(&stream);
-    return result;
-}
-
-FsResult<void> copy_bzip2(ByteReader& data, LimitedWriter& writer) {
-    DecoderInput input(data);
-    std::array<std::uint8_t, copy_piece> output{};
-    // Concatenated streams are decoded one after another.
-    while (true) {
-        bz_stream stream{};
-        if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return message_fail(ErrorKind::OutOfMemory, "out of memory");
-        FsResult<void> result;
-        bool stream_ended = false;
-        while (true) {
-            if (auto filled = input.refill(); !filled) {
-                result = filled;
-                break;
-            }
-            stream.next_in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(input.next()));
-            stream.avail_in = static_cast<unsigned>(input.available());
-            stream.next_out = reinterpret_cast<char*>(output.data());
-            stream.avail_out = static_cast<unsigned>(output.size());
-            const int status = BZ2_bzDecompress(&stream);
-            input.consumed(input.available() - stream.avail_in);
-            if (status != BZ_OK && status != BZ_STREAM_END) {
-                result = message_fail(ErrorKind::InvalidData, decoder_text::bad_bzip2_data);
-                break;
-            }
-            if (auto wrote = write_piece(writer, std::span(output).first(output.size() - stream.avail_out)); !wrote) {
-                result = wrote;
-                break;
-            }
-            if (status == BZ_STREAM_END) {
-                stream_ended = true;
-                break;
-            }
-            if (input.source_ended() && stream.avail_out != 0) {
-                result = fs_fail(truncated());
-                break;
-            }
-        }
-        BZ2_bzDecompressEnd(&stream);
-        if (!result || !stream_ended) return result;
-        if (auto filled = input.refill(); !filled) return filled;
-        if (input.source_ended()) return {};
-    }
-}
-
-FsResult<void> copy_lzma(ByteReader& data, lzma_stream& stream, LimitedWriter& writer) {
-    DecoderInput input(data);
-    std::array<std::uint8_t, copy_piece> output{};
-    FsResult<void> result;
-    while (true) {
-        if (auto filled = input.refill(); !filled) {
-            result = filled;
-            break;
-        }
-        stream.next_in = input.next();
-        stream.avail_in = input.available();
-        stream.next_out = output.data();
-        stream.avail_out = output.size();
-        const lzma_ret status = lzma_code(&stream, input.source_ended() ? LZMA_FINISH : LZMA_RUN);
-        input.consumed(input.available() - stream.avail_in);
-        if (status == LZMA_MEMLIMIT_ERROR) {
-            result = message_fail(ErrorKind::OutOfMemory, "needed memory too big for mem_limit_kb");
-            break;
-        }
-        if (status != LZMA_OK && status != LZMA_STREAM_END) {
-            result = status == LZMA_BUF_ERROR ? fs_fail(truncated())
-                                              : message_fail(ErrorKind::InvalidData, decoder_text::bad_lzma_data);
-            break;
-        }
-        if (auto wrote = write_piece(writer, std::span(output).first(output.size() - stream.avail_out)); !wrote) {
-            result = wrote;
-            break;
-        }
-        if (status == LZMA_STREAM_END) break;
-    }
-    lzma_end(&stream);
-    return result;
-}
-
-FsResult<void> copy_xz(ByteReader& data, std::uint64_t memory_limit, LimitedWriter& writer) {
-    lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_stream_decoder(&stream, memory_limit, LZMA_CONCATENATED) != LZMA_OK)
-        return message_fail(ErrorKind::OutOfMemory, "out of memory");
-    return copy_lzma(data, stream, writer);
-}
-
-// The stand-alone LZMA header is checked here, so that a bad or greedy
-// header is reported as damaged data, not as a size limit.
-FsResult<void> copy_lzma_alone(ByteReader& data, std::uint64_t memory_limit, LimitedWriter& writer) {
-    std::array<std::uint8_t, 13> header{};
-    std::size_t got = 0;
-    while (got < header.size()) {
-        auto n = data.read(std::span(header).subspan(got));
-        if (!n) return fs_fail(invalid_data_error(n.error()));
-        if (*n == 0) return message_fail(ErrorKind::InvalidData, "failed to fill whole buffer");
-        got += *n;
-    }
-    const unsigned properties = header[0];
-    if (properties >= 9 * 5 * 5) return message_fail(ErrorKind::InvalidData, "LZMA header invalid properties");
-    const unsigned literal_bits = properties % 9 + (properties / 9) % 5;
-    const std::uint64_t dictionary = le32(header, 1);
-    const std::uint64_t needed = std::max<std::uint64_t>(dictionary, 4096) + (std::uint64_t{0x600} << literal_bits);
-    if (needed > memory_limit) return message_fail(ErrorKind::InvalidData, "needed memory too big for mem_limit_kb");
-    lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&stream, UINT64_MAX) != LZMA_OK) return message_fail(ErrorKind::InvalidData, "out of memory");
-    PrefixedReader whole(header, data);
-    return copy_lzma(whole, stream, writer);
-}
-
 } // namespace
 
 FsResult<std::size_t> SourceRangeReader::read(std::span<std::uint8_t> into) {
@@ -215,10 +72,6 @@ FsResult<std::size_t> SourceRangeReader::read(std::span<std::uint8_t> into) {
     offset_ += *n;
     left_ -= *n;
     return n;
-}
-
-FsError invalid_data_error(const FsError& error) {
-    return FsError::with_message(ErrorKind::InvalidData, error.display_text());
 }
 
 FsResult<void> copy_legacy_entry_data(ArchiveSource& source, const LegacyMember& member, LimitedWriter& writer) {
@@ -232,11 +85,22 @@ FsResult<void> copy_legacy_entry_data(ArchiveSource& source, const LegacyMember&
     const std::uint64_t memory_limit = ArchiveLimits{}.decoder_memory_kib * 1024;
     static constexpr std::uint8_t xz_magic[6] = {0xFD, 0x37, 0x7A, 0x58, 0x5A, 0x00};
     switch (member.encoding) {
-    case MemberEncoding::Deflate: return copy_deflate(stored, first[0] == 0x1F && first[1] == 0x8B, writer);
-    case MemberEncoding::Bzip2: return copy_bzip2(stored, writer);
-    case MemberEncoding::Lzma:
-        if (std::memcmp(first.data(), xz_magic, sizeof xz_magic) == 0) return copy_xz(stored, memory_limit, writer);
-        return copy_lzma_alone(stored, memory_limit, writer);
+    case MemberEncoding::Deflate: {
+        const bool gzip = *got >= 2 && first[0] == 0x1F && first[1] == 0x8B;
+        InflateReader inflate(stored, gzip ? InflateReader::Framing::GzipFirstMember : InflateReader::Framing::Zlib);
+        return copy_decoded(inflate, writer);
+    }
+    case MemberEncoding::Bzip2: {
+        Bzip2Reader bzip2(stored);
+        return copy_decoded(bzip2, writer);
+    }
+    case MemberEncoding::Lzma: {
+        const bool xz = *got == sizeof xz_magic && std::memcmp(first.data(), xz_magic, sizeof xz_magic) == 0;
+        auto lzma = xz ? LzmaReader::open_xz(stored, memory_limit)
+                       : LzmaReader::open_lzma_alone(stored, memory_limit, LzmaReader::GreedyHeader::Damaged);
+        if (!lzma) return std::unexpected(lzma.error());
+        return copy_decoded(**lzma, writer);
+    }
     case MemberEncoding::Stored: break;
     }
     return {};

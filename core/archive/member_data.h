@@ -1,5 +1,6 @@
 // Copying the data of one ar, cpio or xar member out of its archive into the
-// size-limited writer of an extraction, decoding it on the way.
+// size-limited writer of an extraction, decoding it on the way with the
+// archive readers' decoders.
 #pragma once
 
 #include "core/archive/archive_limits.h"
@@ -11,9 +12,6 @@ namespace vorna::core {
 // Errors of the writer (limits, cancel) come back unchanged, for the
 // caller's ExtractBudget::take_limit_error.
 FsResult<void> copy_legacy_entry_data(ArchiveSource& source, const LegacyMember& member, LimitedWriter& writer);
-
-// A new InvalidData error with the given error's display text.
-FsError invalid_data_error(const FsError& error);
 
 // The bytes data_offset .. data_offset + data_length of a source, in order.
 class SourceRangeReader final : public ByteReader {

@@ -1,4 +1,5 @@
 #include "core/archive/rar_archive.h"
+#include "core/text/text_ids.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -22,19 +23,21 @@ struct ArchiveCloser {
 
 RarError library_error(archive* a, bool at_first_header) {
     const char* text = archive_error_string(a);
-    const std::string message = text ? text : std::string(rar_text::unreadable);
+    const std::string message = text ? text : std::string();
     const int number = archive_errno(a);
     // libarchive reports format errors as EILSEQ, its own misuse as EINVAL,
     // anything else of its own as -1; other numbers are the system's.
     if (at_first_header &&
         message.find("Unrecognized archive format") != std::string::npos)
-        return {.kind = RarError::Kind::NotRar, .io = {}, .text = message};
+        return {.kind = RarError::Kind::NotRar, .error = FsError::with_message(ErrorKind::InvalidData, message)};
     const std::string lower = base::ascii_lower(message);
     if (lower.find("encrypt") != std::string::npos || lower.find("password") != std::string::npos)
-        return {.kind = RarError::Kind::EncryptedHeaders, .io = {}, .text = message};
+        return {.kind = RarError::Kind::EncryptedHeaders, .error = FsError::with_message(ErrorKind::InvalidData, message)};
     if (number > 0 && number != EILSEQ && number != EINVAL)
-        return {.kind = RarError::Kind::Io, .io = FsError::os(number), .text = {}};
-    return {.kind = RarError::Kind::Other, .io = {}, .text = message};
+        return {.kind = RarError::Kind::Io, .error = FsError::os(number)};
+    return {.kind = RarError::Kind::Other,
+            .error = text ? FsError::with_message(ErrorKind::InvalidData, message)
+                          : text_error(ErrorKind::InvalidData, text::rar_unreadable)};
 }
 
 // RAR 4 stores local calendar fields, which libarchive turned into a time
@@ -65,22 +68,23 @@ public:
         const la_ssize_t n = archive_read_data(archive_, into.data(), into.size());
         if (n < 0) {
             error = library_error(archive_, false);
-            return message_fail(ErrorKind::InvalidData, error->kind == RarError::Kind::Io ? error->io.display_text()
-                                                                                            : error->text);
+            FsError failed = error->error;
+            failed.kind = ErrorKind::InvalidData;
+            return fs_fail(std::move(failed));
         }
         unpacked_ += static_cast<std::uint64_t>(n);
         total_ += static_cast<std::uint64_t>(n);
-        std::string_view refused;
-        if (unpacked_ > limits_.member_bytes) refused = rar_text::member_too_big;
-        else if (total_ > limits_.total_bytes) refused = rar_text::total_too_big;
+        std::optional<TextId> refused;
+        if (unpacked_ > limits_.member_bytes) refused = text::rar_item_too_large;
+        else if (total_ > limits_.total_bytes) refused = text::rar_items_too_large_in_total;
         else if (unpacked_ > limits_.ratio_from) {
             const std::int64_t packed = archive_filter_bytes(archive_, -1) - packed_start_;
             if (packed <= 0 || unpacked_ / static_cast<std::uint64_t>(packed) > limits_.max_ratio)
-                refused = rar_text::ratio_too_high;
+                refused = text::rar_item_ratio_too_high;
         }
-        if (!refused.empty()) {
-            error = RarError{.kind = RarError::Kind::LimitExceeded, .io = {}, .text = std::string(refused)};
-            return message_fail(ErrorKind::Other, refused);
+        if (refused) {
+            error = RarError{.kind = RarError::Kind::LimitExceeded, .error = text_error(ErrorKind::Other, *refused)};
+            return fs_fail(error->error);
         }
         return static_cast<std::size_t>(n);
     }
@@ -117,7 +121,7 @@ std::expected<void, ArchiveError> read_rar_archive(std::string_view path, const 
         if (status < ARCHIVE_WARN) return std::unexpected(ArchiveError::from_rar(library_error(a.get(), index == 0)));
         if (index >= limits.max_headers)
             return std::unexpected(ArchiveError::from_rar(
-                {.kind = RarError::Kind::LimitExceeded, .io = {}, .text = "too many headers"}));
+                {.kind = RarError::Kind::LimitExceeded, .error = FsError::with_message(ErrorKind::Other, "too many headers")}));
         const char* name = archive_entry_pathname_utf8(entry);
         if (!name) name = archive_entry_pathname(entry);
         const auto type = archive_entry_filetype(entry);
@@ -131,7 +135,7 @@ std::expected<void, ArchiveError> read_rar_archive(std::string_view path, const 
                                 .encrypted = archive_entry_is_data_encrypted(entry) != 0};
         if (member.size > limits.member_bytes)
             return std::unexpected(ArchiveError::from_rar(
-                {.kind = RarError::Kind::LimitExceeded, .io = {}, .text = std::string(rar_text::member_too_big)}));
+                {.kind = RarError::Kind::LimitExceeded, .error = text_error(ErrorKind::Other, text::rar_item_too_large)}));
         RarDataReader data(a.get(), limits, total, archive_filter_bytes(a.get(), -1));
         if (auto visited = visitor(index, member, data); !visited) {
             if (data.error) return std::unexpected(ArchiveError::from_rar(*data.error));

@@ -35,11 +35,4 @@ using RarStopTest = std::function<bool()>;
 std::expected<void, ArchiveError> read_rar_archive(std::string_view path, const CancelFlag& cancel,
                                                    const RarStopTest& stop, const RarVisitor& visitor);
 
-namespace rar_text {
-inline constexpr std::string_view member_too_big = "RAR 항목이 너무 큼";
-inline constexpr std::string_view total_too_big = "RAR 항목의 합이 너무 큼";
-inline constexpr std::string_view ratio_too_high = "RAR 항목의 압축률이 너무 높음";
-inline constexpr std::string_view unreadable = "RAR 파일을 읽을 수 없음"; // when the library gives no text
-} // namespace rar_text
-
 } // namespace vorna::core

@@ -92,14 +92,14 @@ TEST_F(RarArchives, ListsAndReadsStoredMembers) {
     EXPECT_EQ(listing->entries[2].modified, 1710505840);
 
     ExtractBudget budget;
-    const auto contents = archive_test::read_every_file(temp, path, archive_format::rar, std::nullopt, budget);
+    const auto contents = archive_test::read_every_file(temp, path, ArchiveFormat::Rar, std::nullopt, budget);
     ASSERT_TRUE(contents) << contents.error().message(UiLanguage::English);
     EXPECT_EQ(*contents, (std::map<std::string, std::string>{{"docs/readme.txt", "hello archive\n"}, {"top.txt", "top"}}));
 
     // A budget too small for the members ends with the size limit.
     ExtractBudget small;
     small.output_budget = 5;
-    EXPECT_EQ(archive_test::read_every_file(temp, path, archive_format::rar, std::nullopt, small),
+    EXPECT_EQ(archive_test::read_every_file(temp, path, ArchiveFormat::Rar, std::nullopt, small),
               std::unexpected(ArchiveError::of(Kind::SizeLimit)));
 }
 
@@ -110,11 +110,11 @@ TEST_F(RarArchives, EncryptionAndOtherFiles) {
     ASSERT_TRUE(listing) << listing.error().message(UiLanguage::English);
     EXPECT_TRUE(listing->entries[1].encrypted);
     ExtractBudget budget;
-    EXPECT_EQ(archive_test::read_every_file(temp, locked, archive_format::rar, "pw", budget),
+    EXPECT_EQ(archive_test::read_every_file(temp, locked, ArchiveFormat::Rar, "pw", budget),
               std::unexpected(ArchiveError::of(Kind::EncryptedUnsupported)));
     // Skipping the encrypted member is fine.
     ExtractBudget skipping;
-    EXPECT_TRUE(read_archive_entries(locked, archive_format::rar, std::nullopt, skipping,
+    EXPECT_TRUE(read_archive_entries(locked, ArchiveFormat::Rar, std::nullopt, skipping,
                                      [](std::uint64_t, const MemberInfo&) -> MemberAction { return SkipMember{}; }));
 
     const auto never = std::make_shared<std::atomic<bool>>(false);

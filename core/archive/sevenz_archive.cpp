@@ -1,4 +1,5 @@
 #include "core/archive/sevenz_archive.h"
+#include "core/text/text_ids.h"
 
 #include <zlib.h>
 
@@ -23,13 +24,15 @@ enum Property : std::uint8_t {
     Anti = 0x10, Name = 0x11, MTime = 0x14, WinAttributes = 0x15, EncodedHeader = 0x17, Dummy = 0x19,
 };
 
-std::unexpected<Error> broken(std::string_view text = sevenz_text::bad_header) {
-    return std::unexpected(Error{.kind = Error::Kind::Other, .io = {}, .text = std::string(text)});
+std::unexpected<Error> broken(FsError why) { return std::unexpected(Error{.kind = Error::Kind::Other, .error = std::move(why)}); }
+
+std::unexpected<Error> broken(TextId why = text::sevenz_header_invalid) {
+    return broken(text_error(ErrorKind::InvalidData, why));
 }
 
 std::unexpected<Error> io_error(const FsError& error) {
     if (error.kind == ErrorKind::UnexpectedEof) return broken();
-    return std::unexpected(Error{.kind = Error::Kind::Io, .io = error, .text = {}});
+    return std::unexpected(Error{.kind = Error::Kind::Io, .error = error});
 }
 
 // Bounds-checked reading of header bytes.
@@ -418,7 +421,7 @@ std::expected<std::vector<std::uint8_t>, Error> decode_header(ArchiveSource& sou
                                                              const std::optional<std::string>& password) {
     if (streams.folders.empty()) return broken();
     const SevenZipFolder& folder = streams.folders[0];
-    if (folder.unpack_size() > sevenz_header_limit) return broken(sevenz_text::header_too_big);
+    if (folder.unpack_size() > sevenz_header_limit) return broken(text::sevenz_header_too_large);
     auto block = SevenZipBlockReader::open(source, streams, 0, password);
     if (!block) return std::unexpected(block.error());
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(folder.unpack_size()));
@@ -426,16 +429,16 @@ std::expected<std::vector<std::uint8_t>, Error> decode_header(ArchiveSource& sou
     while (got < bytes.size()) {
         auto n = (*block)->read(std::span(bytes).subspan(got));
         if (!n || *n == 0) {
-            if (folder.encrypted()) return std::unexpected(Error{.kind = Error::Kind::MaybeBadPassword, .io = {}, .text = {}});
+            if (folder.encrypted()) return std::unexpected(Error{.kind = Error::Kind::MaybeBadPassword, .error = {}});
             if (!n && n.error().kind == ErrorKind::OutOfMemory)
-                return std::unexpected(Error{.kind = Error::Kind::MemoryLimit, .io = {}, .text = {}});
-            return broken(n ? std::string(sevenz_text::bad_header) : n.error().display_text());
+                return std::unexpected(Error{.kind = Error::Kind::MemoryLimit, .error = {}});
+            return n ? broken() : broken(n.error());
         }
         got += *n;
     }
     if (folder.crc && *folder.crc != ::crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))) {
-        if (folder.encrypted()) return std::unexpected(Error{.kind = Error::Kind::MaybeBadPassword, .io = {}, .text = {}});
-        return broken(sevenz_text::bad_crc);
+        if (folder.encrypted()) return std::unexpected(Error{.kind = Error::Kind::MaybeBadPassword, .error = {}});
+        return broken(text::sevenz_item_crc_mismatch);
     }
     return bytes;
 }
@@ -479,13 +482,13 @@ std::expected<SevenZipArchive, SevenZipError> read_sevenz_archive(ArchiveSource&
     auto length = source.length();
     if (!length) return io_error(length.error());
     std::array<std::uint8_t, 32> start{};
-    if (auto read = read_exact_at(source, 0, start); !read) return broken(sevenz_text::not_7z);
+    if (auto read = read_exact_at(source, 0, start); !read) return broken(text::sevenz_signature_missing);
     static constexpr std::uint8_t signature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
-    if (std::memcmp(start.data(), signature, 6) != 0) return broken(sevenz_text::not_7z);
+    if (std::memcmp(start.data(), signature, 6) != 0) return broken(text::sevenz_signature_missing);
     if (crc_of(std::span(start).subspan(12, 20)) != le32(start, 8)) return broken();
     const std::uint64_t next_offset = le64(start, 12);
     const std::uint64_t next_size = le64(start, 20);
-    if (next_size > sevenz_header_limit) return broken(sevenz_text::header_too_big);
+    if (next_size > sevenz_header_limit) return broken(text::sevenz_header_too_large);
     if (next_offset > *length || 32 + next_offset + next_size > *length) return broken();
     SevenZipArchive archive;
     if (next_size == 0) return archive; // an empty archive
@@ -572,7 +575,7 @@ MemberInfo sevenz_member_info(const SevenZipArchive& archive, const SevenZipFile
 std::expected<std::unique_ptr<SevenZipBlockReader>, SevenZipError>
 SevenZipBlockReader::open(ArchiveSource& source, const SevenZipArchive& archive, std::size_t index,
                           const std::optional<std::string>& password) {
-    if (index >= archive.folders.size()) return broken(sevenz_text::bad_block);
+    if (index >= archive.folders.size()) return broken(text::sevenz_block_info_invalid);
     const SevenZipFolder& folder = archive.folders[index];
     // Single-stream coders only: follow the chain from the block's output to its packed stream.
     std::vector<SevenZipChain::Link> chain;
@@ -592,10 +595,10 @@ SevenZipBlockReader::open(ArchiveSource& source, const SevenZipArchive& archive,
             first_out += folder.coders[coder].out_streams;
             first_in += folder.coders[coder].in_streams;
         }
-        if (coder == folder.coders.size()) return broken(sevenz_text::bad_block);
+        if (coder == folder.coders.size()) return broken(text::sevenz_block_info_invalid);
         const SevenZipCoder& c = folder.coders[coder];
         if (c.in_streams != 1 || c.out_streams != 1)
-            return broken(sevenz_text::unsupported_method);
+            return broken(text::sevenz_method_unsupported);
         chain.push_back({.coder = &c, .unpack_size = folder.unpack_sizes[static_cast<std::size_t>(out)]});
         std::optional<std::uint64_t> next_out;
         for (const auto& pair : folder.bind_pairs)
@@ -606,11 +609,11 @@ SevenZipBlockReader::open(ArchiveSource& source, const SevenZipArchive& archive,
         }
         for (std::size_t i = 0; i < folder.packed_streams.size(); ++i)
             if (folder.packed_streams[i] == first_in) packed_position = i;
-        if (!packed_position) return broken(sevenz_text::bad_block);
+        if (!packed_position) return broken(text::sevenz_block_info_invalid);
     }
-    if (!packed_position) return broken(sevenz_text::bad_block);
+    if (!packed_position) return broken(text::sevenz_block_info_invalid);
     const std::uint64_t pack_index = folder.first_pack_stream + *packed_position;
-    if (pack_index >= archive.pack_offsets.size()) return broken(sevenz_text::bad_block);
+    if (pack_index >= archive.pack_offsets.size()) return broken(text::sevenz_block_info_invalid);
 
     std::unique_ptr<SevenZipBlockReader> reader(new SevenZipBlockReader());
     reader->keep_.push_back(
@@ -619,10 +622,10 @@ SevenZipBlockReader::open(ArchiveSource& source, const SevenZipArchive& archive,
     if (!top) {
         switch (top.error().kind) {
         case SevenZipCodecFailure::Kind::PasswordRequired:
-            return std::unexpected(Error{.kind = Error::Kind::PasswordRequired, .io = {}, .text = {}});
+            return std::unexpected(Error{.kind = Error::Kind::PasswordRequired, .error = {}});
         case SevenZipCodecFailure::Kind::MemoryLimit:
-            return std::unexpected(Error{.kind = Error::Kind::MemoryLimit, .io = {}, .text = {}});
-        default: return broken(top.error().text);
+            return std::unexpected(Error{.kind = Error::Kind::MemoryLimit, .error = {}});
+        default: return broken(top.error().error);
         }
     }
     reader->top_ = std::move(*top);

@@ -72,13 +72,4 @@ private:
 inline constexpr std::uint64_t sevenz_memory_limit = std::uint64_t{262144} * 1024;
 inline constexpr std::uint64_t sevenz_header_limit = std::uint64_t{64} << 20;
 
-namespace sevenz_text {
-inline constexpr std::string_view not_7z = "7z 서명이 아님";
-inline constexpr std::string_view bad_header = "7z 헤더가 올바르지 않음";
-inline constexpr std::string_view header_too_big = "7z 헤더가 너무 큼";
-inline constexpr std::string_view bad_crc = "7z 항목의 CRC가 맞지 않음";
-inline constexpr std::string_view bad_block = "블록 정보가 올바르지 않습니다.";
-inline constexpr std::string_view block_cut = "7z 블록이 잘려 있음";
-} // namespace sevenz_text
-
 } // namespace vorna::core

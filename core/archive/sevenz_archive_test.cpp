@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/text_ids.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +42,7 @@ protected:
     std::expected<std::map<std::string, std::string>, ArchiveError>
     read_all(std::string_view name, const std::optional<std::string>& password = std::nullopt) const {
         ExtractBudget budget;
-        return archive_test::read_every_file(temp, path(name), archive_format::seven_z, password, budget);
+        return archive_test::read_every_file(temp, path(name), ArchiveFormat::SevenZ, password, budget);
     }
 };
 
@@ -96,7 +98,7 @@ TEST_F(SevenZipArchives, OneMemberOfASolidBlock) {
     budget.wanted_path = "3.txt";
     std::vector<std::uint64_t> visited;
     const auto target = temp / "third";
-    EXPECT_TRUE(read_archive_entries(path("solid.7z"), archive_format::seven_z, std::nullopt, budget,
+    EXPECT_TRUE(read_archive_entries(path("solid.7z"), ArchiveFormat::SevenZ, std::nullopt, budget,
                                      [&](std::uint64_t index, const MemberInfo& member) -> MemberAction {
                                          visited.push_back(index);
                                          return std::make_unique<LimitedWriter>(
@@ -109,26 +111,26 @@ TEST_F(SevenZipArchives, OneMemberOfASolidBlock) {
     EXPECT_EQ(budget.skip_budget, ArchiveLimits{}.extract_bytes - 8000);
 
     budget.wanted_path = "absent.txt";
-    EXPECT_TRUE(read_archive_entries(path("solid.7z"), archive_format::seven_z, std::nullopt, budget,
+    EXPECT_TRUE(read_archive_entries(path("solid.7z"), ArchiveFormat::SevenZ, std::nullopt, budget,
                                      [](std::uint64_t, const MemberInfo&) -> MemberAction { return SkipMember{}; }));
 }
 
 TEST_F(SevenZipArchives, DamagedOrGreedyArchives) {
     temp.write_file("not.7z", "7z but not really");
-    EXPECT_EQ(list("not.7z"), std::unexpected(ArchiveError::unreadable_because(std::string(sevenz_text::not_7z))));
+    EXPECT_EQ(list("not.7z"), std::unexpected(ArchiveError::unreadable_because(text::sevenz_signature_missing)));
 
     // A flipped byte in the packed data fails its check.
     archive_test::run_in_tree(temp, {"7zz", "a", "-bd", "-mx0", path("flip.7z"), "docs/deep/data.bin"});
     std::string bytes = vorna::testing::read_file(temp / "flip.7z");
     bytes[32 + 100] ^= 1;
     temp.write_file("flip.7z", bytes);
-    EXPECT_EQ(read_all("flip.7z"), std::unexpected(ArchiveError::unreadable_because(std::string(sevenz_text::bad_crc))));
+    EXPECT_EQ(read_all("flip.7z"), std::unexpected(ArchiveError::unreadable_because(text::sevenz_item_crc_mismatch)));
 
     // PPMd and BCJ2 blocks list, but their data is not decoded.
     pack("ppmd.7z", {"-m0=PPMd"});
     EXPECT_TRUE(list("ppmd.7z"));
     EXPECT_EQ(read_all("ppmd.7z"),
-              std::unexpected(ArchiveError::unreadable_because(std::string(sevenz_text::unsupported_method))));
+              std::unexpected(ArchiveError::unreadable_because(text::sevenz_method_unsupported)));
 
     // A header that declares a 4 GiB dictionary fails before the decoder takes memory.
     pack("greedy.7z", {"-mhc=off", "-m0=LZMA2"});

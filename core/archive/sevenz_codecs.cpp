@@ -1,4 +1,5 @@
 #include "core/archive/sevenz_codecs.h"
+#include "core/text/text_ids.h"
 
 #include <lzma.h>
 #include <openssl/evp.h>
@@ -16,8 +17,13 @@ namespace {
 
 using Failure = SevenZipCodecFailure;
 
+std::unexpected<Failure> codec_fail(Failure::Kind kind, TextId why) {
+    return std::unexpected(Failure{.kind = kind, .error = text_error(ErrorKind::InvalidData, why)});
+}
+
+// A failure the kind alone tells, or one of the library's own.
 std::unexpected<Failure> codec_fail(Failure::Kind kind, std::string_view text) {
-    return std::unexpected(Failure{.kind = kind, .text = std::string(text)});
+    return std::unexpected(Failure{.kind = kind, .error = FsError::with_message(ErrorKind::InvalidData, text)});
 }
 
 // At most `size` bytes of a reader.
@@ -29,7 +35,7 @@ public:
         if (wanted == 0) return 0;
         auto n = inner_.read(into.first(wanted));
         if (!n) return n;
-        if (*n == 0) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
+        if (*n == 0) return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
         left_ -= *n;
         return n;
     }
@@ -66,11 +72,11 @@ public:
             if (status != LZMA_OK && status != LZMA_STREAM_END) {
                 if (status == LZMA_MEMLIMIT_ERROR || status == LZMA_MEM_ERROR)
                     return message_fail(ErrorKind::OutOfMemory, "needed memory too big for mem_limit_kb");
-                return message_fail(ErrorKind::InvalidData, sevenz_text::data_error);
+                return text_fail(ErrorKind::InvalidData, text::sevenz_data_invalid);
             }
             if (produced > 0) return produced;
             if (status == LZMA_STREAM_END || input_.exhausted())
-                return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
+                return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
         }
     }
 
@@ -105,14 +111,14 @@ public:
                 auto n = packed_.read(std::span(cipher).subspan(got));
                 if (!n) return std::unexpected(n.error());
                 if (*n == 0) {
-                    if (got == 0 || got % 16 != 0) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
+                    if (got == 0 || got % 16 != 0) return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
                     break;
                 }
                 got += *n;
             }
             int produced = 0;
             if (EVP_DecryptUpdate(context_, plain_.data(), &produced, cipher.data(), static_cast<int>(got)) != 1)
-                return message_fail(ErrorKind::InvalidData, sevenz_text::data_error);
+                return text_fail(ErrorKind::InvalidData, text::sevenz_data_invalid);
             at_ = 0;
             length_ = static_cast<std::size_t>(produced);
         }
@@ -206,17 +212,17 @@ SevenZipChain::open(ByteReader& packed, const std::vector<Link>& chain, const st
         if (std::ranges::equal(coder.id, sevenz_method::aes)) {
             if (!password) return codec_fail(Failure::Kind::PasswordRequired, "password required");
             const auto& p = coder.properties;
-            if (p.empty()) return codec_fail(Failure::Kind::Broken, sevenz_text::bad_properties);
+            if (p.empty()) return codec_fail(Failure::Kind::Broken, text::sevenz_properties_invalid);
             const unsigned power = p[0] & 0x3F;
             std::size_t salt_size = 0;
             std::size_t iv_size = 0;
             if (p[0] & 0xC0) {
-                if (p.size() < 2) return codec_fail(Failure::Kind::Broken, sevenz_text::bad_properties);
+                if (p.size() < 2) return codec_fail(Failure::Kind::Broken, text::sevenz_properties_invalid);
                 salt_size = ((p[0] >> 7) & 1) + (p[1] >> 4);
                 iv_size = ((p[0] >> 6) & 1) + (p[1] & 0x0F);
             }
             if (p.size() < 2 + salt_size + iv_size || (power > 24 && power != 0x3F))
-                return codec_fail(Failure::Kind::Broken, sevenz_text::bad_properties);
+                return codec_fail(Failure::Kind::Broken, text::sevenz_properties_invalid);
             std::array<std::uint8_t, 16> iv{};
             std::copy_n(p.begin() + 2 + static_cast<std::ptrdiff_t>(salt_size), iv_size, iv.begin());
             const auto key = sevenz_aes_key(std::span(p).subspan(2, salt_size), *password, power);
@@ -230,7 +236,7 @@ SevenZipChain::open(ByteReader& packed, const std::vector<Link>& chain, const st
         // An LZMA coder with the filters stacked on it, as one raw decoder.
         const auto last = filter_of(coder.id);
         if (!last || (*last != LZMA_FILTER_LZMA1 && *last != LZMA_FILTER_LZMA2))
-            return codec_fail(Failure::Kind::Unsupported, sevenz_text::unsupported_method);
+            return codec_fail(Failure::Kind::Unsupported, text::sevenz_method_unsupported);
         std::size_t first = at - 1;
         while (first > 0) {
             const auto filter = filter_of(chain[first - 1].coder->id);
@@ -238,7 +244,7 @@ SevenZipChain::open(ByteReader& packed, const std::vector<Link>& chain, const st
             --first;
         }
         std::array<lzma_filter, LZMA_FILTERS_MAX + 1> filters{};
-        if (at - first > LZMA_FILTERS_MAX) return codec_fail(Failure::Kind::Unsupported, sevenz_text::unsupported_method);
+        if (at - first > LZMA_FILTERS_MAX) return codec_fail(Failure::Kind::Unsupported, text::sevenz_method_unsupported);
         std::size_t count = 0;
         bool ok = true;
         for (std::size_t i = first; i < at; ++i) {
@@ -263,9 +269,9 @@ SevenZipChain::open(ByteReader& packed, const std::vector<Link>& chain, const st
         const bool started = ok && needed <= memory_limit &&
                              lzma_raw_decoder(&reader->stream(), filters.data()) == LZMA_OK;
         for (std::size_t i = 0; i < count; ++i) free(filters[i].options);
-        if (!ok || needed == UINT64_MAX) return codec_fail(Failure::Kind::Broken, sevenz_text::bad_properties);
+        if (!ok || needed == UINT64_MAX) return codec_fail(Failure::Kind::Broken, text::sevenz_properties_invalid);
         if (needed > memory_limit) return codec_fail(Failure::Kind::MemoryLimit, "needed memory too big for mem_limit_kb");
-        if (!started) return codec_fail(Failure::Kind::Broken, sevenz_text::bad_properties);
+        if (!started) return codec_fail(Failure::Kind::Broken, text::sevenz_properties_invalid);
         keep.push_back(std::move(reader));
         below = keep.back().get();
         at = first;

@@ -39,7 +39,7 @@ inline constexpr std::array<std::uint8_t, 4> aes = {0x06, 0xF1, 0x07, 0x01};
 struct SevenZipCodecFailure {
     enum class Kind : std::uint8_t { Unsupported, MemoryLimit, PasswordRequired, Broken };
     Kind kind = Kind::Broken;
-    std::string text;
+    FsError error;
 };
 
 // Builds the reader of one chain of single-stream coders, listed from the
@@ -60,11 +60,5 @@ public:
 // round number.
 std::vector<std::uint8_t> sevenz_aes_key(std::span<const std::uint8_t> salt, std::string_view password,
                                          unsigned power);
-
-namespace sevenz_text {
-inline constexpr std::string_view unsupported_method = "지원하지 않는 7z 압축 방식";
-inline constexpr std::string_view bad_properties = "7z 압축 속성이 올바르지 않음";
-inline constexpr std::string_view data_error = "7z 데이터가 올바르지 않음";
-} // namespace sevenz_text
 
 } // namespace vorna::core

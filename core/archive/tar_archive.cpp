@@ -1,4 +1,5 @@
 #include "core/archive/tar_archive.h"
+#include "core/text/text_ids.h"
 
 #include <algorithm>
 #include <array>
@@ -24,7 +25,7 @@ namespace {
 constexpr std::size_t tar_block = 512;
 constexpr std::size_t tar_piece = 8192;
 
-FsError tar_invalid(std::string_view text) { return invalid_data_text(text); }
+FsError tar_invalid(TextId text) { return invalid_data_text(text); }
 
 std::string_view tar_field_text(std::span<const std::uint8_t> field) {
     const auto* begin = reinterpret_cast<const char*>(field.data());
@@ -90,25 +91,25 @@ struct PaxValues {
 FsResult<void> apply_pax_records(std::string_view records, PaxValues& values) {
     while (!records.empty()) {
         const std::size_t space = records.find(' ');
-        if (space == std::string_view::npos || space == 0) return fs_fail(tar_invalid(tar_text::bad_extension));
+        if (space == std::string_view::npos || space == 0) return fs_fail(tar_invalid(text::tar_extended_header_invalid));
         std::uint64_t length = 0;
         for (char c : records.substr(0, space)) {
-            if (c < '0' || c > '9' || length > records.size()) return fs_fail(tar_invalid(tar_text::bad_extension));
+            if (c < '0' || c > '9' || length > records.size()) return fs_fail(tar_invalid(text::tar_extended_header_invalid));
             length = length * 10 + static_cast<std::uint64_t>(c - '0');
         }
         if (length <= space + 1 || length > records.size() || records[length - 1] != '\n')
-            return fs_fail(tar_invalid(tar_text::bad_extension));
+            return fs_fail(tar_invalid(text::tar_extended_header_invalid));
         const std::string_view record = records.substr(space + 1, length - space - 2);
         records.remove_prefix(length);
         const std::size_t equals = record.find('=');
-        if (equals == std::string_view::npos) return fs_fail(tar_invalid(tar_text::bad_extension));
+        if (equals == std::string_view::npos) return fs_fail(tar_invalid(text::tar_extended_header_invalid));
         const std::string_view key = record.substr(0, equals);
         const std::string_view value = record.substr(equals + 1);
         if (key == "path") {
             values.path = std::string(value);
         } else if (key == "size") {
             auto size = parse_unsigned(value, 10);
-            if (!size) return fs_fail(tar_invalid(tar_text::bad_extension));
+            if (!size) return fs_fail(tar_invalid(text::tar_extended_header_invalid));
             values.size = *size;
         }
     }
@@ -165,7 +166,7 @@ FsResult<bool> TarStream::read_block(std::span<std::uint8_t, tar_block> block) {
     auto got = read_up_to(source_, block);
     if (!got) return std::unexpected(got.error());
     if (*got == 0) return false;
-    if (*got < block.size()) return fs_fail(unexpected_eof_text(tar_text::cut_header));
+    if (*got < block.size()) return fs_fail(unexpected_eof_text(text::tar_header_cut));
     return true;
 }
 
@@ -177,7 +178,7 @@ FsResult<void> TarStream::skip(std::uint64_t count) {
             if (n.error().kind == ErrorKind::Interrupted) continue;
             return std::unexpected(n.error());
         }
-        if (*n == 0) return fs_fail(unexpected_eof_text(tar_text::cut_header));
+        if (*n == 0) return fs_fail(unexpected_eof_text(text::tar_header_cut));
         count -= *n;
     }
     return {};
@@ -194,7 +195,7 @@ FsResult<std::string> TarStream::read_long_text(std::uint64_t size) {
             if (n.error().kind == ErrorKind::Interrupted) continue;
             return std::unexpected(n.error());
         }
-        if (*n == 0) return fs_fail(unexpected_eof_text(tar_text::cut_header));
+        if (*n == 0) return fs_fail(unexpected_eof_text(text::tar_header_cut));
         text.append(reinterpret_cast<const char*>(scratch.data()), *n);
         left -= *n;
     }
@@ -221,9 +222,9 @@ FsResult<std::optional<TarHeader>> TarStream::next() {
         auto read = read_block(block);
         if (!read) return std::unexpected(read.error());
         if (!*read || is_zero_block(block)) return std::nullopt;
-        if (!checksum_matches(block)) return fs_fail(tar_invalid(tar_text::bad_checksum));
+        if (!checksum_matches(block)) return fs_fail(tar_invalid(text::tar_checksum_mismatch));
         const auto size = parse_number(std::span(block).subspan(124, 12));
-        if (!size) return fs_fail(tar_invalid(tar_text::bad_number));
+        if (!size) return fs_fail(tar_invalid(text::tar_number_invalid));
         const char type = static_cast<char>(block[156]);
         if (type == 'L' || type == 'K' || type == 'x' || type == 'g') {
             auto text = read_long_text(*size);
@@ -285,38 +286,40 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
                      .recorded_error = std::nullopt};
     auto fd = open_archive_file(path);
     if (!fd) return std::unexpected(ArchiveError::from_io(fd.error()));
-    if (!is_tar_format(format))
+    const ArchiveFormatRow* row = archive_format_row(format);
+    if (row == nullptr || row->reader != ArchiveReader::Tar)
         return std::unexpected(ArchiveError::of(ArchiveError::Kind::UnsupportedFormat));
 
     FileSource file(fd->get());
     SourceRangeReader whole(file, 0, std::numeric_limits<std::uint64_t>::max());
-    const bool decoded_ahead = format != archive_format::tar && format != archive_format::tar_zst;
+    const bool decoded_ahead = row->compression != TarCompression::None && row->compression != TarCompression::Zstd;
     CountingReader buffered(whole, decoded_ahead ? nullptr : byte_counter);
 
     const std::uint64_t memory_limit = limits.decoder_memory_kib * 1024;
     std::unique_ptr<ByteReader> layer;
     InflateReader* gzip = nullptr;
-    switch (format) {
-    case archive_format::tar_gz: {
+    switch (row->compression) {
+    case TarCompression::None: break;
+    case TarCompression::Gzip: {
         auto inflate = std::make_unique<InflateReader>(buffered, InflateReader::Framing::GzipMembers);
         gzip = inflate.get();
         layer = std::move(inflate);
         break;
     }
-    case archive_format::tar_bz2: layer = std::make_unique<Bzip2Reader>(buffered); break;
-    case archive_format::tar_xz: {
+    case TarCompression::Bzip2: layer = std::make_unique<Bzip2Reader>(buffered); break;
+    case TarCompression::Xz: {
         auto xz = LzmaReader::open_xz(buffered, memory_limit);
         if (!xz) return std::unexpected(ArchiveError::from_read_error(xz.error()));
         layer = std::move(*xz);
         break;
     }
-    case archive_format::tar_zst: {
+    case TarCompression::Zstd: {
         auto zstd = ZstdReader::open(buffered);
         if (!zstd) return std::unexpected(ArchiveError::unreadable(zstd.error()));
         layer = std::move(*zstd);
         break;
     }
-    case archive_format::tar_lzma: {
+    case TarCompression::Lzma: {
         auto lzma = LzmaReader::open_lzma_alone(buffered, memory_limit);
         if (!lzma) {
             if (lzma.error().kind == ErrorKind::OutOfMemory)
@@ -326,13 +329,12 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
         layer = std::move(*lzma);
         break;
     }
-    case archive_format::tar_z: {
+    case TarCompression::UnixCompress: {
         auto lzw = LzwReader::open(buffered);
         if (!lzw) return std::unexpected(ArchiveError::unreadable(lzw.error()));
         layer = std::move(*lzw);
         break;
     }
-    default: break;
     }
     // The slower decoders run ahead of the walk, which otherwise waits for
     // them between the writes of the member data it hands out. Zstandard

@@ -60,9 +60,10 @@ private:
     std::uint64_t padding_ = 0;
 };
 
-// Plain tar and its compressed forms (format codes 1 to 7).
+// Plain tar and its compressed forms.
 inline bool is_tar_format(ArchiveFormat format) {
-    return format >= archive_format::tar && format <= archive_format::tar_z;
+    const ArchiveFormatRow* row = archive_format_row(format);
+    return row != nullptr && row->reader == ArchiveReader::Tar;
 }
 
 using TarStopTest = std::function<bool()>;
@@ -75,13 +76,5 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
                                                    std::shared_ptr<std::atomic<std::uint64_t>> byte_counter,
                                                    const CancelFlag& cancel, const TarStopTest& stop,
                                                    const TarVisitor& visitor);
-
-namespace tar_text {
-inline constexpr std::string_view cut_header = "tar 헤더가 잘려 있음";
-inline constexpr std::string_view bad_checksum = "tar 헤더의 검사합이 맞지 않음";
-inline constexpr std::string_view bad_number = "tar 헤더의 숫자가 올바르지 않음";
-inline constexpr std::string_view bad_extension = "tar 확장 헤더가 올바르지 않음";
-inline constexpr std::string_view member_cut = "항목 내용이 잘려 있습니다.";
-} // namespace tar_text
 
 } // namespace vorna::core

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "core/text/text_ids.h"
 #include <zlib.h>
 
 #include "testing/archive_tree.h"
@@ -92,11 +94,11 @@ std::string gzipped(std::string_view data) {
 }
 
 // What zlib makes of one gzip member when it checks everything itself as it
-// decodes: the bytes it gives out, then its error text (the cut text when the
-// data stops early), if any.
+// decodes: the bytes it gives out, then the error the walk must give (the cut
+// text when the data stops early, else zlib's own), if any.
 struct Verdict {
     std::string decoded;
-    std::optional<std::string> error;
+    std::optional<ArchiveError> error;
 };
 Verdict zlib_verdict(std::string_view gz) {
     Verdict verdict;
@@ -112,9 +114,9 @@ Verdict zlib_verdict(std::string_view gz) {
         verdict.decoded.append(out.data(), out.size() - stream.avail_out);
         if (status == Z_STREAM_END) break;
         if (status == Z_BUF_ERROR)
-            verdict.error = std::string(compressed_data_cut);
+            verdict.error = ArchiveError::unreadable_because(text::compressed_data_cut);
         else if (status != Z_OK)
-            verdict.error = stream.msg;
+            verdict.error = ArchiveError::unreadable_because(stream.msg);
         if (verdict.error) break;
     }
     inflateEnd(&stream);
@@ -186,7 +188,7 @@ TEST_F(TarWalk, NamesFromGnuLongNamesPaxAndUstarPrefix) {
                                   return header + padded("abc");
                               }() +
                               end_blocks;
-    const Walk seen = walk("names.tar", archive_format::tar, bytes);
+    const Walk seen = walk("names.tar", ArchiveFormat::Tar, bytes);
     ASSERT_FALSE(seen.error) << seen.error->message(UiLanguage::English);
     EXPECT_EQ(paths(seen), (std::vector<std::string>{long_name, "pax/이름.txt", "prefix/name.txt"}));
     EXPECT_EQ(seen.data, (std::vector<std::string>{"one", "xy", "abc"}));
@@ -201,7 +203,7 @@ TEST_F(TarWalk, KindsSizesAndTheEndOfTheArchive) {
                               tar_member("contiguous", "c", '7') +
                               tar_header("binary-size", 5, '0', huge_size) + padded("12345") + end_blocks +
                               tar_member("after-the-end", "x");
-    const Walk seen = walk("kinds.tar", archive_format::tar, bytes);
+    const Walk seen = walk("kinds.tar", ArchiveFormat::Tar, bytes);
     ASSERT_FALSE(seen.error);
     ASSERT_EQ(paths(seen), (std::vector<std::string>{"dir/", "link", "contiguous", "binary-size"}));
     EXPECT_TRUE(seen.members[0].is_dir);
@@ -209,7 +211,7 @@ TEST_F(TarWalk, KindsSizesAndTheEndOfTheArchive) {
     EXPECT_FALSE(seen.members[2].is_file);
     EXPECT_EQ(seen.data[3], "12345");
 
-    EXPECT_TRUE(walk("empty.tar", archive_format::tar, "").members.empty());
+    EXPECT_TRUE(walk("empty.tar", ArchiveFormat::Tar, "").members.empty());
 }
 
 // The top folder as `tar -c .` names it is no member; a ".." folder still is
@@ -217,7 +219,7 @@ TEST_F(TarWalk, KindsSizesAndTheEndOfTheArchive) {
 TEST_F(TarWalk, TheArchivesOwnTopIsNoMember) {
     const std::string bytes = tar_member("./", "", '5') + tar_member(".", "", '5') + tar_member("./a.txt", "a") +
                               tar_member("../", "", '5') + end_blocks;
-    const Walk seen = walk("dot.tar", archive_format::tar, bytes);
+    const Walk seen = walk("dot.tar", ArchiveFormat::Tar, bytes);
     ASSERT_FALSE(seen.error);
     EXPECT_EQ(paths(seen), (std::vector<std::string>{"./a.txt", "../"}));
 }
@@ -230,21 +232,21 @@ TEST_F(TarWalk, DamagedHeadersAreUnreadable) {
     struct Case {
         std::string what;
         std::string bytes;
-        std::string_view why;
+        TextId why;
     };
     const Case cases[] = {
-        {"checksum", bad_checksum, tar_text::bad_checksum},
-        {"base-256 overflow", tar_header("big", 0, '0', overflow) + end_blocks, tar_text::bad_number},
-        {"octal garbage", tar_header("big", 0, '0', "12x") + end_blocks, tar_text::bad_number},
-        {"cut header", tar_member("a", "1").substr(0, 300) + std::string(1, 'x'), tar_text::cut_header},
+        {"checksum", bad_checksum, text::tar_checksum_mismatch},
+        {"base-256 overflow", tar_header("big", 0, '0', overflow) + end_blocks, text::tar_number_invalid},
+        {"octal garbage", tar_header("big", 0, '0', "12x") + end_blocks, text::tar_number_invalid},
+        {"cut header", tar_member("a", "1").substr(0, 300) + std::string(1, 'x'), text::tar_header_cut},
         {"bad pax record", tar_member("x", "99 path=a\n", 'x') + tar_member("a", "") + end_blocks,
-         tar_text::bad_extension},
+         text::tar_extended_header_invalid},
     };
     for (const Case& c : cases) {
         // A cut header block is cut; a fuller one is damaged.
-        const Walk seen = walk("bad.tar", archive_format::tar, c.bytes);
+        const Walk seen = walk("bad.tar", ArchiveFormat::Tar, c.bytes);
         ASSERT_TRUE(seen.error) << c.what;
-        EXPECT_EQ(*seen.error, ArchiveError::unreadable_because(std::string(c.why))) << c.what;
+        EXPECT_EQ(*seen.error, ArchiveError::unreadable_because(c.why)) << c.what;
     }
 }
 
@@ -262,21 +264,21 @@ TEST_F(TarWalk, CancelStopAndVisitorErrorsEndTheWalk) {
         return {};
     };
     auto cancel = std::make_shared<std::atomic<bool>>(true);
-    EXPECT_EQ(read_tar_archive(path, archive_format::tar, nullptr, cancel, [&] { return ++stops, false; }, count),
+    EXPECT_EQ(read_tar_archive(path, ArchiveFormat::Tar, nullptr, cancel, [&] { return ++stops, false; }, count),
               std::unexpected(ArchiveError::of(Kind::Cancelled)));
     EXPECT_EQ(visits + stops, 0);
 
     cancel->store(false);
-    EXPECT_TRUE(read_tar_archive(path, archive_format::tar, nullptr, cancel, [] { return true; }, count));
+    EXPECT_TRUE(read_tar_archive(path, ArchiveFormat::Tar, nullptr, cancel, [] { return true; }, count));
     EXPECT_EQ(visits, 0);
 
-    EXPECT_EQ(read_tar_archive(path, archive_format::tar, nullptr, cancel, nullptr, count),
+    EXPECT_EQ(read_tar_archive(path, ArchiveFormat::Tar, nullptr, cancel, nullptr, count),
               std::unexpected(ArchiveError::of(Kind::NotAFile)));
     EXPECT_EQ(visits, 3);
 
     // Cancelled by the visitor during the second member: the walk stops after it.
     visits = 0;
-    EXPECT_EQ(read_tar_archive(path, archive_format::tar, nullptr, cancel, nullptr,
+    EXPECT_EQ(read_tar_archive(path, ArchiveFormat::Tar, nullptr, cancel, nullptr,
                                [&](std::uint64_t, const MemberInfo&, ByteReader&,
                                    LimitState&) -> std::expected<void, ArchiveError> {
                                    if (++visits == 2) cancel->store(true);
@@ -291,29 +293,32 @@ TEST_F(TarWalk, OpeningAndFormatFailures) {
     auto none = [](std::uint64_t, const MemberInfo&, ByteReader&, LimitState&) -> std::expected<void, ArchiveError> {
         return {};
     };
-    EXPECT_EQ(read_tar_archive((temp / "missing.tar").string(), archive_format::tar, nullptr, cancel, nullptr, none),
+    EXPECT_EQ(read_tar_archive((temp / "missing.tar").string(), ArchiveFormat::Tar, nullptr, cancel, nullptr, none),
               std::unexpected(ArchiveError::of(Kind::NotFound)));
     temp.write_file("t.7z", "x");
-    EXPECT_EQ(read_tar_archive((temp / "t.7z").string(), archive_format::seven_z, nullptr, cancel, nullptr, none),
+    EXPECT_EQ(read_tar_archive((temp / "t.7z").string(), ArchiveFormat::SevenZ, nullptr, cancel, nullptr, none),
               std::unexpected(ArchiveError::of(Kind::UnsupportedFormat)));
 
     // A 512 MiB dictionary asks too much; five bytes are not even a header.
     const std::string lzma_header("\x5d\x00\x00\x00\x20\xff\xff\xff\xff\xff\xff\xff\xff", 13);
-    EXPECT_EQ(walk("big.tar.lzma", archive_format::tar_lzma, lzma_header).error, ArchiveError::of(Kind::SizeLimit));
-    EXPECT_EQ(walk("short.tar.lzma", archive_format::tar_lzma, lzma_header.substr(0, 5)).error->kind,
+    EXPECT_EQ(walk("big.tar.lzma", ArchiveFormat::TarLzma, lzma_header).error, ArchiveError::of(Kind::SizeLimit));
+    EXPECT_EQ(walk("short.tar.lzma", ArchiveFormat::TarLzma, lzma_header.substr(0, 5)).error->kind,
               Kind::Unreadable);
 
     // Zstandard: a 256 MiB window, and a stream that starts with a skippable frame.
     const std::string big_window("\x28\xb5\x2f\xfd\x00\x90\x00\x00\x00", 9);
     const std::string skippable("\x50\x2a\x4d\x18\x00\x00\x00\x00", 8);
-    EXPECT_EQ(walk("big.tar.zst", archive_format::tar_zst, big_window).error,
+    EXPECT_EQ(walk("big.tar.zst", ArchiveFormat::TarZst, big_window).error,
               ArchiveError::unreadable_because("Frame requires too much memory for decoding"));
-    EXPECT_EQ(walk("skip.tar.zst", archive_format::tar_zst, skippable).error,
+    EXPECT_EQ(walk("skip.tar.zst", ArchiveFormat::TarZst, skippable).error,
               ArchiveError::unreadable_because("Unknown frame descriptor"));
-    EXPECT_EQ(walk("w.tar.Z", archive_format::tar_z, std::string("\x1f\x9d\x91", 3)).error,
-              ArchiveError::unreadable_because(std::string(lzw_text::bad_width)));
-    EXPECT_EQ(walk("bad.tar.gz", archive_format::tar_gz, std::string("\x1f\x8b\x08\x00garbage-garbage", 19)).error->kind,
+    EXPECT_EQ(walk("w.tar.Z", ArchiveFormat::TarZ, std::string("\x1f\x9d\x91", 3)).error,
+              ArchiveError::unreadable_because(text::compress_width_unsupported));
+    EXPECT_EQ(walk("bad.tar.gz", ArchiveFormat::TarGz, std::string("\x1f\x8b\x08\x00garbage-garbage", 19)).error->kind,
               Kind::Unreadable);
+    // An empty compressed file is cut short, not an empty archive, as gzip and bzip2 say.
+    for (const ArchiveFormat format : {ArchiveFormat::TarGz, ArchiveFormat::TarBz2, ArchiveFormat::TarXz})
+        EXPECT_EQ(walk("empty", format, "").error, ArchiveError::unreadable_because(text::compressed_data_cut)) << int(format);
 }
 
 // Parallel compressors write several gzip members or Zstandard frames; bzip2
@@ -326,10 +331,10 @@ TEST_F(TarWalk, ConcatenatedStreamsAreReadToTheEnd) {
         ArchiveFormat format;
         std::vector<std::string> command;
     };
-    const Layer layers[] = {{".gz", archive_format::tar_gz, {"gzip", "-kn"}},
-                            {".bz2", archive_format::tar_bz2, {"bzip2", "-k"}},
-                            {".xz", archive_format::tar_xz, {"xz", "-k"}},
-                            {".zst", archive_format::tar_zst, {"zstd", "-q"}}};
+    const Layer layers[] = {{".gz", ArchiveFormat::TarGz, {"gzip", "-kn"}},
+                            {".bz2", ArchiveFormat::TarBz2, {"bzip2", "-k"}},
+                            {".xz", ArchiveFormat::TarXz, {"xz", "-k"}},
+                            {".zst", ArchiveFormat::TarZst, {"zstd", "-q"}}};
     for (const Layer& layer : layers) {
         for (const char* part : {"part1.tar", "part2.tar"}) {
             auto argv = layer.command;
@@ -349,7 +354,7 @@ TEST_F(TarWalk, ConcatenatedStreamsAreReadToTheEnd) {
 TEST_F(TarWalk, HeadersBetweenMembersAreBoundedAndSoIsTheStream) {
     // An extended header of 40 MiB passes the 32 MiB allowed between members.
     const std::string path_record = pax_record("path", std::string(40 << 20, 'p'));
-    const Walk seen = walk("long.tar", archive_format::tar, pax_member(path_record, "x", "") + end_blocks);
+    const Walk seen = walk("long.tar", ArchiveFormat::Tar, pax_member(path_record, "x", "") + end_blocks);
     EXPECT_TRUE(seen.members.empty());
     EXPECT_EQ(seen.error, ArchiveError::of(Kind::SizeLimit));
 }
@@ -385,8 +390,8 @@ TEST_F(TarWalk, DamagedGzipEndsAsTheDecoderJudgesIt) {
     for (const Case& c : cases) {
         const Verdict verdict = zlib_verdict(c.bytes);
         ASSERT_TRUE(verdict.error) << c.what;
-        const Walk seen = walk("damaged.tar.gz", archive_format::tar_gz, c.bytes);
-        EXPECT_EQ(seen.error, ArchiveError::unreadable_because(*verdict.error)) << c.what;
+        const Walk seen = walk("damaged.tar.gz", ArchiveFormat::TarGz, c.bytes);
+        EXPECT_EQ(seen.error, *verdict.error) << c.what;
         const std::string given = seen.data.empty() ? "" : seen.data[0];
         EXPECT_TRUE(given.empty() || verdict.decoded.starts_with(tar_header("big.txt", data.size()) + given)) << c.what;
         if (c.checked_at_the_end) EXPECT_LT(given.size(), data.size()) << c.what;
@@ -416,7 +421,7 @@ TEST_F(TarWalk, ManySmallMembersAcrossManyGzipMembers) {
     temp.write_file("many.tar.gz", gz);
     auto counter = std::make_shared<std::atomic<std::uint64_t>>(0);
     const Walk seen =
-        walk_file("many.tar.gz", archive_format::tar_gz, std::make_shared<std::atomic<bool>>(false), nullptr, counter);
+        walk_file("many.tar.gz", ArchiveFormat::TarGz, std::make_shared<std::atomic<bool>>(false), nullptr, counter);
     ASSERT_FALSE(seen.error) << seen.error->message(UiLanguage::English);
     EXPECT_EQ(paths(seen), names);
     EXPECT_EQ(seen.data, contents);
@@ -426,7 +431,7 @@ TEST_F(TarWalk, ManySmallMembersAcrossManyGzipMembers) {
     // member before it whole.
     std::string damaged = gz;
     damaged[member_ends[4] - 8] = static_cast<char>(damaged[member_ends[4] - 8] ^ 0x01);
-    const Walk cut = walk("damaged.tar.gz", archive_format::tar_gz, damaged);
+    const Walk cut = walk("damaged.tar.gz", ArchiveFormat::TarGz, damaged);
     EXPECT_EQ(cut.error, ArchiveError::unreadable_because("incorrect data check"));
     ASSERT_GT(cut.members.size(), 1u);
     ASSERT_LT(cut.members.size(), names.size());
@@ -441,7 +446,7 @@ TEST_F(TarWalk, CancelOrStopWhileTheGzipDecoderRunsAhead) {
     const std::string path = (temp / "big.tar.gz").string();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     int visits = 0;
-    auto result = read_tar_archive(path, archive_format::tar_gz, nullptr, cancel, nullptr,
+    auto result = read_tar_archive(path, ArchiveFormat::TarGz, nullptr, cancel, nullptr,
                                    [&](std::uint64_t, const MemberInfo& member, ByteReader& data,
                                        LimitState& limits) -> std::expected<void, ArchiveError> {
                                        ++visits;
@@ -461,7 +466,7 @@ TEST_F(TarWalk, CancelOrStopWhileTheGzipDecoderRunsAhead) {
     bool stop = false;
     visits = 0;
     EXPECT_TRUE(read_tar_archive(
-        path, archive_format::tar_gz, nullptr, cancel, [&] { return stop; },
+        path, ArchiveFormat::TarGz, nullptr, cancel, [&] { return stop; },
         [&](std::uint64_t, const MemberInfo&, ByteReader&, LimitState&) -> std::expected<void, ArchiveError> {
             ++visits;
             stop = true;

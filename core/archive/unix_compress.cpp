@@ -1,4 +1,5 @@
 #include "core/archive/unix_compress.h"
+#include "core/text/text_ids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,9 +31,9 @@ FsResult<void> read_exact(ByteReader& source, std::span<std::uint8_t> into) {
 FsResult<std::unique_ptr<LzwReader>> LzwReader::open(ByteReader& source) {
     std::array<std::uint8_t, 3> header{};
     if (auto read = read_exact(source, header); !read) return std::unexpected(read.error());
-    if (header[0] != 0x1F || header[1] != 0x9D) return fs_fail(invalid_data_text(lzw_text::not_compress));
+    if (header[0] != 0x1F || header[1] != 0x9D) return fs_fail(invalid_data_text(text::compress_format_missing));
     const unsigned max_width = header[2] & 0x1F;
-    if (max_width < 9 || max_width > 16) return fs_fail(invalid_data_text(lzw_text::bad_width));
+    if (max_width < 9 || max_width > 16) return fs_fail(invalid_data_text(text::compress_width_unsupported));
     return std::unique_ptr<LzwReader>(new LzwReader(source, max_width, (header[2] & 0x80) != 0));
 }
 
@@ -135,7 +136,7 @@ FsResult<std::size_t> LzwReader::read(std::span<std::uint8_t> into) {
             continue;
         }
         if (!previous_) {
-            if (code > 255) return fs_fail(invalid_data_text(lzw_text::bad_first_code));
+            if (code > 255) return fs_fail(invalid_data_text(text::compress_first_code_invalid));
             pending_.push_back(static_cast<std::uint8_t>(code));
             first_byte_ = static_cast<std::uint8_t>(code);
             previous_ = code;
@@ -151,11 +152,11 @@ FsResult<std::size_t> LzwReader::read(std::span<std::uint8_t> into) {
             // the bytes cannot be told apart and none is guessed.
             auto overflow = next_bit();
             if (!overflow) return std::unexpected(overflow.error());
-            if (!*overflow || **overflow) return fs_fail(invalid_data_text(lzw_text::bad_code));
+            if (!*overflow || **overflow) return fs_fail(invalid_data_text(text::compress_code_invalid));
         }
         // With the table full, next code names no slot: no encoder can send
         // it, and following it would leave the table.
-        if (code > next_code_ || code >= table_size) return fs_fail(invalid_data_text(lzw_text::bad_code));
+        if (code > next_code_ || code >= table_size) return fs_fail(invalid_data_text(text::compress_code_invalid));
         std::uint32_t current = code;
         if (code == next_code_) {
             pending_.push_back(first_byte_);

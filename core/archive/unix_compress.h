@@ -55,11 +55,4 @@ private:
     std::size_t input_length_ = 0;
 };
 
-namespace lzw_text {
-inline constexpr std::string_view not_compress = "compress(.Z) 형식이 아님";
-inline constexpr std::string_view bad_width = "지원하지 않는 compress 비트 수";
-inline constexpr std::string_view bad_first_code = "compress 첫 코드가 올바르지 않음";
-inline constexpr std::string_view bad_code = "compress 코드가 올바르지 않음";
-} // namespace lzw_text
-
 } // namespace vorna::core

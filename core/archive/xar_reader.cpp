@@ -1,12 +1,13 @@
 #include "core/archive/xar_reader.h"
-
-#include <zlib.h>
+#include "core/text/text_ids.h"
 
 #include <array>
 #include <limits>
 
 #include "base/utf8.h"
 #include "core/archive/byte_fields.h"
+#include "core/archive/inflate_reader.h"
+#include "core/archive/member_data.h"
 #include "core/archive/member_time.h"
 
 namespace vorna::core {
@@ -18,7 +19,7 @@ constexpr std::uint64_t max_toc = 0x4000000; // 64 MiB
 constexpr std::size_t max_open_elements = 256;
 constexpr std::size_t max_folder_path = 8192;
 
-FsError bad(std::string_view text) { return invalid_data_text(text); }
+FsError bad(TextId text) { return invalid_data_text(text); }
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -100,11 +101,11 @@ public:
         while (true) {
             const std::size_t open = toc_.find('<', at);
             if (open == std::string_view::npos) {
-                if (!elements_.empty()) return fs_fail(bad(xar_text::bad_toc));
+                if (!elements_.empty()) return fs_fail(bad(text::xar_toc_invalid));
                 return std::move(members_);
             }
             const std::size_t close = toc_.find('>', open + 1);
-            if (close == std::string_view::npos) return fs_fail(bad(xar_text::bad_toc));
+            if (close == std::string_view::npos) return fs_fail(bad(text::xar_toc_invalid));
             at = close + 1;
             const std::string_view content = toc_.substr(open + 1, close - open - 1);
             if (content.starts_with('!') || content.starts_with('?')) continue;
@@ -116,7 +117,7 @@ public:
 private:
     FsResult<void> closing_tag(std::string_view rest) {
         const std::string_view name = trim_white_space(rest);
-        if (elements_.empty() || elements_.back() != name) return fs_fail(bad(xar_text::bad_toc));
+        if (elements_.empty() || elements_.back() != name) return fs_fail(bad(text::xar_toc_invalid));
         elements_.pop_back();
         if (name == "file") return finish_member();
         return {};
@@ -146,19 +147,19 @@ private:
                 const std::string& parent_name = members_open_.back().name;
                 folder = parent_folder.empty() ? parent_name : parent_folder + "/" + parent_name;
             }
-            if (folder.size() > max_folder_path) return fs_fail(bad(xar_text::path_too_long));
+            if (folder.size() > max_folder_path) return fs_fail(bad(text::xar_path_too_long));
             folder_paths_.push_back(std::move(folder));
             members_open_.emplace_back();
         }
         if (self_closing) return {};
-        if (elements_.size() >= max_open_elements) return fs_fail(bad(xar_text::too_deep));
+        if (elements_.size() >= max_open_elements) return fs_fail(bad(text::xar_toc_too_deep));
         elements_.emplace_back(name);
         if (name != "name" && name != "type" && name != "mtime" && name != "offset" && name != "length" &&
             name != "size")
             return {};
 
         const std::size_t text_end = toc_.find('<', text_start);
-        if (text_end == std::string_view::npos) return fs_fail(bad(xar_text::bad_toc));
+        if (text_end == std::string_view::npos) return fs_fail(bad(text::xar_toc_invalid));
         if (members_open_.empty()) return {};
         const std::string text = xml_unescape(trim_line_breaks(toc_.substr(text_start, text_end - text_start)));
         std::string_view enclosing;
@@ -171,14 +172,14 @@ private:
         } else if (enclosing == "data") {
             const auto value = decimal(trim_white_space(text));
             if (name == "offset") {
-                if (!value) return fs_fail(bad(xar_text::bad_offset));
+                if (!value) return fs_fail(bad(text::xar_offset_invalid));
                 member.offset = *value;
                 member.has_data = true;
             } else if (name == "length") {
-                if (!value) return fs_fail(bad(xar_text::bad_length));
+                if (!value) return fs_fail(bad(text::xar_length_invalid));
                 member.length = *value;
             } else if (name == "size") {
-                if (!value) return fs_fail(bad(xar_text::bad_size));
+                if (!value) return fs_fail(bad(text::xar_size_invalid));
                 member.size = *value;
             }
         }
@@ -186,7 +187,7 @@ private:
     }
 
     FsResult<void> finish_member() {
-        if (members_open_.empty()) return fs_fail(bad(xar_text::bad_toc));
+        if (members_open_.empty()) return fs_fail(bad(text::xar_toc_invalid));
         MemberState state = std::move(members_open_.back());
         members_open_.pop_back();
         std::string folder;
@@ -197,17 +198,17 @@ private:
         const bool is_dir = state.type == "directory";
         const bool is_file = state.type == "file";
         if (state.offset > std::numeric_limits<std::uint64_t>::max() - heap_start_)
-            return fs_fail(bad(xar_text::bad_offset));
+            return fs_fail(bad(text::xar_offset_invalid));
         const std::uint64_t data_offset = heap_start_ + state.offset;
         if (state.has_data && !is_dir &&
             (state.length > std::numeric_limits<std::uint64_t>::max() - data_offset ||
              data_offset + state.length > file_length_))
-            return fs_fail(unexpected_eof_text(xar_text::data_cut));
+            return fs_fail(unexpected_eof_text(text::xar_member_cut));
         if (state.name.empty()) return {};
         std::optional<MemberEncoding> encoding = MemberEncoding::Stored;
         if (state.has_data) encoding = encoding_of(state.style);
-        if (!encoding) return fs_fail(bad(xar_text::unknown_encoding));
-        if (members_.size() >= max_legacy_members) return fs_fail(bad(legacy_text::too_many));
+        if (!encoding) return fs_fail(bad(text::xar_encoding_unsupported));
+        if (members_.size() >= max_legacy_members) return fs_fail(bad(text::archive_too_many_members));
         std::string path = folder.empty() ? std::move(state.name) : folder + "/" + state.name;
         members_.push_back(LegacyMember{.modified = state.modified,
                                         .path = std::move(path),
@@ -232,49 +233,18 @@ private:
 // The table of contents, inflated with at most one byte more than allowed
 // so that an oversized table is noticed without holding it.
 FsResult<std::string> inflate_toc(ArchiveSource& source, std::uint64_t offset, std::uint64_t length) {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return message_fail(ErrorKind::OutOfMemory, "zlib init failed");
+    SourceRangeReader stored(source, offset, length);
+    InflateReader inflate(stored, InflateReader::Framing::Zlib);
     std::string out;
-    std::array<std::uint8_t, 32768> input{};
     std::array<std::uint8_t, 32768> output{};
-    std::uint64_t left = length;
-    int status = Z_OK;
-    FsResult<std::string> result = out;
-    while (status != Z_STREAM_END && out.size() <= max_toc) {
-        if (stream.avail_in == 0) {
-            if (left == 0) {
-                result = message_fail(ErrorKind::UnexpectedEof, "unexpected end of file");
-                break;
-            }
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(input.size(), left));
-            auto n = source.read_at(offset, std::span(input).first(want));
-            if (!n) {
-                result = std::unexpected(n.error());
-                break;
-            }
-            if (*n == 0) {
-                result = message_fail(ErrorKind::UnexpectedEof, "unexpected end of file");
-                break;
-            }
-            offset += *n;
-            left -= *n;
-            stream.next_in = input.data();
-            stream.avail_in = static_cast<uInt>(*n);
-        }
-        stream.next_out = output.data();
-        stream.avail_out = static_cast<uInt>(output.size());
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            result = message_fail(ErrorKind::InvalidData, stream.msg ? stream.msg : "corrupt deflate stream");
-            break;
-        }
-        const std::size_t produced = output.size() - stream.avail_out;
+    while (out.size() <= max_toc) {
+        auto n = inflate.read(output);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) break;
         out.append(reinterpret_cast<const char*>(output.data()),
-                   std::min<std::size_t>(produced, max_toc + 1 - std::min<std::size_t>(out.size(), max_toc + 1)));
+                   std::min<std::size_t>(*n, max_toc + 1 - out.size()));
     }
-    inflateEnd(&stream);
-    if (!result) return result;
-    if (out.size() > max_toc) return fs_fail(bad(xar_text::toc_too_big));
+    if (out.size() > max_toc) return fs_fail(bad(text::xar_toc_too_large));
     return out;
 }
 
@@ -286,7 +256,7 @@ FsResult<std::vector<LegacyMember>> read_xar_archive(ArchiveSource& source) {
     std::array<std::uint8_t, xar_header_length> header{};
     if (auto read = read_exact_at(source, 0, header); !read) return std::unexpected(read.error());
     if (header[0] != 'x' || header[1] != 'a' || header[2] != 'r' || header[3] != '!')
-        return fs_fail(bad(xar_text::not_xar));
+        return fs_fail(bad(text::xar_not_an_archive));
     const std::uint64_t header_size = be16(header, 4);
     const std::uint64_t compressed = (std::uint64_t{be32(header, 8)} << 32) | be32(header, 12);
     const std::uint64_t uncompressed = (std::uint64_t{be32(header, 16)} << 32) | be32(header, 20);
@@ -294,10 +264,10 @@ FsResult<std::vector<LegacyMember>> read_xar_archive(ArchiveSource& source) {
                                       ? std::numeric_limits<std::uint64_t>::max()
                                       : header_size + compressed;
     if (toc_end > *length || header_size < xar_header_length || uncompressed > max_toc)
-        return fs_fail(bad(xar_text::bad_header));
+        return fs_fail(bad(text::xar_header_invalid));
     auto toc = inflate_toc(source, header_size, compressed);
     if (!toc) return std::unexpected(toc.error());
-    if (!base::is_valid_utf8(*toc)) return fs_fail(bad(xar_text::bad_toc));
+    if (!base::is_valid_utf8(*toc)) return fs_fail(bad(text::xar_toc_invalid));
     return read_xar(*toc, toc_end, *length);
 }
 

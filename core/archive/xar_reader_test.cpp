@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/text/text_ids.h"
+
 #include "core/archive/member_data.h"
 #include "test_support/temp_folder.h"
 
@@ -94,7 +96,7 @@ std::string toc_of(std::string_view files) {
 
 FsResult<std::vector<LegacyMember>> read_xar(std::string_view bytes) {
     MemorySource source(bytes);
-    return read_legacy_archive(archive_format::xar, source);
+    return read_legacy_archive(ArchiveFormat::Xar, source);
 }
 
 TEST(XarReader, FoldersNamesTimesAndOrder) {
@@ -207,7 +209,7 @@ protected:
         const std::string bytes = xar_file(
             toc_of(file_element("f", "file", data_element(0, stored.size(), 0, style))), stored);
         MemorySource source(bytes);
-        auto members = read_legacy_archive(archive_format::xar, source);
+        auto members = read_legacy_archive(ArchiveFormat::Xar, source);
         if (!members) return std::unexpected(ArchiveError::unreadable(members.error()));
         ExtractBudget run;
         run.output_budget = budget;
@@ -235,6 +237,8 @@ TEST_F(XarMemberData, EveryEncoding) {
     EXPECT_EQ(extract("", data), data);
     EXPECT_EQ(extract("application/zlib", zlib_bytes(data)), data);
     EXPECT_EQ(extract("application/x-gzip", zlib_bytes(data, true) + "trailing bytes"), data);
+    // Only a member's first gzip member counts: what follows it is ignored.
+    EXPECT_EQ(extract("application/x-gzip", zlib_bytes(data, true) + zlib_bytes("more", true)), data);
     EXPECT_EQ(extract("application/x-gzip", zlib_bytes(data)), data); // zlib framing under a gzip style
     EXPECT_EQ(extract("application/x-bzip2", bzip2_bytes("first ") + bzip2_bytes(data)), "first " + data);
     EXPECT_EQ(extract("application/x-xz", lzma_bytes(data, true) + lzma_bytes("more", true)), data + "more");
@@ -260,8 +264,13 @@ TEST_F(XarMemberData, Failures) {
     EXPECT_EQ(failure(extract("application/x-xz", greedy_xz)), ArchiveError::of(Kind::SizeLimit));
 
     EXPECT_EQ(failure(extract("application/x-lzma", std::string("\x5d\x00\x00\x01", 4)))->kind, Kind::Unreadable);
+    // Properties past the last valid one (224) are damaged too.
+    EXPECT_EQ(failure(extract("application/x-lzma", std::string("\xe1\x00\x00\x01\x00", 5) + std::string(8, '\xff')))->kind,
+              Kind::Unreadable);
+    EXPECT_EQ(failure(extract("application/x-gzip", zlib_bytes(data, true).substr(0, 60)))->kind, Kind::Unreadable);
     EXPECT_EQ(failure(extract("application/zlib", "\x78\x9c garbage"))->kind, Kind::Unreadable);
     EXPECT_EQ(failure(extract("application/x-bzip2", bzip2_bytes(data).substr(0, 40)))->kind, Kind::Unreadable);
+    EXPECT_EQ(failure(extract("application/x-bzip2", "")), ArchiveError::unreadable_because(text::compressed_data_cut));
     EXPECT_EQ(failure(extract("application/x-xz", lzma_bytes(data, true).substr(0, 60)))->kind, Kind::Unreadable);
 }
 
@@ -276,7 +285,7 @@ TEST_F(XarMemberData, StoredDataCutShortAndCancel) {
                               .is_dir = false, .is_file = true, .encoding = MemberEncoding::Stored};
     auto copied = copy_legacy_entry_data(source, beyond, writer);
     ASSERT_FALSE(copied);
-    EXPECT_EQ(run.take_limit_error(copied.error()), ArchiveError::unreadable_because("항목 내용이 잘려 있음"));
+    EXPECT_EQ(run.take_limit_error(copied.error()), ArchiveError::unreadable_because(text::archive_member_cut));
     EXPECT_EQ(vorna::testing::read_file(target), "6789");
 
     LegacyMember empty = beyond;

@@ -1,4 +1,5 @@
 #include "core/archive/zip_archive.h"
+#include "core/text/text_ids.h"
 
 #include <zlib.h>
 
@@ -29,13 +30,14 @@ constexpr std::size_t end_length = 22;
 constexpr std::size_t central_length = 46;
 constexpr std::size_t local_length = 30;
 
-std::unexpected<ZipError> invalid(std::string_view text) {
-    return std::unexpected(ZipError{.kind = ZipError::Kind::Invalid, .io = {}, .text = std::string(text)});
-}
+ZipError invalid_member(FsError why) { return {.kind = ZipError::Kind::Invalid, .error = std::move(why)}; }
+ZipError invalid_member(TextId why) { return invalid_member(text_error(ErrorKind::InvalidData, why)); }
+
+std::unexpected<ZipError> invalid(TextId why) { return std::unexpected(invalid_member(why)); }
 
 std::unexpected<ZipError> io_failure(const FsError& error) {
-    if (error.kind == ErrorKind::UnexpectedEof) return invalid(zip_text::bad_directory);
-    return std::unexpected(ZipError{.kind = ZipError::Kind::Io, .io = error, .text = {}});
+    if (error.kind == ErrorKind::UnexpectedEof) return invalid(text::zip_central_directory_invalid);
+    return std::unexpected(ZipError{.kind = ZipError::Kind::Io, .error = error});
 }
 
 // Code page 437, the upper half; the lower half is ASCII.
@@ -57,7 +59,7 @@ struct EndRecord {
 };
 
 std::expected<EndRecord, ZipError> find_end_record(ArchiveSource& source, std::uint64_t length) {
-    if (length < end_length) return invalid(zip_text::no_directory);
+    if (length < end_length) return invalid(text::zip_central_directory_not_found);
     const std::uint64_t window = std::min<std::uint64_t>(length, end_length + 0xFFFF);
     std::vector<std::uint8_t> tail(window);
     if (auto read = read_exact_at(source, length - window, tail); !read) return io_failure(read.error());
@@ -66,14 +68,14 @@ std::expected<EndRecord, ZipError> find_end_record(ArchiveSource& source, std::u
         // The comment must fit in what follows.
         if (at + end_length + le16(tail, at + 20) > window) continue;
         if (le16(tail, at + 4) != 0 || le16(tail, at + 6) != 0)
-            return std::unexpected(ZipError{.kind = ZipError::Kind::UnsupportedArchive, .io = {},
-                                            .text = std::string(zip_text::multi_disk)});
+            return std::unexpected(ZipError{.kind = ZipError::Kind::UnsupportedArchive,
+                                            .error = text_error(ErrorKind::Unsupported, text::zip_split_across_disks)});
         return EndRecord{.at = length - window + at,
                          .entries = le16(tail, at + 10),
                          .directory_size = le32(tail, at + 12),
                          .directory_offset = le32(tail, at + 16)};
     }
-    return invalid(zip_text::no_directory);
+    return invalid(text::zip_central_directory_not_found);
 }
 
 // A ZIP64 end record replaces the counts and places it has.
@@ -85,7 +87,7 @@ std::expected<std::optional<EndRecord>, ZipError> find_zip64_end(ArchiveSource& 
     const std::uint64_t record_at = le64(locator, 8);
     std::array<std::uint8_t, 56> record{};
     if (auto read = read_exact_at(source, record_at, record); !read) return io_failure(read.error());
-    if (le32(record, 0) != zip64_end_signature) return invalid(zip_text::bad_directory);
+    if (le32(record, 0) != zip64_end_signature) return invalid(text::zip_central_directory_invalid);
     return EndRecord{.at = record_at,
                      .entries = le64(record, 32),
                      .directory_size = le64(record, 40),
@@ -112,9 +114,9 @@ std::expected<void, ZipError> apply_extra(std::span<const std::uint8_t> extra, Z
             };
             if ((size_in_extra && !take(member.size)) || (compressed_in_extra && !take(member.compressed_size)) ||
                 (offset_in_extra && !take(member.local_header_offset)))
-                return invalid(zip_text::bad_directory);
+                return invalid(text::zip_central_directory_invalid);
         } else if (id == 0x9901) {
-            if (length < 7) return invalid(zip_text::bad_aes);
+            if (length < 7) return invalid(text::zip_aes_info_invalid);
             member.aes = ZipAesInfo{.strength = field[4],
                                     .vendor_version = static_cast<std::uint16_t>(le16(field, 0)),
                                     .method = static_cast<std::uint16_t>(le16(field, 5))};
@@ -160,7 +162,7 @@ public:
         if (*n > 0) {
             if (*n > left_) {
                 ended_ = true;
-                return message_fail(ErrorKind::OutOfMemory, zip_text::longer_than_declared);
+                return text_fail(ErrorKind::OutOfMemory, text::zip_item_longer_than_stated);
             }
             left_ -= *n;
             crc_ = static_cast<std::uint32_t>(::crc32(crc_, into.data(), static_cast<uInt>(*n)));
@@ -176,7 +178,7 @@ public:
                 if (*rest == 0) break;
             }
         }
-        if (expected_crc_ && crc_ != *expected_crc_) return message_fail(ErrorKind::InvalidData, zip_text::bad_crc);
+        if (expected_crc_ && crc_ != *expected_crc_) return text_fail(ErrorKind::InvalidData, text::zip_item_crc_mismatch);
         return 0;
     }
 
@@ -217,9 +219,9 @@ std::expected<std::vector<ZipMember>, ZipError> read_zip_directory(ArchiveSource
     const EndRecord record = zip64->value_or(*end);
     // Data put before the archive (a self-extractor) shifts every offset.
     if (record.directory_size > record.at || record.directory_offset > record.at - record.directory_size)
-        return invalid(zip_text::bad_directory);
+        return invalid(text::zip_central_directory_invalid);
     const std::uint64_t shift = record.at - record.directory_size - record.directory_offset;
-    if (record.entries > record.directory_size / central_length) return invalid(zip_text::bad_directory);
+    if (record.entries > record.directory_size / central_length) return invalid(text::zip_central_directory_invalid);
 
     std::vector<ZipMember> members;
     members.reserve(static_cast<std::size_t>(std::min(record.entries, max_members)));
@@ -228,14 +230,14 @@ std::expected<std::vector<ZipMember>, ZipError> read_zip_directory(ArchiveSource
     std::array<std::uint8_t, central_length> header{};
     std::vector<std::uint8_t> variable;
     for (std::uint64_t i = 0; i < record.entries && members.size() < max_members; ++i) {
-        if (at + central_length > directory_end) return invalid(zip_text::bad_directory);
+        if (at + central_length > directory_end) return invalid(text::zip_central_directory_invalid);
         if (auto read = read_exact_at(source, at, header); !read) return io_failure(read.error());
-        if (le32(header, 0) != central_signature) return invalid(zip_text::bad_directory);
+        if (le32(header, 0) != central_signature) return invalid(text::zip_central_directory_invalid);
         const std::size_t name_length = le16(header, 28);
         const std::size_t extra_length = le16(header, 30);
         const std::size_t comment_length = le16(header, 32);
         if (at + central_length + name_length + extra_length + comment_length > directory_end)
-            return invalid(zip_text::bad_directory);
+            return invalid(text::zip_central_directory_invalid);
         variable.resize(name_length + extra_length);
         if (auto read = read_exact_at(source, at + central_length, variable); !read) return io_failure(read.error());
         ZipMember member;
@@ -277,10 +279,10 @@ open_zip_member(ArchiveSource& source, const ZipMember& member, const std::optio
     std::array<std::uint8_t, local_length> local{};
     if (auto read = read_exact_at(source, member.local_header_offset, local); !read)
         return open_failure(read.error().kind == ErrorKind::UnexpectedEof
-                                ? ZipError{.kind = ZipError::Kind::Invalid, .io = {}, .text = std::string(zip_text::bad_local_header)}
-                                : ZipError{.kind = ZipError::Kind::Io, .io = read.error(), .text = {}});
+                                ? invalid_member(text::zip_item_header_invalid)
+                                : ZipError{.kind = ZipError::Kind::Io, .error = read.error()});
     if (le32(local, 0) != local_signature)
-        return open_failure({.kind = ZipError::Kind::Invalid, .io = {}, .text = std::string(zip_text::bad_local_header)});
+        return open_failure(invalid_member(text::zip_item_header_invalid));
     const std::uint64_t data_at = member.local_header_offset + local_length + le16(local, 26) + le16(local, 28);
     auto stored = std::make_unique<SourceRangeReader>(source, data_at, member.compressed_size);
 
@@ -291,9 +293,9 @@ open_zip_member(ArchiveSource& source, const ZipMember& member, const std::optio
     if (decrypt) {
         bool refused = false;
         if (member.method == 99) {
-            if (!member.aes) return open_failure({.kind = ZipError::Kind::Invalid, .io = {}, .text = std::string(zip_text::bad_aes)});
+            if (!member.aes) return open_failure(invalid_member(text::zip_aes_info_invalid));
             auto aes = ZipAesReader::open(*stored, member.compressed_size, *password, member.aes->strength, refused);
-            if (!aes) return open_failure({.kind = ZipError::Kind::Invalid, .io = {}, .text = aes.error().display_text()});
+            if (!aes) return open_failure(invalid_member(aes.error()));
             cipher = std::move(*aes);
             method = member.aes->method;
             if (member.aes->vendor_version == 2) crc.reset();
@@ -301,12 +303,12 @@ open_zip_member(ArchiveSource& source, const ZipMember& member, const std::optio
             // With a data descriptor the check byte comes from the time, as the CRC was not known yet.
             const auto check = static_cast<std::uint8_t>((member.flags & 0x08) ? member.modified.time >> 8 : member.crc32 >> 24);
             auto classic = ZipCryptoReader::open(*stored, *password, check, refused);
-            if (!classic) return open_failure({.kind = ZipError::Kind::Invalid, .io = {}, .text = classic.error().display_text()});
+            if (!classic) return open_failure(invalid_member(classic.error()));
             cipher = std::move(*classic);
         }
         if (refused)
             return std::unexpected(ZipOpenFailure{
-                .password_refused = true, .error = {.kind = ZipError::Kind::Invalid, .io = {}, .text = "invalid password"}});
+                .password_refused = true, .error = invalid_member(FsError::with_message(ErrorKind::InvalidData, "invalid password"))});
     }
 
     ByteReader& plain = cipher ? *cipher : *stored;
@@ -319,18 +321,18 @@ open_zip_member(ArchiveSource& source, const ZipMember& member, const std::optio
     case 12: decoder = std::make_unique<Bzip2Reader>(plain); break;
     case 93: {
         auto zstd = ZstdReader::open(plain);
-        if (!zstd) return open_failure({.kind = ZipError::Kind::Invalid, .io = {}, .text = zstd.error().display_text()});
+        if (!zstd) return open_failure(invalid_member(zstd.error()));
         decoder = std::move(*zstd);
         break;
     }
     case 95: {
         auto xz = LzmaReader::open_xz(plain, memory_limit);
-        if (!xz) return open_failure({.kind = ZipError::Kind::Invalid, .io = {}, .text = xz.error().display_text()});
+        if (!xz) return open_failure(invalid_member(xz.error()));
         decoder = std::move(*xz);
         break;
     }
     default:
-        return open_failure({.kind = ZipError::Kind::Invalid, .io = {}, .text = std::string(zip_text::bad_method)});
+        return open_failure(invalid_member(text::zip_method_unsupported));
     }
     return std::make_unique<CheckedMemberReader>(std::move(stored), std::move(cipher), std::move(decoder), crc,
                                                  member.size);

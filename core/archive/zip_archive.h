@@ -71,17 +71,4 @@ std::expected<ZipArchive, ArchiveError> open_zip_archive(std::string_view path);
 
 std::string cp437_to_utf8(std::string_view bytes);
 
-namespace zip_text {
-inline constexpr std::string_view no_directory = "ZIP 중앙 디렉터리를 찾을 수 없음";
-inline constexpr std::string_view bad_directory = "ZIP 중앙 디렉터리가 올바르지 않음";
-inline constexpr std::string_view bad_local_header = "ZIP 항목 헤더가 올바르지 않음";
-inline constexpr std::string_view multi_disk = "여러 디스크로 나뉜 ZIP 파일";
-inline constexpr std::string_view bad_crc = "ZIP 항목의 CRC가 맞지 않음";
-inline constexpr std::string_view bad_method = "지원하지 않는 ZIP 압축 방식";
-inline constexpr std::string_view bad_auth_code = "ZIP 항목의 인증 코드가 맞지 않음";
-inline constexpr std::string_view bad_aes = "ZIP AES 정보가 올바르지 않음";
-inline constexpr std::string_view cipher_failure = "암호 라이브러리 오류";
-inline constexpr std::string_view longer_than_declared = "ZIP 항목이 밝힌 크기보다 깁니다.";
-} // namespace zip_text
-
 } // namespace vorna::core

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/text_ids.h"
+
 #include "testing/archive_tree.h"
 
 namespace vorna::core {
@@ -22,7 +24,7 @@ protected:
     std::expected<std::map<std::string, std::string>, ArchiveError>
     read_all(std::string_view name, const std::optional<std::string>& password) const {
         ExtractBudget budget;
-        return archive_test::read_every_file(temp, path(name), archive_format::zip, password, budget);
+        return archive_test::read_every_file(temp, path(name), ArchiveFormat::Zip, password, budget);
     }
 
     // Replaces every occurrence of a byte string in a file (names in both headers, data).
@@ -80,7 +82,7 @@ TEST_F(ZipArchives, PasswordsMissingOrWrong) {
         EXPECT_EQ(read_all(name, "wrong"), std::unexpected(ArchiveError::of(Kind::WrongPassword))) << name;
         // A member the visitor skips needs no password.
         ExtractBudget budget;
-        EXPECT_TRUE(read_archive_entries(path(name), archive_format::zip, std::nullopt, budget,
+        EXPECT_TRUE(read_archive_entries(path(name), ArchiveFormat::Zip, std::nullopt, budget,
                                          [](std::uint64_t, const MemberInfo&) -> MemberAction { return SkipMember{}; }))
             << name;
     }
@@ -107,12 +109,12 @@ TEST_F(ZipArchives, NamesLinksAndOverlaps) {
 
 TEST_F(ZipArchives, DamagedArchivesAreUnreadable) {
     temp.write_file("not.zip", "this is not a zip archive at all");
-    EXPECT_EQ(list("not.zip"), std::unexpected(ArchiveError::unreadable_because(std::string(zip_text::no_directory))));
+    EXPECT_EQ(list("not.zip"), std::unexpected(ArchiveError::unreadable_because(text::zip_central_directory_not_found)));
 
     archive_test::run_in_tree(temp, {"zip", "-q0", path("crc.zip"), "docs/readme.txt"});
     patch("crc.zip", "hello archive", "HELLO archive");
     EXPECT_EQ(read_all("crc.zip", std::nullopt),
-              std::unexpected(ArchiveError::unreadable_because(std::string(zip_text::bad_crc))));
+              std::unexpected(ArchiveError::unreadable_because(text::zip_item_crc_mismatch)));
 
     // AES members carry a code over the encrypted bytes instead of a CRC.
     archive_test::run_in_tree(temp, {"7zz", "a", "-bd", "-tzip", "-mm=Copy", "-mem=AES256", "-pright", path("aes.zip"),
@@ -121,11 +123,11 @@ TEST_F(ZipArchives, DamagedArchivesAreUnreadable) {
     bytes[bytes.size() / 2] ^= 1;
     temp.write_file("aes.zip", bytes);
     EXPECT_EQ(read_all("aes.zip", "right"),
-              std::unexpected(ArchiveError::unreadable_because(std::string(zip_text::bad_auth_code))));
+              std::unexpected(ArchiveError::unreadable_because(text::zip_auth_code_mismatch)));
 
     const std::string whole = vorna::testing::read_file(temp / "crc.zip");
     temp.write_file("cut.zip", whole.substr(0, whole.size() - 30));
-    EXPECT_EQ(list("cut.zip"), std::unexpected(ArchiveError::unreadable_because(std::string(zip_text::no_directory))));
+    EXPECT_EQ(list("cut.zip"), std::unexpected(ArchiveError::unreadable_because(text::zip_central_directory_not_found)));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/archive/zip_crypto.h"
+#include "core/text/text_ids.h"
 
 #include "core/archive/decoder_input.h"
 #include "core/archive/zip_archive.h"
@@ -18,7 +19,7 @@ std::uint32_t crc_step(std::uint32_t crc, std::uint8_t byte) {
     return static_cast<std::uint32_t>(get_crc_table()[(crc ^ byte) & 0xFF]) ^ (crc >> 8);
 }
 
-FsError cipher_failure() { return FsError::with_message(ErrorKind::Other, zip_text::cipher_failure); }
+FsError cipher_failure() { return text_error(ErrorKind::Other, text::cipher_library_failed); }
 
 } // namespace
 
@@ -65,7 +66,7 @@ ZipAesReader::~ZipAesReader() {
 FsResult<std::unique_ptr<ZipAesReader>> ZipAesReader::open(ByteReader& source, std::uint64_t stored_size,
                                                            std::string_view password, std::uint8_t strength,
                                                            bool& refused) {
-    if (strength < 1 || strength > 3) return message_fail(ErrorKind::InvalidData, zip_text::bad_aes);
+    if (strength < 1 || strength > 3) return text_fail(ErrorKind::InvalidData, text::zip_aes_info_invalid);
     const std::size_t key_length = 8 + 8 * std::size_t{strength}; // 16, 24, 32
     const std::size_t salt_length = key_length / 2;
     if (stored_size < salt_length + 2 + 10) return message_fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
@@ -111,7 +112,7 @@ FsResult<void> ZipAesReader::check_code() {
     if (EVP_MAC_final(mac_, computed.data(), &length, computed.size()) != 1 || length < stored.size())
         return fs_fail(cipher_failure());
     if (CRYPTO_memcmp(stored.data(), computed.data(), stored.size()) != 0)
-        return message_fail(ErrorKind::InvalidData, zip_text::bad_auth_code);
+        return text_fail(ErrorKind::InvalidData, text::zip_auth_code_mismatch);
     return {};
 }
 

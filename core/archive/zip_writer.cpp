@@ -1,4 +1,5 @@
 #include "core/archive/zip_writer.h"
+#include "core/text/text_ids.h"
 
 #include "base/utf8.h"
 
@@ -29,11 +30,11 @@ constexpr std::uint32_t unix_regular_file = 0100000;
 constexpr std::uint32_t max32 = 0xFFFFFFFF;
 constexpr std::uint16_t max16 = 0xFFFF;
 
-std::unexpected<ZipError> writer_refusal(std::string_view text) {
-    return std::unexpected(ZipError{.kind = ZipError::Kind::Invalid, .io = {}, .text = std::string(text)});
+std::unexpected<ZipError> writer_refusal(TextId why) {
+    return std::unexpected(ZipError{.kind = ZipError::Kind::Invalid, .error = text_error(ErrorKind::InvalidInput, why)});
 }
 std::unexpected<ZipError> writer_io_failure(FsError error) {
-    return std::unexpected(ZipError{.kind = ZipError::Kind::Io, .io = std::move(error), .text = {}});
+    return std::unexpected(ZipError{.kind = ZipError::Kind::Io, .error = std::move(error)});
 }
 
 // Little-endian record fields, appended in order.
@@ -99,7 +100,7 @@ public:
                 status = deflate(&stream_, flush);
                 if (status == Z_STREAM_ERROR) {
                     failed_ = true;
-                    return message_fail(ErrorKind::Other, zip_writer_text::deflate_failed);
+                    return text_fail(ErrorKind::Other, text::deflate_compression_failed);
                 }
                 const std::size_t made = output_.size() - stream_.avail_out;
                 compressed_ += made;
@@ -151,9 +152,9 @@ FsResult<void> ZipWriter::flush() {
 }
 
 std::expected<void, ZipError> ZipWriter::begin_member(Member member) {
-    if (finished_) return writer_refusal(zip_writer_text::finished);
+    if (finished_) return writer_refusal(text::zip_already_finished);
     if (auto ended = end_file(); !ended) return ended;
-    if (member.name.size() > max16) return writer_refusal(zip_writer_text::name_too_long);
+    if (member.name.size() > max16) return writer_refusal(text::zip_name_too_long);
     member.header_offset = offset_;
 
     // Sizes of a file member follow its data; a large one announces ZIP64 here.
@@ -207,13 +208,13 @@ std::expected<void, ZipError> ZipWriter::start_file(std::string_view name, DosDa
     deflater_ = std::make_unique<Deflater>();
     if (!deflater_->ready()) {
         deflater_.reset();
-        return writer_refusal(zip_writer_text::deflate_failed);
+        return writer_refusal(text::deflate_compression_failed);
     }
     return {};
 }
 
 FsResult<void> ZipWriter::write(std::span<const std::uint8_t> bytes) {
-    if (!deflater_) return message_fail(ErrorKind::Other, zip_writer_text::no_open_member);
+    if (!deflater_) return text_fail(ErrorKind::Other, text::zip_no_item_open);
     return deflater_->feed(bytes, false, [this](std::span<const std::uint8_t> out) { return put(out); });
 }
 
@@ -222,7 +223,7 @@ std::expected<void, ZipError> ZipWriter::end_file() {
     std::unique_ptr<Deflater> deflater = std::move(deflater_);
     auto done = deflater->feed({}, true, [this](std::span<const std::uint8_t> out) { return put(out); });
     if (!done) {
-        if (deflater->failed()) return writer_refusal(zip_writer_text::deflate_failed);
+        if (deflater->failed()) return writer_refusal(text::deflate_compression_failed);
         return writer_io_failure(done.error());
     }
     Member& member = members_.back();
@@ -230,7 +231,7 @@ std::expected<void, ZipError> ZipWriter::end_file() {
     member.size = deflater->size();
     member.compressed = deflater->compressed();
     if (!member.large && (member.size >= max32 || member.compressed >= max32))
-        return writer_refusal(zip_writer_text::needs_zip64);
+        return writer_refusal(text::zip_needs_zip64);
     Record descriptor;
     descriptor.u32(0x08074b50).u32(member.crc);
     if (member.large) descriptor.u64(member.compressed).u64(member.size);
@@ -240,7 +241,7 @@ std::expected<void, ZipError> ZipWriter::end_file() {
 }
 
 std::expected<void, ZipError> ZipWriter::finish() {
-    if (finished_) return writer_refusal(zip_writer_text::finished);
+    if (finished_) return writer_refusal(text::zip_already_finished);
     if (auto ended = end_file(); !ended) return ended;
     finished_ = true;
     if (auto written = write_central_directory(); !written) return written;

@@ -25,14 +25,6 @@
 
 namespace vorna::core {
 
-namespace zip_writer_text {
-inline constexpr std::string_view name_too_long = "ZIP 항목 이름이 너무 깁니다.";
-inline constexpr std::string_view needs_zip64 = "4 GiB를 넘는 ZIP 항목에 큰 파일 표시가 없습니다.";
-inline constexpr std::string_view no_open_member = "내용을 쓸 ZIP 항목이 열려 있지 않습니다.";
-inline constexpr std::string_view finished = "ZIP 파일을 이미 마쳤습니다.";
-inline constexpr std::string_view deflate_failed = "Deflate 압축에 실패했습니다.";
-} // namespace zip_writer_text
-
 class ZipWriter {
 public:
     // The descriptor stays the caller's; writes go through an 8192-byte buffer.

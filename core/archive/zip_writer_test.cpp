@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/text_ids.h"
+
 #include "core/archive/zip_archive.h"
 #include "testing/archive_tree.h"
 
@@ -83,7 +85,7 @@ TEST_F(ZipWriterTest, PeersAndOurReaderReadBackNamesDataTimesAndModes) {
                                           {"empty", false, time},
                                           {"big.bin", false, time + 2}}));
     ExtractBudget budget;
-    auto contents = archive_test::read_every_file(temp, path, archive_format::zip, std::nullopt, budget);
+    auto contents = archive_test::read_every_file(temp, path, ArchiveFormat::Zip, std::nullopt, budget);
     ASSERT_TRUE(contents);
     EXPECT_EQ(*contents, (std::map<std::string, std::string>{
                              {"문서/노트 ü.txt", "안녕하세요\n"}, {"empty", ""}, {"big.bin", big}}));
@@ -107,7 +109,7 @@ TEST_F(ZipWriterTest, Zip64RecordsForManyMembersAndLargeMarkedFiles) {
     ASSERT_TRUE(zip);
     ASSERT_EQ(zip->members.size(), folders + 1u);
     ExtractBudget budget;
-    auto contents = archive_test::read_every_file(temp, path, archive_format::zip, std::nullopt, budget);
+    auto contents = archive_test::read_every_file(temp, path, ArchiveFormat::Zip, std::nullopt, budget);
     ASSERT_TRUE(contents);
     EXPECT_EQ(*contents, (std::map<std::string, std::string>{{"marked-large.txt", "small but marked"}}));
 }
@@ -119,7 +121,7 @@ TEST_F(ZipWriterTest, RefusalsAreWriterErrors) {
         auto long_name = zip.add_folder(std::string(70000, 'n') + "/", dos_time_from_unix(0), 040755);
         ASSERT_FALSE(long_name);
         EXPECT_EQ(ArchiveError::from_zip(long_name.error()),
-                  ArchiveError::unreadable_because(std::string(zip_writer_text::name_too_long)));
+                  ArchiveError::unreadable_because(text::zip_name_too_long));
     });
 }
 

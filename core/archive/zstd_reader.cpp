@@ -1,5 +1,6 @@
 #define ZSTD_STATIC_LINKING_ONLY // ZSTD_getFrameHeader
 #include "core/archive/zstd_reader.h"
+#include "core/text/text_ids.h"
 
 #include <zstd.h>
 #include <zstd_errors.h>
@@ -28,7 +29,7 @@ FsResult<std::unique_ptr<ZstdReader>> ZstdReader::open(ByteReader& source) {
     ZSTD_frameHeader header{};
     const std::size_t status = ZSTD_getFrameHeader(&header, head.data(), got);
     if (ZSTD_isError(status)) return fs_fail(zstd_failure(status));
-    if (status != 0) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
+    if (status != 0) return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
     if (header.frameType == ZSTD_skippableFrame) return fs_fail(zstd_failure(ZSTD_error_prefix_unknown));
     if (header.windowSize > zstd_window_limit) return fs_fail(zstd_failure(ZSTD_error_frameParameter_windowTooLarge));
 
@@ -57,7 +58,7 @@ FsResult<std::size_t> ZstdReader::read(std::span<std::uint8_t> into) {
         // 0 means a frame is complete; the next frame, if any, starts with the next byte.
         inside_frame_ = status != 0;
         if (out.pos > 0) return out.pos;
-        if (inside_frame_ && input_.exhausted()) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
+        if (inside_frame_ && input_.exhausted()) return text_fail(ErrorKind::UnexpectedEof, text::compressed_data_cut);
     }
 }
 

@@ -157,10 +157,6 @@ std::vector<std::string> split_components(const std::string& path) {
     return parts;
 }
 
-std::string identity_text(FileIdentity identity) {
-    return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
-}
-
 // The journal record of one staged item; removed when it goes, which is after
 // the work folder declared behind it is gone.
 class SyncRecord {

@@ -15,11 +15,6 @@ FileOpState FileOpTable::read() const {
     return state;
 }
 
-void FileOpTable::set_generation(std::uint64_t generation) {
-    std::lock_guard lock(mutex_);
-    generation_ = generation;
-}
-
 void FileOpTable::advance_generation() {
     std::lock_guard lock(mutex_);
     ++generation_;

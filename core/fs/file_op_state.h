@@ -22,7 +22,6 @@ public:
     static FileOpTable& instance();
 
     FileOpState read() const;
-    void set_generation(std::uint64_t generation);
     void advance_generation();
     void set_flag(const std::string& key, std::uint8_t flag);
     void remove(const std::string& key);

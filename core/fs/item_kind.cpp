@@ -8,6 +8,10 @@
 
 namespace vorna::core {
 
+std::string identity_text(FileIdentity identity) {
+    return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+}
+
 std::string_view kind_name(FsItemKind kind) {
     switch (kind) {
     case FsItemKind::File: return "File";

@@ -26,6 +26,10 @@ struct FileIdentity {
     auto operator<=>(const FileIdentity&) const = default;
 };
 
+// "device:inode" in decimal: how journal records, the window's item
+// identities and the Trash's deletions name one item.
+std::string identity_text(FileIdentity identity);
+
 // A time counts only when it is not before 1970 and its nanoseconds are sane.
 std::optional<double> epoch_seconds(std::int64_t seconds, std::int64_t nanoseconds);
 

@@ -14,6 +14,13 @@ TEST(Fingerprint, WritesShortestPlainDecimalsAndZeroForFolders) {
     EXPECT_EQ(plain_shortest_decimal(0.1), "0.1");
 }
 
+// Journal records written by earlier runs keep identities in this form.
+TEST(FileIdentity, TextIsDeviceColonInodeInDecimal) {
+    EXPECT_EQ(identity_text({0, 0}), "0:0");
+    EXPECT_EQ(identity_text({2049, 131074}), "2049:131074");
+    EXPECT_EQ(identity_text({UINT64_MAX, 1}), "18446744073709551615:1");
+}
+
 TEST(EpochSeconds, RefusesTimesBefore1970AndBadNanoseconds) {
     EXPECT_EQ(epoch_seconds(-1, 0), std::nullopt);
     EXPECT_EQ(epoch_seconds(1, 1'000'000'000), std::nullopt);

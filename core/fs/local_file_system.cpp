@@ -24,7 +24,7 @@ namespace {
 
 // How an item's identity is written: device and inode. The reads at planning
 // and at running compare it, so it is written in this one place.
-std::string identity_text(const EntryMetadata& m) { return std::to_string(m.device) + ":" + std::to_string(m.inode); }
+std::string identity_text(const EntryMetadata& m) { return identity_text(FileIdentity{m.device, m.inode}); }
 
 } // namespace
 

@@ -9,6 +9,7 @@
 
 #include "base/unique_fd.h"
 #include "base/utf8.h"
+#include "core/fs/c_path.h"
 #include "core/fs/write_all.h"
 
 namespace vorna::core {
@@ -33,25 +34,58 @@ std::filesystem::path beside(const std::filesystem::path& path, const std::strin
     return folder.empty() ? std::filesystem::path(name) : folder / name;
 }
 
-} // namespace
+constexpr int exclusive_flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
 
-FsResult<void> replace_file_via_temporary(const std::filesystem::path& path, std::string_view bytes, Flush flush) {
+FsResult<base::UniqueFd> create_own_temporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
     const std::string prefix = "." + temporary_stem(path) + "." + std::to_string(::getpid()) + ".";
-    std::filesystem::path temporary;
     base::UniqueFd fd;
     for (int attempt = 0; !fd.valid(); ++attempt) {
         temporary = beside(path, prefix + std::to_string(temporary_counter.fetch_add(1)) + ".tmp");
-        fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-        if (!fd.valid() && (errno != EEXIST || attempt + 1 >= max_temporary_attempts)) return std::unexpected(FsError::last_os());
+        fd.reset(::open(temporary.c_str(), exclusive_flags, 0666));
+        if (!fd.valid() && (errno != EEXIST || attempt + 1 >= max_temporary_attempts)) return last_os_fail();
     }
-    FsResult<void> done = write_all(fd.get(), bytes);
-    while (done && flush == Flush::yes && ::fsync(fd.get()) != 0) {
-        if (errno != EINTR) done = std::unexpected(FsError::last_os());
+    return fd;
+}
+
+// The fixed name is this store's alone: what is there was left by a write
+// that did not finish.
+FsResult<base::UniqueFd> create_named_temporary(const std::filesystem::path& temporary) {
+    base::UniqueFd fd(::open(temporary.c_str(), exclusive_flags, 0666));
+    if (!fd.valid() && errno == EEXIST && ::unlink(temporary.c_str()) == 0)
+        fd.reset(::open(temporary.c_str(), exclusive_flags, 0666));
+    if (!fd.valid()) return last_os_fail();
+    return fd;
+}
+
+void sync_folder_of(const std::filesystem::path& path) {
+    const std::filesystem::path folder = std::filesystem::path(path.native()).parent_path();
+    base::UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) (void)fsync_retrying(fd.get());
+}
+
+} // namespace
+
+FsResult<void> replace_file_via_temporary(const std::filesystem::path& path, std::string_view bytes,
+                                          const Replacement& how) {
+    // A NUL would end the name the system sees early: another file would be written.
+    if (auto checked = c_path(path.native()); !checked) return std::unexpected(checked.error());
+    if (auto checked = c_path(how.temporary_name); !checked) return std::unexpected(checked.error());
+    std::filesystem::path temporary;
+    FsResult<base::UniqueFd> fd;
+    if (how.temporary_name.empty()) {
+        fd = create_own_temporary(path, temporary);
+    } else {
+        temporary = beside(path, how.temporary_name);
+        fd = create_named_temporary(temporary);
     }
-    if (done && ::close(fd.release()) != 0) done = std::unexpected(FsError::last_os());
-    if (done && ::rename(temporary.c_str(), path.c_str()) != 0) done = std::unexpected(FsError::last_os());
+    if (!fd) return std::unexpected(fd.error());
+    FsResult<void> done = write_all(fd->get(), bytes);
+    if (done && how.flush == Flush::yes) done = fsync_retrying(fd->get());
+    if (done && ::close(fd->release()) != 0) done = last_os_fail();
+    if (done && ::rename(temporary.c_str(), path.c_str()) != 0) done = last_os_fail();
     // A half-written temporary is useless and would sit beside the file for good.
     if (!done) ::unlink(temporary.c_str());
+    if (done && how.sync_folder) sync_folder_of(path);
     return done;
 }
 

@@ -20,6 +20,12 @@ FsResult<void> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
+FsResult<void> fsync_retrying(int fd) {
+    while (::fsync(fd) != 0)
+        if (errno != EINTR) return last_os_fail();
+    return {};
+}
+
 FsResult<void> send_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);

@@ -15,4 +15,7 @@ FsResult<void> write_all(int fd, std::string_view bytes);
 // EPIPE instead of a SIGPIPE that would end the program.
 FsResult<void> send_all(int fd, std::string_view bytes);
 
+// fsync, again while it is interrupted.
+FsResult<void> fsync_retrying(int fd);
+
 } // namespace vorna::core

@@ -94,15 +94,6 @@ FsResult<XattrList> read_user_xattrs_of(int fd) {
                                  });
 }
 
-FsResult<void> set_xattrs_of(int fd, const XattrList& list) {
-    for (const auto& [name_text, value] : list) {
-        auto name = xattr_text(name_text);
-        if (!name) return std::unexpected(name.error());
-        if (::fsetxattr(fd, name->c_str(), value.data(), value.size(), 0) != 0) return last_os_fail();
-    }
-    return {};
-}
-
 FsResult<void> set_xattr(std::string_view path_text, std::string_view name_text, std::string_view value) {
     auto path = xattr_text(path_text);
     if (!path) return std::unexpected(path.error());

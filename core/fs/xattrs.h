@@ -20,7 +20,5 @@ FsResult<XattrList> read_user_xattrs(std::string_view path);
 FsResult<void> set_xattr(std::string_view path, std::string_view name, std::string_view value);
 // The same through an open descriptor, for a tree walked by folder descriptors.
 FsResult<XattrList> read_user_xattrs_of(int fd);
-// Sets every attribute in list order, stopping at the first failure.
-FsResult<void> set_xattrs_of(int fd, const XattrList& list);
 
 } // namespace vorna::core

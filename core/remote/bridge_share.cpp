@@ -1,5 +1,6 @@
 #include "core/remote/bridge_share.h"
 
+#include "core/remote/remote_address.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -7,32 +8,6 @@
 namespace vorna::core {
 
 namespace {
-
-int bridge_hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The bridge writes ',' '=' '/' '%' and other bytes of a value as %XX.
-std::string bridge_value_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = bridge_hex_digit(text[i + 1]);
-            const int low = bridge_hex_digit(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
 
 // The last non-empty folder of a path ("/dav/team/" gives "team").
 std::string last_path_folder(std::string_view path) {
@@ -58,10 +33,13 @@ std::optional<BridgeShare> parse_bridge_folder_name(std::string_view name) {
         const std::size_t equals = pair.find('=');
         if (equals == std::string_view::npos) return std::nullopt;
         const std::string_view key = pair.substr(0, equals);
-        const std::string value = bridge_value_text(pair.substr(equals + 1));
-        if (key == "server" || key == "host") share.server = value;
-        else if (key == "share") share.share = value;
-        else if (key == "prefix" && share.share.empty()) share.share = last_path_folder(value);
+        // The bridge writes ',' '=' '/' '%' and other bytes of a value as %XX;
+        // a value that does not decode to text is not one the bridge wrote.
+        const std::optional<std::string> value = percent_decode(pair.substr(equals + 1));
+        if (!value) return std::nullopt;
+        if (key == "server" || key == "host") share.server = *value;
+        else if (key == "share") share.share = *value;
+        else if (key == "prefix" && share.share.empty()) share.share = last_path_folder(*value);
     }
     if (share.server.empty()) return std::nullopt;
     return share;

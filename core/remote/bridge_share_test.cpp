@@ -33,6 +33,34 @@ TEST(BridgeShare, FolderNamesOfTheBridgeGiveTheShareAndItsServer) {
     EXPECT_EQ(share_place_name(UiLanguage::Korean, {"smb-share", "127.0.0.1", "share"}), "127.0.0.1의 share");
 }
 
+// The escapes of a value as the bridge writes them, and the ones it never
+// writes: a share whose name does not decode to text is not named.
+TEST(BridgeShare, EscapedValuesDecodeOnlyToText) {
+    const struct {
+        std::string_view share;
+        std::optional<std::string_view> decoded;
+    } cases[] = {
+        {"a%2Cb", "a,b"},
+        {"ab%2C", "ab,"},             // an escape at the very end
+        {"%41", "A"},                 // the whole value one escape
+        {"%ED%95%9C", "\uD55C"},      // UTF-8 written byte by byte
+        {"a+b", "a+b"},               // a plus stays a plus
+        // The bridge writes a % of a value as %25, so these are not its names.
+        {"100%zz", std::nullopt},     // not an escape
+        {"ab%2", std::nullopt},       // cut short
+        {"%FF", std::nullopt},        // not UTF-8: no place name
+    };
+    for (const auto& c : cases) {
+        const auto share = parse_bridge_folder_name("smb-share:server=nas,share=" + std::string(c.share));
+        if (!c.decoded) {
+            EXPECT_EQ(share, std::nullopt) << c.share;
+            continue;
+        }
+        ASSERT_TRUE(share) << c.share;
+        EXPECT_EQ(share->share, *c.decoded) << c.share;
+    }
+}
+
 TEST(BridgeShare, OnlyAShareFolderOfTheBridgeIsNamedForItsShare) {
     const std::string_view share = "smb-share:port=4450,server=127.0.0.1,share=share";
     EXPECT_EQ(bridge_place_name(UiLanguage::English, "/run/user/1000/gvfs/" + std::string(share) + "/"),

@@ -1,7 +1,5 @@
 #include "core/shortcuts/key_names.h"
 
-#include "base/utf8.h"
-
 #include <algorithm>
 #include <array>
 
@@ -38,12 +36,6 @@ bool contains(auto const& list, std::string_view name) {
 }
 
 } // namespace
-
-bool is_single_character(std::string_view text) {
-    if (text.empty()) return false;
-    char32_t code = 0;
-    return base::decode_utf8(text, 0, code) == text.size();
-}
 
 bool is_shortcut_key_name(std::string_view name) {
     if (name.size() == 1) {

@@ -22,7 +22,4 @@ inline bool key_code_from_name(std::string_view name) {
     return is_named_shortcut_key(name);
 }
 
-// True when the text is exactly one UTF-8 encoded character.
-bool is_single_character(std::string_view text);
-
 } // namespace vorna::core

@@ -59,11 +59,6 @@ PluralForm plural_form(UiLanguage language, std::uint64_t count) {
     return PluralForm::Other;
 }
 
-std::string_view ui_text_for_count(UiLanguage language, TextId id, std::uint64_t count) {
-    const detail::CatalogOneForm* form = plural_form(language, count) == PluralForm::One ? one_form_of(id) : nullptr;
-    return ui_text(language, form ? static_cast<TextId>(form->one) : id);
-}
-
 std::string fill_text(UiLanguage language, TextId id, std::span<const PlaceholderArg> args) {
     TextId chosen = id;
     if (const detail::CatalogOneForm* form = one_form_of(id)) {

@@ -20,11 +20,6 @@ enum class PluralForm : std::uint8_t { One, Other };
 
 PluralForm plural_form(UiLanguage language, std::uint64_t count);
 
-// The text of `id` in `language` for `count`: its singular form where the
-// language says `count` in the singular and the catalog has that form,
-// else the text itself.
-std::string_view ui_text_for_count(UiLanguage language, TextId id, std::uint64_t count);
-
 // The text of `id` in `language` with its placeholders filled. A counted
 // text takes the form that the value of its count placeholder asks for
 // (digits, perhaps grouped: "1,234"); without that value, the text itself.

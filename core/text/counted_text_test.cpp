@@ -72,15 +72,15 @@ TEST(CountedText, EveryCountedNounHasItsSingularForm) {
         text::moving_items,          text::copying_items,          // one item has texts of its own
         text::workspace_arrangement,                               // two counts in one text
     };
-    const std::regex counted_noun(R"(\{(?:n|copied|files|restored|total|panes|tabs)\} (?:[a-z]+ )?[a-z]{3,}s\b)");
+    const std::regex counted_noun(R"(\{(n|copied|files|restored|total|panes|tabs)\} (?:[a-z]+ )?[a-z]{3,}s\b)");
     for (TextId id = 0; id < text_count; ++id) {
         const std::string english(ui_text(English, id));
-        if (!std::regex_search(english, counted_noun) || never_one.contains(id)) continue;
-        bool singular = false;
-        for (std::uint64_t count = 0; count < 3 && !singular; ++count) {
-            singular = ui_text_for_count(English, id, count) != english;
-        }
-        EXPECT_TRUE(singular) << "id " << id << ": " << english;
+        std::smatch found;
+        if (!std::regex_search(english, found, counted_noun) || never_one.contains(id)) continue;
+        // Filled with 1, the text takes its singular form, not the plural one.
+        const std::string count = found[1].str();
+        EXPECT_NE(fill_text(English, id, {{count, "1"}}), fill_placeholders(english, {{count, "1"}}))
+            << "id " << id << ": " << english;
     }
 }
 

@@ -1,14 +1,12 @@
 #include "core/thumbnails/thumbnail_cache.h"
 
-#include "core/fs/write_all.h"
+#include "core/fs/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
-#include <set>
 
 #include <fmt/format.h>
 #include <png.h>
@@ -67,41 +65,6 @@ FsResult<std::vector<std::uint8_t>> encode_png(const ThumbnailImage& image) {
     return file;
 }
 
-// Temporary names this process is writing right now. Two threads storing one
-// key share a name; the later one gives up. A temporary of this process that
-// nobody here is writing was left by an earlier failure and is free again.
-class TemporaryNames {
-public:
-    bool claim(const std::string& name) {
-        std::lock_guard lock(mutex_);
-        return names_.insert(name).second;
-    }
-    void release(const std::string& name) {
-        std::lock_guard lock(mutex_);
-        names_.erase(name);
-    }
-
-private:
-    std::mutex mutex_;
-    std::set<std::string> names_;
-};
-
-// Never destroyed: the thumbnail workers, a static made before this one,
-// stop only after it would have been destroyed at exit, and one of them may
-// be storing a thumbnail then.
-TemporaryNames& temporary_names() {
-    static TemporaryNames& names = *new TemporaryNames;
-    return names;
-}
-
-FsResult<base::UniqueFd> create_temporary(const std::string& path) {
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    base::UniqueFd fd(::open(path.c_str(), flags, 0666));
-    if (!fd.valid() && errno == EEXIST && ::unlink(path.c_str()) == 0) fd.reset(::open(path.c_str(), flags, 0666));
-    if (!fd.valid()) return last_os_fail();
-    return fd;
-}
-
 } // namespace
 
 ThumbnailResult make_thumbnail(const ThumbnailRequest& request) {
@@ -152,32 +115,11 @@ FsResult<void> store_thumbnail_png(std::string_view cache_folder, std::string_vi
         needed > image.pixels.size())
         return message_fail(ErrorKind::InvalidInput, thumbnail_size_mismatch);
 
-    auto final_path = c_path(join_child(cache_folder, fmt::format("{}.png", key)));
-    if (!final_path) return std::unexpected(final_path.error());
-    const std::string temporary = join_child(cache_folder, fmt::format(".{}.{}.tmp", key, ::getpid()));
-    if (!temporary_names().claim(temporary)) return os_fail(EEXIST);
-    struct Release {
-        const std::string& name;
-        ~Release() { temporary_names().release(name); }
-    } release{temporary};
-
     auto file = encode_png(image);
     if (!file) return std::unexpected(file.error());
-    auto fd = create_temporary(temporary);
-    if (!fd) return std::unexpected(fd.error());
-    auto written = write_all(fd->get(), std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
-    if (written && ::close(fd->release()) != 0) written = last_os_fail();
-    if (!written) {
-        // Left behind, it would also make every later store of this key fail.
-        ::unlink(temporary.c_str());
-        return written;
-    }
-    if (::rename(temporary.c_str(), final_path->c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return os_fail(error);
-    }
-    return {};
+    return replace_file_via_temporary(join_child(cache_folder, fmt::format("{}.png", key)),
+                                      std::string_view(reinterpret_cast<const char*>(file->data()), file->size()),
+                                      Flush::no);
 }
 
 } // namespace vorna::core

@@ -77,11 +77,16 @@ TEST_F(ThumbnailCacheTest, ImagesWithTooFewPixelBytesAreRefused) {
     EXPECT_TRUE(names_in(cache()).empty());
 }
 
+// Temporaries left at the names this process's writes of the key take next
+// neither block the write nor are written through.
 TEST_F(ThumbnailCacheTest, AStaleTemporaryDoesNotBlockItsKey) {
-    const std::string stale = fmt::format(".k2.{}.tmp", ::getpid());
-    temp.write_file("data/thumbs/" + stale, "left by a failed write");
-    ASSERT_TRUE(store_thumbnail_png(cache(), "k2", solid(2, 2, {9, 9, 9, 255})));
-    EXPECT_EQ(names_in(cache()), std::vector<std::string>{"k2.png"});
+    std::vector<std::string> stale;
+    for (int n = 0; n < 50; ++n) stale.push_back(fmt::format(".k2.png.{}.{}.tmp", ::getpid(), n));
+    for (const std::string& name : stale) temp.write_file("data/thumbs/" + name, "left by a failed write");
+    const ThumbnailImage image = solid(2, 2, {9, 9, 9, 255});
+    ASSERT_TRUE(store_thumbnail_png(cache(), "k2", image));
+    EXPECT_EQ(load_cached_thumbnail(cache(), "k2"), image);
+    for (const std::string& name : stale) EXPECT_EQ(vorna::testing::read_file(fs::path(cache()) / name), "left by a failed write");
 }
 
 TEST_F(ThumbnailCacheTest, AFailedWriteRemovesItsTemporaryAndTheKeyStaysUsable) {

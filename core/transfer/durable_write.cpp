@@ -21,12 +21,6 @@ FsResult<std::string> c_text(std::string_view path) { return c_path(path, text::
 
 } // namespace
 
-FsResult<void> fsync_retrying(int fd) {
-    while (::fsync(fd) != 0)
-        if (errno != EINTR) return last_os_fail();
-    return {};
-}
-
 void sync_dir(std::string_view path) {
     auto c = c_text(path);
     if (!c) return;
@@ -54,25 +48,6 @@ FsResult<void> create_folders_durably(const std::string& path) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return last_os_fail();
     if (!S_ISDIR(st.st_mode)) return os_fail(ENOTDIR);
-    return {};
-}
-
-// Temporary file, fsync, rename over the final name, fsync of the folder.
-FsResult<void> replace_durably(const std::string& root, const std::string& temporary, const std::string& final_name,
-                               std::string_view bytes) {
-    auto tmp = c_text(join_child(root, temporary));
-    if (!tmp) return std::unexpected(tmp.error());
-    auto target = c_text(join_child(root, final_name));
-    if (!target) return std::unexpected(target.error());
-    {
-        base::UniqueFd fd(::open(tmp->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-        if (!fd.valid()) return last_os_fail();
-        if (auto written = write_all(fd.get(), bytes); !written) return written;
-        if (auto synced = fsync_retrying(fd.get()); !synced) return synced;
-        if (::close(fd.release()) != 0 && errno != EINTR) return last_os_fail();
-    }
-    if (::rename(tmp->c_str(), target->c_str()) != 0) return last_os_fail();
-    sync_dir(root);
     return {};
 }
 

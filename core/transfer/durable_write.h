@@ -7,11 +7,9 @@
 #include <string_view>
 
 #include "core/fs/fs_error.h"
+#include "core/fs/write_all.h" // fsync_retrying
 
 namespace vorna::core {
-
-// fsync, again while it is interrupted.
-FsResult<void> fsync_retrying(int fd);
 
 // fsync of a folder, so that renames and new names in it are durable; every
 // failure is ignored.
@@ -20,12 +18,6 @@ void sync_dir(std::string_view path);
 // Creates the folder and its missing parents (mode 0777 before the umask),
 // each new name synced in its parent.
 FsResult<void> create_folders_durably(const std::string& path);
-
-// Writes the bytes to root/temporary (created or truncated), fsyncs it,
-// renames it over root/final_name and syncs root. A failure before the rename
-// may leave the temporary file; the final name holds the old or the new bytes.
-FsResult<void> replace_durably(const std::string& root, const std::string& temporary, const std::string& final_name,
-                               std::string_view bytes);
 
 // fsync of every file and folder of the tree at the path, links not followed.
 FsResult<void> sync_tree(const std::string& path);

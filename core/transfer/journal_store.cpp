@@ -1,4 +1,5 @@
 #include "core/transfer/journal_store.h"
+#include "core/fs/replace_file.h"
 #include "core/text/os_error_text.h"
 #include "core/text/text_ids.h"
 
@@ -150,6 +151,17 @@ FsResult<void> JournalStore::take_run_lock() const {
     return {};
 }
 
+namespace {
+
+// A power cut leaves the old bytes or the new ones, the new name included;
+// a write killed part-way leaves its temporary under the name recovery looks
+// for.
+Replacement durably(std::string temporary) {
+    return {.flush = Flush::yes, .sync_folder = true, .temporary_name = std::move(temporary)};
+}
+
+} // namespace
+
 FsResult<void> JournalStore::write(const Record& record) const {
     if (auto checked = check_id(record.id); !checked) return checked;
     auto root = c_text(root_);
@@ -162,7 +174,7 @@ FsResult<void> JournalStore::write(const Record& record) const {
     stored.run = session_;
     auto text = transfer_recovery::record_text(stored);
     if (!text) return fs_fail(json_failure(text.error()));
-    return replace_durably(root_, record.id + ".tmp", record.id + ".json", *text);
+    return replace_file_via_temporary(join_child(root_, record.id + ".json"), *text, durably(record.id + ".tmp"));
 }
 
 FsResult<void> JournalStore::remove(std::string_view id) const {
@@ -184,7 +196,7 @@ FsResult<void> JournalStore::write_objects(std::string_view id, const std::set<s
     auto text = writer.take();
     if (!text) return fs_fail(json_failure(text.error()));
     const std::string name(id);
-    return replace_durably(root_, name + ".objects.tmp", name + ".objects", *text);
+    return replace_file_via_temporary(join_child(root_, name + ".objects"), *text, durably(name + ".objects.tmp"));
 }
 
 LoadedRecords JournalStore::load_records() const { return load_records_in(root_); }

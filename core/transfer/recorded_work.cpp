@@ -20,10 +20,6 @@ namespace {
 // As many fresh names as a work folder is tried under.
 constexpr int recorded_work_name_tries = 16;
 
-std::string stage_identity_text(FileIdentity identity) {
-    return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
-}
-
 FsResult<base::UniqueFd> duplicate(const base::UniqueFd& fd) {
     const int copy = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
     if (copy < 0) return last_os_fail();
@@ -74,7 +70,7 @@ FsResult<RecordedWork> RecordedWork::begin(const CoreOs& os, std::shared_ptr<con
             if (work.error().kind == ErrorKind::AlreadyExists) continue;
             return std::unexpected(work.error());
         }
-        record.stage_id = stage_identity_text(work->work_identity());
+        record.stage_id = identity_text(work->work_identity());
         RecordedWork run(os, journal, record.id, std::move(*second), std::move(*work));
         // A failed write drops `run`: the folder goes, then the record.
         if (auto written = journal->write(record); !written) return std::unexpected(written.error());

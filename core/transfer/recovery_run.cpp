@@ -64,10 +64,6 @@ bool private_to_us(const CoreOs& os, int fd, const struct stat& st) {
     return os.fs_type(fd);
 }
 
-std::string identity_text(FileIdentity identity) {
-    return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
-}
-
 // The record's work folder, opened relative to its destination folder
 // without following a link, when it is private to us and, where the record
 // holds one, has the recorded identity; none otherwise.

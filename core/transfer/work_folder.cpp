@@ -407,7 +407,7 @@ bool remove_work_folder_tree(const CoreOs& os, std::string_view folder, std::str
     auto kind = os.kind_at(parent->get(), name.c_str());
     if (!kind) return is_not_found_error(kind.error());
     if (kind->first != FsItemKind::Folder) return false;
-    if (stage_id && *stage_id != std::to_string(kind->second.device) + ":" + std::to_string(kind->second.inode))
+    if (stage_id && *stage_id != identity_text(FileIdentity{kind->second.device, kind->second.inode}))
         return false;
     (void)os.set_mode_verified(parent->get(), name.c_str(), 0700, kind->second);
     auto work = os.open_at(parent->get(), name.c_str(), OpenKind::Folder);

@@ -297,7 +297,7 @@ std::expected<ExtractResult, ArchiveError> extract_archive(const CoreOs& os, std
                                                            const ExtractOptions& options, const CancelFlag& cancel,
                                                            const ProgressSink& progress) {
     const ArchiveFormat format = archive_format_of(archive);
-    if (format == archive_format::none) return extract_fail(Kind::UnsupportedFormat);
+    if (format == ArchiveFormat::None) return extract_fail(Kind::UnsupportedFormat);
 
     ExtractBudget budget;
     budget.cancel = cancel ? cancel : budget.cancel;
@@ -349,7 +349,7 @@ std::expected<std::string, ArchiveError> extract_archive_entry(const CoreOs& os,
                                                                const ExtractOptions& options, const CancelFlag& cancel,
                                                                const ProgressSink& progress) {
     const ArchiveFormat format = archive_format_of(archive);
-    if (format == archive_format::none) return extract_fail(Kind::UnsupportedFormat);
+    if (format == ArchiveFormat::None) return extract_fail(Kind::UnsupportedFormat);
     const auto wanted = sanitize_entry_path(entry);
     if (!wanted || is_mac_metadata_path(*wanted)) return extract_fail(Kind::NotFound);
     const std::size_t slash = wanted->rfind('/');

@@ -115,7 +115,7 @@ std::optional<TransferIssue> set_aside_and_trash(const PlatformTrash& trash, std
                 // window offers to delete it there instead.
                 outcome.no_trash.push_back(NoTrashItem{
                     std::string(item), target.fingerprint,
-                    std::to_string(target.item_device) + ":" + std::to_string(target.item_inode)});
+                    identity_text(FileIdentity{target.item_device, target.item_inode})});
                 return issue(LocalizedMessage(text::no_trash_on_volume));
             }
             return issue_from_io_error(back ? trashed.error().error : back.error());
@@ -150,7 +150,7 @@ std::optional<transfer_recovery::Record> trash_aside_record(std::string_view ite
     // Nothing was staged: a recovery that does not know this form holds the
     // folder instead of publishing from it.
     record.abandoned = true;
-    if (stage) record.stage_id = std::to_string(stage->device) + ":" + std::to_string(stage->inode);
+    if (stage) record.stage_id = identity_text(*stage);
     if (!record.is_valid() || !transfer_recovery::record_text(record)) return std::nullopt;
     return record;
 }

@@ -127,8 +127,10 @@ FsResult<void> PackageUnpacker::write_file(const std::filesystem::path& target, 
 namespace {
 
 FsError zip_failure(const ZipError& error) {
-    if (error.kind == ZipError::Kind::Io) return error.io;
-    return FsError::with_message(ErrorKind::InvalidData, error.text);
+    if (error.kind == ZipError::Kind::Io) return error.error;
+    FsError damaged = error.error;
+    damaged.kind = ErrorKind::InvalidData;
+    return damaged;
 }
 
 // The permission bits of a ZIP entry: DOS attributes made into a mode, or

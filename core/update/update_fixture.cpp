@@ -146,8 +146,10 @@ class TarGzWriter {
 
 FsResult<void> from_zip(const std::expected<void, ZipError>& result) {
     if (result) return {};
-    if (result.error().kind == ZipError::Kind::Io) return fs_fail(result.error().io);
-    return fs_fail(update_failure(result.error().text));
+    if (result.error().kind == ZipError::Kind::Io) return fs_fail(result.error().error);
+    FsError refused = result.error().error;
+    refused.kind = ErrorKind::Other;
+    return fs_fail(std::move(refused));
 }
 
 } // namespace

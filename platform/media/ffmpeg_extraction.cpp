@@ -33,9 +33,7 @@ std::unexpected<core::FfmpegInstallState> io_failure(const base::OsError& error)
     return std::unexpected(install_state_from_io_error(FolderError(error)));
 }
 
-std::string zip_error_text(const core::ZipError& error) {
-    return error.kind == core::ZipError::Kind::Io ? error.io.display_text() : error.text;
-}
+std::string zip_error_text(const core::ZipError& error) { return error.error.display_text(); }
 
 // The entry's path as the manifest names it: every leading "./" dropped.
 std::string_view without_dot_prefixes(std::string_view path) {

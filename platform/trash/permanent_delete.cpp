@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/unique_fd.h"
+#include "core/fs/item_kind.h"
 #include "core/path/path.h"
 #include "platform/core_os/safe_delete.h"
 
@@ -25,7 +26,7 @@ core::FsResult<void> delete_item_permanently(std::string_view path, std::string_
     const base::UniqueFd folder(::open(c_parent->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) return core::last_os_fail();
     auto outcome = safe_delete_at(folder.get(), c_name->c_str(), 0, [identity](std::uint64_t, const struct stat& found) {
-        return std::to_string(found.st_dev) + ":" + std::to_string(found.st_ino) == identity;
+        return core::identity_text({found.st_dev, found.st_ino}) == identity;
     });
     if (!outcome) return std::unexpected(outcome.error());
     if (*outcome == DeleteOutcome::Changed) {

@@ -234,7 +234,7 @@ void extract_archive_entry(ExplorerView& view, const std::string& entry, bool pr
 
 void extract_archive_to_chosen_folder(ExplorerView& view, ArchiveCx& cx) {
     const std::vector<std::string> selection = view.screen.active_tab_snapshot();
-    if (selection.size() != 1 || core::archive_format_of(selection.front()) == core::archive_format::none) return;
+    if (selection.size() != 1 || core::archive_format_of(selection.front()) == core::ArchiveFormat::None) return;
     with_chosen_folder(
         view, core::text::choose_folder_to_extract_to,
         [archive = selection.front()](ExplorerView& view, const std::string& folder, ArchiveCx& cx) {

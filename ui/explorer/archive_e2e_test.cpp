@@ -1,8 +1,9 @@
 // Archives in the real program on a private X server, used as a user would:
 // a double click on an archive extracts it beside itself, Browse Archive
 // Contents in the context menu shows an encrypted archive once its password
-// is typed, a folder of it entered by keys, and Extract to Another Folder
-// asks the desktop's file chooser where to.
+// is typed, a folder of it entered by keys, Extract to Another Folder
+// asks the desktop's file chooser where to, and a damaged archive says why in
+// the window's language.
 #include <gtest/gtest.h>
 
 #include "testing/dbus_services.h"
@@ -106,6 +107,37 @@ TEST_F(ArchivesOnX11, OpenedArchivesExtractBesideThemselvesAndAnEncryptedOneIsBr
     ASSERT_TRUE(gone(element("arc-list")));
     EXPECT_FALSE(fs::exists(start / "secret")) << "browsing extracts nothing";
 }
+
+struct DamagedArchiveCase {
+    const char* language;
+    const char* detail;
+};
+
+class DamagedArchiveOnX11 : public ArchivesOnX11, public ::testing::WithParamInterface<DamagedArchiveCase> {};
+
+// A damaged archive opened in an English or a German window says why in that
+// language, the reader's own reason included, and extracts nothing.
+TEST_P(DamagedArchiveOnX11, ADamagedArchiveSaysWhyInTheWindowsLanguage) {
+    const DamagedArchiveCase& c = GetParam();
+    std::ofstream(start / "broken.zip") << "PK not a directory";
+    RunningChild program = launch({start.string()}, {std::string("VORNA_LANG=") + c.language});
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(double_click_row(window, "broken.zip")) << output();
+    ASSERT_TRUE(shown([&](const DumpNode& n) { return n.element_id == "message-detail" && n.label == c.detail; }))
+        << output() << listed();
+    screenshot(*id, std::string("damaged-archive-") + c.language + ".png");
+    EXPECT_FALSE(fs::exists(start / "broken"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, DamagedArchiveOnX11,
+    ::testing::Values(DamagedArchiveCase{"en", "The archive could not be read. (ZIP central directory not found)"},
+                      DamagedArchiveCase{"de", "Das Archiv konnte nicht gelesen werden. "
+                                               "(ZIP-Zentralverzeichnis nicht gefunden)"}),
+    [](const ::testing::TestParamInfo<DamagedArchiveCase>& info) { return std::string(info.param.language); });
 
 // `tar -C dir -czf x.tgz .` names the folder's top "./": extracting it says
 // nothing of unsafe paths.

@@ -46,7 +46,7 @@ void apply_effect(ExplorerView& view, core::ScreenEffect effect, ExplorerView::C
                 start_listing_task(view, core::ScreenEffect{std::move(e)}, cx);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::OpenFile>) {
                 // An archive is extracted beside itself rather than handed to another program.
-                if (core::archive_format_of(e.path) != core::archive_format::none) {
+                if (core::archive_format_of(e.path) != core::ArchiveFormat::None) {
                     open_archive_file(view, e.path, cx);
                 } else {
                     open_item(view, e.path, cx);

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "core/entry/file_kind.h"
+#include "core/text/duration_label.h"
 #include "ui/shell/ffmpeg_install_slot.h"
 
 namespace vorna::ui {
@@ -101,14 +100,7 @@ bool VideoDurations::is_pending(const ThumbnailKey& key) {
     return pending_.contains(key);
 }
 
-std::string video_duration_text(double seconds) {
-    // Held below a billion hours, so the conversion stays defined.
-    const double held = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 3.6e12) : 0.0;
-    const auto whole = static_cast<std::uint64_t>(held);
-    const std::uint64_t hours = whole / 3600, minutes = whole / 60 % 60, rest = whole % 60;
-    if (hours > 0) return fmt::format("{}:{:02}:{:02}", hours, minutes, rest);
-    return fmt::format("{}:{:02}", minutes, rest);
-}
+std::string video_duration_text(double seconds) { return core::duration_label(seconds); }
 
 std::optional<double> request_video_duration(kelv::App& app, const std::string& path, std::optional<double> modified) {
     return VideoDurations::shared().request(path, modified, ffmpeg_availability(app).read(app).tools);

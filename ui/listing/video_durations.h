@@ -91,7 +91,8 @@ private:
 // none unless finite and above zero.
 std::optional<double> probe_video_length(const platform::FfmpegPaths& tools, const std::string& path);
 
-// A length as a tile shows it: "m:ss", or "h:mm:ss" from an hour on.
+// A length as a tile shows it: the duration label ("m:ss", or "h:mm:ss" from an
+// hour on).
 std::string video_duration_text(double seconds);
 
 // For render code (main thread): the video's length by the media tools the

@@ -14,11 +14,13 @@ namespace {
 
 using Kind = AppMenuEntry::Kind;
 
+template <class Action> kelv::ActionBox send() { return Action{}; }
+
 constexpr std::array<AppMenuEntry, 13> entries = {{
-    {Kind::item, core::text::about_vorna, core::ShortcutAction::about},
-    {Kind::item, core::text::check_for_updates, core::ShortcutAction::checkUpdates},
+    {Kind::item, 0, core::ActionId::About, send<actions::About>},
+    {Kind::item, 0, core::ActionId::CheckUpdates, send<actions::CheckUpdates>},
     {Kind::separator},
-    {Kind::item, core::text::settings, core::ShortcutAction::settings},
+    {Kind::item, 0, core::ActionId::Settings, send<actions::Settings>},
     {Kind::restore_file_manager, core::text::stop_default_file_manager},
     {Kind::separator},
     {Kind::services, core::text::services},
@@ -30,25 +32,17 @@ constexpr std::array<AppMenuEntry, 13> entries = {{
     {Kind::quit, core::text::quit_completely},
 }};
 
-kelv::ActionBox item_action(core::ShortcutAction command) {
-    switch (command) {
-    case core::ShortcutAction::about: return actions::About{};
-    case core::ShortcutAction::settings: return actions::Settings{};
-    case core::ShortcutAction::checkUpdates: return actions::CheckUpdates{};
-    default: return actions::AppCommand{core::shortcut_action_name(command)};
-    }
-}
-
 } // namespace
 
 std::vector<AppMenuEntry> app_menu_entries(bool settings_panel_installed, bool file_manager_in_force) {
     std::vector<AppMenuEntry> offered;
     for (const AppMenuEntry& entry : entries) {
         if (entry.kind == Kind::restore_file_manager && !file_manager_in_force) continue;
-        if (entry.command == core::ShortcutAction::settings && !settings_panel_installed) continue;
+        if (entry.action == core::ActionId::Settings && !settings_panel_installed) continue;
         // A separator only between two entries.
         if (entry.kind == Kind::separator && !offered.empty() && offered.back().kind == Kind::separator) continue;
         offered.push_back(entry);
+        if (entry.action) offered.back().text = core::action_row(*entry.action).label;
     }
     return offered;
 }
@@ -65,7 +59,7 @@ std::vector<AppMenuEntry> app_menu_entries() {
 
 std::optional<kelv::ActionBox> app_menu_action(const AppMenuEntry& entry) {
     switch (entry.kind) {
-    case Kind::item: return item_action(entry.command);
+    case Kind::item: return entry.send();
     case Kind::hide: return kelv::ActionBox(actions::Hide{});
     case Kind::hide_others: return kelv::ActionBox(actions::HideOthers{});
     case Kind::show_all: return kelv::ActionBox(actions::ShowAll{});
@@ -78,7 +72,7 @@ std::optional<kelv::ActionBox> app_menu_action(const AppMenuEntry& entry) {
 }
 
 std::optional<std::string> window_menu_key(const AppMenuEntry& entry) {
-    if (entry.kind == Kind::item) return std::string(core::shortcut_action_name(entry.command));
+    if (entry.kind == Kind::item) return std::string(core::action_row(*entry.action).key_name);
     if (entry.kind == Kind::quit) return "quit";
     if (entry.kind == Kind::restore_file_manager) return "restoreFileManager";
     return std::nullopt;

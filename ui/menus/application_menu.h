@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shortcuts/shortcut_model.h"
+#include "core/actions/action_table.h"
 #include "core/text/ui_language.h"
 #include "kelv/platform/action.h"
 
@@ -18,8 +18,9 @@ namespace vorna::ui {
 struct AppMenuEntry {
     enum class Kind : std::uint8_t { item, separator, services, hide, hide_others, show_all, quit, restore_file_manager };
     Kind kind = Kind::separator;
-    core::TextId text = 0;                                     // nothing for a separator
-    core::ShortcutAction command = core::ShortcutAction::none; // an item's command
+    core::TextId text = 0;                 // nothing for a separator; an item's comes from its action's row
+    std::optional<core::ActionId> action;  // an item's action
+    kelv::ActionBox (*send)() = nullptr;   // what choosing an item sends
 };
 
 // The entries in menu order. Settings opens the separate panel program's
@@ -34,8 +35,8 @@ bool settings_panel_installed();
 // What choosing the entry sends; none for a separator and the services submenu.
 std::optional<kelv::ActionBox> app_menu_action(const AppMenuEntry& entry);
 
-// The key of an entry in the window's menu: an item's command id ("about",
-// "settings", "checkUpdates"), "restoreFileManager", "quit" for Quit; none for the entries only a
+// The key of an entry in the window's menu: an item's stored action name
+// ("about", "settings", "checkUpdates"), "restoreFileManager", "quit" for Quit; none for the entries only a
 // platform menu has (services, hide, hide others, show all: Linux has no
 // services menu and does not hide applications) and for separators.
 std::optional<std::string> window_menu_key(const AppMenuEntry& entry);

@@ -22,7 +22,7 @@ bool is_root(std::string_view path) { return core::path_root_len(path) == path.s
 // The only selected item when its name has an archive format and it is a
 // regular file.
 bool is_selected_archive(const std::vector<std::string>& selection) {
-    if (selection.size() != 1 || core::archive_format_of(selection.front()) == core::archive_format::none) return false;
+    if (selection.size() != 1 || core::archive_format_of(selection.front()) == core::ArchiveFormat::None) return false;
     const std::optional<platform::ItemStatus> status = platform::followed_item_status(selection.front());
     return status && status->kind == core::FsItemKind::File;
 }

@@ -195,7 +195,7 @@ TEST(AppMenus, TheEditMenuFollowsTheShortcutProfile) {
                   [](const kelv::MenuItem& i) { return std::holds_alternative<kelv::MenuItem::Separator>(i.item); }),
               3);
     const auto settings_in = [](const std::vector<AppMenuEntry>& entries) {
-        return std::ranges::count_if(entries, [](const AppMenuEntry& e) { return e.command == core::ShortcutAction::settings; });
+        return std::ranges::count_if(entries, [](const AppMenuEntry& e) { return e.action == core::ActionId::Settings; });
     };
     EXPECT_EQ(settings_in(app_menu_entries(true, false)), 1);
     EXPECT_EQ(app_menu_entries(true, false).size(), 12u);
