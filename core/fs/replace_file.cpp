@@ -82,6 +82,7 @@ FsResult<void> replace_file_via_temporary(const std::filesystem::path& path, std
     FsResult<void> done = write_all(fd->get(), bytes);
     if (done && how.flush == Flush::yes) done = fsync_retrying(fd->get());
     if (done && ::close(fd->release()) != 0) done = last_os_fail();
+    if (done && how.before_rename) how.before_rename();
     if (done && ::rename(temporary.c_str(), path.c_str()) != 0) done = last_os_fail();
     // A half-written temporary is useless and would sit beside the file for good.
     if (!done) ::unlink(temporary.c_str());

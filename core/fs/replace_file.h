@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ struct Replacement {
     // recovery looks for it there; a stale file at that name is removed first.
     // Empty: a name of this write's own.
     std::string temporary_name;
+    // Called once the temporary holds the bytes, just before the rename (a
+    // caller's test stops there to see that the path is still the old file).
+    std::function<void()> before_rename;
 };
 
 // Writes the bytes to a temporary beside the path (".{name}.{pid}.{n}.tmp",

@@ -10,6 +10,7 @@
 
 #include "base/utf8.h"
 #include "core/fs/bounded_read.h"
+#include "core/fs/replace_file.h"
 #include "core/settings/file_manager_record.h"
 #include "core/settings/mimeapps.h"
 #include "platform/app_env/data_folder.h"
@@ -50,35 +51,12 @@ Result write_via_temporary(const fs::path& path, std::string_view bytes, const F
         fs::create_directories(folder, error);
         if (error) return std::unexpected(OsError::os(error.value()));
     }
-    const fs::path temporary = folder / ("." + path.filename().string() + ".vorna-" + std::to_string(::getpid()));
     if (places) before_change(*places);
-    // Made exclusively so that nothing planted under that name (a link, say)
-    // is written through; one left by an earlier run of the same process id
-    // is ours and goes first.
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0)
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(OsError::last_os());
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            const OsError error = put < 0 ? OsError::last_os() : OsError::bare(ErrorKind::WriteZero);
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return std::unexpected(error);
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    ::close(fd);
-    if (places) before_change(*places);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const OsError error = OsError::last_os();
-        ::unlink(temporary.c_str());
-        return std::unexpected(error);
-    }
-    return {};
+    // A name of this process's: one left by an earlier run of the same process
+    // id is ours and goes first; nothing planted there is written through.
+    core::Replacement how{.temporary_name = "." + path.filename().string() + ".vorna-" + std::to_string(::getpid())};
+    if (places) how.before_rename = [places] { before_change(*places); };
+    return core::replace_file_via_temporary(path, bytes, how);
 }
 
 // A path needs quotes in an Exec line when it holds a character the
