@@ -1,4 +1,5 @@
 #include "core/migration/new_file.h"
+#include "core/fs/write_all.h"
 #include "core/text/text_ids.h"
 
 #include <algorithm>
@@ -38,26 +39,10 @@ bool has_final_name(const std::filesystem::path& path) {
 
 // Writes all of bytes, flushed to the disk; the descriptor is closed either way.
 std::expected<void, StoreError> write_whole(int fd, std::string_view bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            int code = errno;
-            ::close(fd);
-            if (put == 0) return std::unexpected(text_error(ErrorKind::WriteZero, text::write_incomplete));
-            return os_failure(code);
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    while (::fsync(fd) != 0) {
-        if (errno == EINTR) continue;
-        int code = errno;
-        ::close(fd);
-        return os_failure(code);
-    }
+    FsResult<void> done = write_all(fd, bytes);
+    if (done) done = fsync_retrying(fd);
     ::close(fd);
-    return {};
+    return done;
 }
 
 // Removes ".{name}.{pid}.{n}.import.tmp" files whose process has ended: a
