@@ -79,10 +79,20 @@ ColumnMinimums column_minimums(kelv::TextSystem& text, core::UiLanguage language
         if (column != core::ListColumn::name)
             least = std::max(least, std::ceil(text_width(text, column_title(language, column), title_size) + header_extra));
         if (column == core::ListColumn::size) {
-            // The widest sizes in each unit: three digits, or four bytes.
-            for (const std::uint64_t bytes : {std::uint64_t{1023}, std::uint64_t{1023} << 10, std::uint64_t{1023} << 20,
-                                              std::uint64_t{1023} << 30, std::uint64_t{1023} << 40}) {
-                least = std::max(least, std::ceil(text_width(text, core::format_byte_size(language, bytes - 1), value_size) +
+            // The widest texts of each unit the sizes are written in (steps of
+            // a thousand, the unit chosen before rounding): 999 bytes, a unit's
+            // last value before the next ("1000KB") and, from MB on, its last
+            // with a decimal ("100.0MB").
+            constexpr std::uint64_t widest_sizes[] = {999,
+                                                      999'999,
+                                                      99'999'999,
+                                                      999'999'999,
+                                                      99'999'999'999,
+                                                      999'999'999'999,
+                                                      99'999'999'999'999,
+                                                      999'999'999'999'999};
+            for (const std::uint64_t bytes : widest_sizes) {
+                least = std::max(least, std::ceil(text_width(text, core::format_byte_size(language, bytes), value_size) +
                                                   value_extra));
             }
         }

@@ -50,7 +50,7 @@ std::vector<core::ListColumn> details_column_order(const std::vector<core::ListC
 // narrowest, and scrolls sideways instead.
 // The narrowest each column may be drawn, by column (made by column_minimums).
 struct ColumnMinimums {
-    std::array<float, 10> widths{};
+    std::array<float, static_cast<std::size_t>(core::ListColumn::tags) + 1> widths{};
     float operator[](core::ListColumn column) const { return widths[static_cast<std::size_t>(column)]; }
 };
 
