@@ -57,11 +57,6 @@ FsResult<base::UniqueFd> create_named_temporary(const std::filesystem::path& tem
     return fd;
 }
 
-void sync_folder_of(const std::filesystem::path& path) {
-    const std::filesystem::path folder = std::filesystem::path(path.native()).parent_path();
-    base::UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) (void)fsync_retrying(fd.get());
-}
 
 } // namespace
 
@@ -86,7 +81,10 @@ FsResult<void> replace_file_via_temporary(const std::filesystem::path& path, std
     if (done && ::rename(temporary.c_str(), path.c_str()) != 0) done = last_os_fail();
     // A half-written temporary is useless and would sit beside the file for good.
     if (!done) ::unlink(temporary.c_str());
-    if (done && how.sync_folder) sync_folder_of(path);
+    if (done && how.sync_folder) {
+        const std::filesystem::path folder = std::filesystem::path(path.native()).parent_path();
+        sync_dir(folder.empty() ? "." : folder.native());
+    }
     return done;
 }
 

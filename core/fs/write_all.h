@@ -18,4 +18,8 @@ FsResult<void> send_all(int fd, std::string_view bytes);
 // fsync, again while it is interrupted.
 FsResult<void> fsync_retrying(int fd);
 
+// fsync of a folder, so that renames and new names in it are durable; every
+// failure is ignored.
+void sync_dir(std::string_view path);
+
 } // namespace vorna::core

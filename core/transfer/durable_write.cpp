@@ -15,21 +15,6 @@
 
 namespace vorna::core {
 
-namespace {
-
-FsResult<std::string> c_text(std::string_view path) { return c_path(path, text::path_has_nul); }
-
-} // namespace
-
-void sync_dir(std::string_view path) {
-    auto c = c_text(path);
-    if (!c) return;
-    base::UniqueFd fd(::open(c->c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return;
-    while (::fsync(fd.get()) != 0 && errno == EINTR) {
-    }
-}
-
 // Creates the folder and its missing parents; each new name is made durable
 // in its parent, so a record written into the folder cannot outlive it.
 FsResult<void> create_folders_durably(const std::string& path) {

@@ -7,13 +7,10 @@
 #include <string_view>
 
 #include "core/fs/fs_error.h"
-#include "core/fs/write_all.h" // fsync_retrying
+#include "core/fs/write_all.h" // fsync_retrying, sync_dir
 
 namespace vorna::core {
 
-// fsync of a folder, so that renames and new names in it are durable; every
-// failure is ignored.
-void sync_dir(std::string_view path);
 
 // Creates the folder and its missing parents (mode 0777 before the umask),
 // each new name synced in its parent.
