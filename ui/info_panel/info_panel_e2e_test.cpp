@@ -25,6 +25,20 @@ class InfoPanelOnX11 : public ExplorerOnX11 {
     static auto with_id(std::string id) {
         return [id](const DumpNode& n) { return n.element_id == id; };
     }
+    // The window's id once it is focused, or "" (with a failure recorded).
+    std::string focused(const RunningChild& program) {
+        const std::optional<std::uint32_t> window = window_of(program.pid());
+        EXPECT_TRUE(window) << output();
+        if (!window) return "";
+        const std::string id = std::to_string(*window);
+        EXPECT_TRUE(xdotool({"windowfocus", "--sync", id}));
+        return id;
+    }
+    // Searches the folder by name for `query` and selects the hit named `hit`.
+    void select_hit(const std::string& id, const std::string& query, const std::string& hit) {
+        type_in_search_field(id, query);
+        click_node(id, [hit](const DumpNode& n) { return n.role == "listitem" && n.label == hit; });
+    }
     bool gone(std::string_view id) {
         return eventually([&] {
             return std::ranges::none_of(latest_nodes(), [&](const DumpNode& n) { return n.element_id == id; });
@@ -36,13 +50,10 @@ class InfoPanelOnX11 : public ExplorerOnX11 {
 TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectedSearchHit) {
     std::ofstream(start / "inner" / "found-hit.txt") << "eleven byte";
     RunningChild program = launch({start.string()});
-    const std::optional<std::uint32_t> window = window_of(program.pid());
-    ASSERT_TRUE(window) << output();
-    const std::string id = std::to_string(*window);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    const std::string id = focused(program);
+    ASSERT_FALSE(id.empty());
     ASSERT_TRUE(find_node(row("inner"))) << output();
-    type_in_search_field(id, "found-hit");
-    click_node(id, [](const DumpNode& n) { return n.role == "listitem" && n.label == "found-hit.txt"; });
+    select_hit(id, "found-hit", "found-hit.txt");
     EXPECT_TRUE(find_node([](const DumpNode& n) {
         return n.element_id.starts_with("prop:") && n.label == "Size: 11 bytes";
     })) << "the hit's own size, not \"No item selected\"; " << output();
@@ -53,15 +64,13 @@ TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectedSearchHit) {
 TEST_F(InfoPanelOnX11, ThePanelsQuickLookAndTagsActOnTheSelectedSearchHit) {
     std::ofstream(start / "inner" / "found-hit.txt") << "eleven byte";
     RunningChild program = launch({start.string()});
-    const std::optional<std::uint32_t> window = window_of(program.pid());
-    ASSERT_TRUE(window) << output();
-    const std::string id = std::to_string(*window);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    const std::string id = focused(program);
+    ASSERT_FALSE(id.empty());
+    const auto window = static_cast<std::uint32_t>(std::stoul(id));
     click_node(id, row("note.txt"));
     ASSERT_TRUE(find_node(selected_row_named("note.txt"))) << output();
 
-    type_in_search_field(id, "found-hit");
-    click_node(id, [](const DumpNode& n) { return n.role == "listitem" && n.label == "found-hit.txt"; });
+    select_hit(id, "found-hit", "found-hit.txt");
     ASSERT_TRUE(find_node([](const DumpNode& n) {
         return n.element_id.starts_with("prop:") && n.label == "Size: 11 bytes";
     })) << output();
@@ -70,7 +79,7 @@ TEST_F(InfoPanelOnX11, ThePanelsQuickLookAndTagsActOnTheSelectedSearchHit) {
     const auto text = find_node([](const DumpNode& n) { return n.element_id == "quick-look-text"; });
     ASSERT_TRUE(text) << output();
     EXPECT_EQ(text->label, "eleven byte") << "the hit's text, not the listing's note.txt";
-    screenshot(*window, "info-panel-hit-quick-look.png");
+    screenshot(window, "info-panel-hit-quick-look.png");
     click_node(id, with_id("quick-close"));
     ASSERT_TRUE(gone("quick-look-text"));
 
@@ -79,7 +88,7 @@ TEST_F(InfoPanelOnX11, ThePanelsQuickLookAndTagsActOnTheSelectedSearchHit) {
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "trip"}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "tag-remove:0"; })) << output();
-    screenshot(*window, "info-panel-hit-tags.png");
+    screenshot(window, "info-panel-hit-tags.png");
     click_node(id, with_id("tags-done"));
     ASSERT_TRUE(gone("tags-done"));
 
@@ -96,13 +105,10 @@ TEST_F(InfoPanelOnX11, ThePanelsOpenEntersTheSelectedFolderHit) {
     std::filesystem::create_directories(start / "inner" / "deep-hit");
     std::ofstream(start / "inner" / "deep-hit" / "inside.txt") << "x";
     RunningChild program = launch({start.string()});
-    const std::optional<std::uint32_t> window = window_of(program.pid());
-    ASSERT_TRUE(window) << output();
-    const std::string id = std::to_string(*window);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    const std::string id = focused(program);
+    ASSERT_FALSE(id.empty());
     ASSERT_TRUE(find_node(row("inner"))) << output();
-    type_in_search_field(id, "deep-hit");
-    click_node(id, [](const DumpNode& n) { return n.role == "listitem" && n.label == "deep-hit"; });
+    select_hit(id, "deep-hit", "deep-hit");
     click_settled_node(id, with_id("inspector-open"));
     EXPECT_TRUE(find_node(row("inside.txt"))) << "the hit's folder is open\n" << output();
 }
