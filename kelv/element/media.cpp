@@ -39,30 +39,25 @@ Size TextElement::measure(std::optional<float> width, LayoutContext& cx) {
 
 std::optional<float> TextElement::baseline(LayoutContext& cx) {
     auto t = resolved_text;
-    float pad_l = style.padding.left.resolve(std::nullopt).value_or(0) + style.border_widths.left;
-    float pad_t = style.padding.top.resolve(std::nullopt).value_or(0) + style.border_widths.top;
-    float pad_r = style.padding.right.resolve(std::nullopt).value_or(0) + style.border_widths.right;
-    auto o = text_options(t, std::max(0.f, bounds.size.width - pad_l - pad_r));
+    const Bounds box = text_box();
+    auto o = text_options(t, box.size.width);
     if (!o.wrap && !o.ellipsis && o.align == TextAlign::left) o.wrap_width.reset();
     auto layout = cx.text().layout(text, LayoutContext::font_for(t), o);
-    float y = pad_t;
+    float y = box.origin.y - bounds.origin.y;
     if (t.line_height && layout->line_count() == 1) y += (*t.line_height - layout->size().height) / 2;
     return y + layout->baseline();
 }
 
 void TextElement::paint_content(PaintContext& cx) {
     auto t = resolved_text;
-    float pad_l = style.padding.left.resolve(std::nullopt).value_or(0) + style.border_widths.left;
-    float pad_t = style.padding.top.resolve(std::nullopt).value_or(0) + style.border_widths.top;
-    float pad_r = style.padding.right.resolve(std::nullopt).value_or(0) + style.border_widths.right;
-    float inner_w = std::max(0.f, bounds.size.width - pad_l - pad_r);
-    auto o = text_options(t, inner_w);
+    const Bounds box = text_box();
+    auto o = text_options(t, box.size.width);
     bool natural = !o.wrap && !o.ellipsis && o.align == TextAlign::left;
     if (natural) o.wrap_width.reset();
     auto layout = cx.text().layout(text, LayoutContext::font_for(t), o);
-    float y = bounds.origin.y + pad_t;
+    float y = box.origin.y;
     if (t.line_height && layout->line_count() == 1) y += (*t.line_height - layout->size().height) / 2;
-    layout->paint(cx.cairo(), {bounds.origin.x + pad_l, y}, t.color.value_or(black()).to_rgba());
+    layout->paint(cx.cairo(), {box.origin.x, y}, t.color.value_or(black()).to_rgba());
 }
 
 Bounds TextElement::text_box() const {

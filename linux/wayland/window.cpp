@@ -1025,12 +1025,11 @@ void WaylandWindow::update_ime_position(kelv::Bounds caret) {
 }
 
 bool WaylandWindow::wants_text_extents() const {
-    const char* folder = std::getenv(accessibility_dump_variable);
-    return folder != nullptr && *folder != '\0';
+    return accessibility_dump_folder() != nullptr;
 }
 
 void WaylandWindow::update_accessibility_tree(kelv::AccessibilityTreeUpdate update) {
-    if (const char* folder = std::getenv(accessibility_dump_variable); folder != nullptr && *folder != '\0') {
+    if (const char* folder = accessibility_dump_folder()) {
         if (auto written = write_accessibility_dump(folder, state_->handle, update); !written) {
             log(LogLevel::error, wayland_window_log_target, written.error().chain());
         }

@@ -3,6 +3,7 @@
 // there as JSON ("window-<id>.json"), replacing the file atomically.
 #pragma once
 
+#include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,12 @@
 namespace kelv::linux_platform {
 
 inline constexpr const char* accessibility_dump_variable = "KELV_ACCESSIBILITY_DUMP";
+
+// The folder the variable names; null when it is unset or empty.
+inline const char* accessibility_dump_folder() {
+    const char* folder = std::getenv(accessibility_dump_variable);
+    return folder != nullptr && *folder != '\0' ? folder : nullptr;
+}
 
 std::string accessibility_tree_json(const kelv::AccessibilityTreeUpdate& tree);
 

@@ -860,8 +860,7 @@ std::optional<kelv::FrameTarget> X11Window::frame_target(int width, int height) 
 }
 
 bool X11Window::wants_text_extents() const {
-    const char* folder = std::getenv(accessibility_dump_variable);
-    return folder != nullptr && *folder != '\0';
+    return accessibility_dump_folder() != nullptr;
 }
 
 void X11Window::update_accessibility_tree(kelv::AccessibilityTreeUpdate update) {
@@ -869,7 +868,7 @@ void X11Window::update_accessibility_tree(kelv::AccessibilityTreeUpdate update) 
         return;
     }
     state_->accessibility_tree = std::move(update);
-    if (const char* folder = std::getenv(accessibility_dump_variable); folder != nullptr && *folder != '\0') {
+    if (const char* folder = accessibility_dump_folder()) {
         auto written = write_accessibility_dump(folder, state_->handle, *state_->accessibility_tree);
         if (!written) {
             log(LogLevel::error, x11_window_log_target, written.error().chain());
