@@ -3,21 +3,92 @@
 # builds with GCC and AddressSanitizer only the tests of code that awaits tasks: every
 # test of kelv's executor (the tasks, spawn and channels themselves), a test that awaits
 # in its own source, and the tests of a source that awaits (x_test.cpp and
-# x_e2e_test.cpp beside an x.cpp or x.h with a co_await), with what they link. Code that
-# awaits nothing (core, content, platform, uikit) is still compiled by GCC, as the tests
-# need it, but without the sanitizer's instrumentation or debug information, which it
-# would pay for and not use: a double free is seen by the sanitizer's allocator whoever
-# calls free. The model libraries are never built: a test that needs the engine worker
-# (it names VORNA_ENGINE_WORKER_PATH, or installs the tiny models of
-# testing/tiny_models.h or tiny_speech_models.h for the program to run) is left out, and the rest link the
+# x_e2e_test.cpp beside an x.cpp or x.h with a co_await), with what they link. The model
+# libraries are never built: a test that needs the engine worker (it names
+# VORNA_ENGINE_WORKER_PATH, or installs the tiny models of testing/tiny_models.h or
+# tiny_speech_models.h for the program to run) is left out, and the rest link the
 # worker's interface in platform, not the worker.
+#
+# A layer none of whose sources and headers awaits (base, core, content, platform,
+# uikit, and the test support library) is not compiled here at all: with VORNA_AWAIT_SMOKE_REUSE naming the
+# clang test build's folder, its library is that build's archive, and the executables
+# are linked by clang's driver (VORNA_AWAIT_SMOKE_LINKER) with clang's sanitizer
+# runtime, the one runtime both compilers' AddressSanitizer code calls into (GCC's
+# instrumentation is of the same interface version). The two compilers share the
+# C++ library, its headers and its ABI, and the generated headers come from the test
+# build too, so both halves see the same catalog. What the layer would have
+# compiled here is the same code, and no coroutine lives there (scripts/gcc-asan-smoke
+# refuses an archive it reuses that holds a coroutine's body), so every coroutine the
+# tests run is GCC's. Without VORNA_AWAIT_SMOKE_REUSE such a layer is compiled by GCC,
+# but without the sanitizer's instrumentation or debug information.
 #
 # vorna_await_smoke_select(LIBRARY SOURCES_VAR TESTS_VAR CRASH_TESTS_VAR) narrows a
 # layer's test sources to those (crash tests never run here: they recover files, which
 # awaits nothing) and sets LIBRARY's flags; SOURCES_VAR holds the layer's production
-# sources.
+# sources. vorna_await_smoke_awaits(FILES_VAR OUT_VAR) tells whether any of those files
+# (or the header beside a source) awaits. vorna_await_smoke_reuse(LIBRARY) makes LIBRARY, once
+# all its build steps have run, the test build's archive of the same name.
 
 option(VORNA_AWAIT_SMOKE "Build only the tests of folders that await tasks, for the GCC smoke build" OFF)
+set(VORNA_AWAIT_SMOKE_REUSE "" CACHE PATH
+    "The clang test build whose libraries the GCC smoke build links for the layers that await nothing")
+set(VORNA_AWAIT_SMOKE_LINKER "clang++-19" CACHE STRING
+    "The compiler driver that links the GCC smoke build when it reuses the test build's libraries")
+
+if(VORNA_AWAIT_SMOKE AND VORNA_AWAIT_SMOKE_REUSE)
+    # The test build's libraries carry clang's AddressSanitizer and UBSan: clang's driver
+    # links them, with its runtime, to the objects GCC compiled (the preset's linker flags
+    # name both sanitizers).
+    foreach(language IN ITEMS C CXX)
+        set(CMAKE_${language}_LINK_EXECUTABLE
+            "${VORNA_AWAIT_SMOKE_LINKER} <FLAGS> <CMAKE_${language}_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
+    endforeach()
+    # A layer compiled here finds the generated headers (the catalog's names above all)
+    # where the reused libraries were compiled with them, before its own folder's.
+    set(VORNA_GENERATED_INCLUDE ${VORNA_AWAIT_SMOKE_REUSE}/generated ${PROJECT_BINARY_DIR}/generated)
+    # What is reused, a library and its archive a line, for scripts/gcc-asan-smoke to
+    # build in the test build and check before it links them.
+    set(VORNA_AWAIT_SMOKE_REUSED_LIST ${PROJECT_BINARY_DIR}/reused-libraries.txt)
+    file(WRITE ${VORNA_AWAIT_SMOKE_REUSED_LIST} "")
+else()
+    set(VORNA_GENERATED_INCLUDE ${PROJECT_BINARY_DIR}/generated)
+endif()
+
+function(vorna_await_smoke_awaits sources_var out_var)
+    set(awaits_found OFF)
+    foreach(source IN LISTS ${sources_var})
+        string(REGEX REPLACE "\\.cpp$" ".h" header ${source})
+        foreach(file IN ITEMS ${source} ${header})
+            if(EXISTS ${file})
+                file(STRINGS ${file} awaits REGEX "co_await" LIMIT_COUNT 1)
+                if(awaits)
+                    set(awaits_found ON)
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set(${out_var} ${awaits_found} PARENT_SCOPE)
+endfunction()
+
+function(vorna_await_smoke_reuse library)
+    file(RELATIVE_PATH folder ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+    set(archive ${VORNA_AWAIT_SMOKE_REUSE}/${folder}/${CMAKE_STATIC_LIBRARY_PREFIX}${library}${CMAKE_STATIC_LIBRARY_SUFFIX})
+    # The target stays (its build steps named system libraries and tools on it), but
+    # compiles only an empty source; the archive comes first in what it links, before
+    # the libraries it uses.
+    set(empty ${PROJECT_BINARY_DIR}/generated/reused/${library}.cpp)
+    file(CONFIGURE OUTPUT ${empty} CONTENT "// ${library} is linked from ${archive}.\n")
+    set_property(TARGET ${library} PROPERTY SOURCES ${empty})
+    get_target_property(uses ${library} INTERFACE_LINK_LIBRARIES)
+    if(NOT uses)
+        set(uses "")
+    endif()
+    # After it, the names GCC's code calls its instantiations by (scripts/gcc-asan-smoke makes
+    # that archive before it builds here).
+    set(bridge ${PROJECT_BINARY_DIR}/abi-bridge/lib${library}_bridge.a)
+    set_property(TARGET ${library} PROPERTY INTERFACE_LINK_LIBRARIES ${archive} ${bridge} ${uses})
+    file(APPEND ${VORNA_AWAIT_SMOKE_REUSED_LIST} "${library} ${archive}\n")
+endfunction()
 
 function(vorna_await_smoke_select library sources_var tests_var crash_var)
     set(awaiting_code OFF)
