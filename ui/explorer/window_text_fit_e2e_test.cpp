@@ -1,4 +1,4 @@
-// Longer languages fit: the real window in German and in Japanese opens every
+// Every language fits: the real window in each of the six opens every
 // menu (the app menu, the command bar's, a row's and the sidebar's) and the
 // sheets a user meets first, and no text of any of them is wider or taller
 // than the box it is drawn in (the accessibility dump gives each node's text
@@ -159,9 +159,13 @@ TEST_P(WindowTextFit, EveryMenuAndSheetShowsItsTextsWhole) {
     close_sheet();
 }
 
-INSTANTIATE_TEST_SUITE_P(LongerLanguages, WindowTextFit,
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, WindowTextFit,
                          ::testing::Values(FitCase{"de", core::UiLanguage::German},
-                                           FitCase{"ja", core::UiLanguage::Japanese}),
+                                           FitCase{"ja", core::UiLanguage::Japanese},
+                                           FitCase{"es", core::UiLanguage::Spanish},
+                                           FitCase{"fr", core::UiLanguage::French},
+                                           FitCase{"ko", core::UiLanguage::Korean},
+                                           FitCase{"en", core::UiLanguage::English}),
                          [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.code); });
 
 } // namespace
