@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"fr", "Ce type de fichier ne peut pas être copié.", "Impossible de copier les éléments",
                                    "Enregistrer l'espace de travail actuel…", "Sans séparation, 1 volet, 1 onglet"},
                       LanguageCase{"ja", "コピーできない種類のファイルです。", "項目をコピーできませんでした",
-                                   "現在のワークスペースを保存…", "分割なし、1ペイン、1タブ"}),
+                                   "現在のワークスペースを保存…", "分割なし、1ペイン、1タブ"},
+                      LanguageCase{"es", "Este tipo de archivo no se puede copiar.", "No se pudieron copiar los elementos",
+                                   "Guardar el espacio de trabajo actual…", "Sin división, 1 panel, 1 pestaña"}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.code); });
 
 } // namespace
