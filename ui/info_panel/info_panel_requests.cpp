@@ -36,13 +36,8 @@ namespace {
 // hits selected there. Its stamp matches no listing's, so the listing's
 // selection is counted again once the results go.
 std::optional<InfoSelection> selected_hits(const ExplorerView& view, const kelv::App& app) {
-    if (!search_shown(view, app)) return std::nullopt;
-    const SearchView& search = view.search_view.read(app);
-    if (!search.results) return std::nullopt;
     InfoSelection selection{.stamp = std::numeric_limits<std::uint64_t>::max()};
-    for (const std::size_t index : search.results->selection) {
-        if (index >= search.results->hits.size()) continue;
-        const core::Entry& entry = search.results->hits[index].hit.entry;
+    const bool shown = visit_selected_search_entries(view, app, [&](const core::Entry& entry) {
         ++selection.count;
         if (entry.is_file) {
             selection.file_bytes += entry.size.value_or(0);
@@ -50,7 +45,8 @@ std::optional<InfoSelection> selected_hits(const ExplorerView& view, const kelv:
             ++selection.folders;
         }
         if (selection.first.size() < InfoSelection::listed) selection.first.push_back(entry);
-    }
+    });
+    if (!shown) return std::nullopt;
     return selection;
 }
 

@@ -247,14 +247,20 @@ bool search_shown(const ExplorerView& view, const kelv::App& app) {
     return shown && shown == view.focused_folder();
 }
 
+bool visit_selected_search_entries(const ExplorerView& view, const kelv::App& app,
+                                   const std::function<void(const core::Entry&)>& visit) {
+    if (!search_shown(view, app)) return false;
+    const std::optional<SearchResults>& results = view.search_view.read(app).results;
+    if (!results) return false;
+    for (const std::size_t index : results->selection) {
+        if (index < results->hits.size()) visit(results->hits[index].hit.entry);
+    }
+    return true;
+}
+
 std::vector<core::Entry> selected_search_entries(const ExplorerView& view, const kelv::App& app) {
     std::vector<core::Entry> entries;
-    if (!search_shown(view, app)) return entries;
-    const std::optional<SearchResults>& results = view.search_view.read(app).results;
-    if (!results) return entries;
-    for (const std::size_t index : results->selection) {
-        if (index < results->hits.size()) entries.push_back(results->hits[index].hit.entry);
-    }
+    visit_selected_search_entries(view, app, [&](const core::Entry& entry) { entries.push_back(entry); });
     return entries;
 }
 

@@ -4,6 +4,7 @@
 // index exclusions).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +36,11 @@ void close_search(ExplorerView& view, ExplorerView::Cx& cx);
 void open_search_hit(ExplorerView& view, const core::Entry& entry, ExplorerView::Cx& cx);
 // A search of the focused folder is open.
 bool search_shown(const ExplorerView& view, const kelv::App& app);
-// The items of the hits selected in the shown search, in display order;
-// none without a search.
+// Visits the items of the hits selected in the shown search, in display
+// order; false, visiting none, when no search is shown.
+bool visit_selected_search_entries(const ExplorerView& view, const kelv::App& app,
+                                   const std::function<void(const core::Entry&)>& visit);
+// The same items, copied; none without a search.
 std::vector<core::Entry> selected_search_entries(const ExplorerView& view, const kelv::App& app);
 // The arrows move the selection among the hits (Shift extends it) and
 // Enter opens the first selected one; whether the key was the search's.
