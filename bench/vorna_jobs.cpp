@@ -7,7 +7,8 @@
 //   vorna-jobs extract ARCHIVE DST         the whole archive extracted into the folder DST as the
 //                                          archive task does it (work folder, safe names, limits, times)
 //   vorna-jobs compare LEFT RIGHT          the folder comparison of the compare-and-sync tool, digests and
-//                                          all; prints the number of rows and of differing rows
+//                                          all; prints the number of rows and of differing rows, with
+//                                          VORNA_JOBS_ROWS=1 every row and entry too
 //   vorna-jobs list-archive FILE           every member of an ISO, ar, cpio or xar archive through our
 //                                          readers, kept when its name is safe; prints the count
 //   vorna-jobs name-search DIR WORD [EXCLUDED...]
@@ -410,6 +411,19 @@ int compare_job(Args args) {
     const auto differing = std::ranges::count_if(
         result->rows, [](const vorna::core::SyncRow& row) { return row.kind != vorna::core::RowKind::Same; });
     std::printf("%zu rows, %td differing\n", result->rows.size(), differing);
+    // Every row and entry, to tell that a change to the walk keeps the answer.
+    if (std::getenv("VORNA_JOBS_ROWS") != nullptr) {
+        for (const vorna::core::SyncRow& row : result->rows)
+            std::printf("row %d %d %d %.*s\n", static_cast<int>(row.kind), row.is_folder, row.has_links,
+                        static_cast<int>(row.path.size()), row.path.data());
+        for (const auto* map : {&result->left_entries, &result->right_entries})
+            for (std::size_t i = 0; i < map->size(); ++i) {
+                const vorna::core::SyncEntry entry = map->entry(i);
+                std::printf("entry %s %d %llu %s %s\n", map->path(i).c_str(), static_cast<int>(entry.kind),
+                            static_cast<unsigned long long>(entry.size), entry.digest.c_str(),
+                            entry.fingerprint.c_str());
+            }
+    }
     return 0;
 }
 
