@@ -27,21 +27,26 @@ const std::string unreadable_link_digest = std::string(1, '\0') + "읽을 수 �
 std::unexpected<SyncError> io_fail(FsError error) { return std::unexpected(sync_error_from_io(std::move(error))); }
 std::unexpected<SyncError> read_fail(FsError error) { return std::unexpected(SyncError::read_failed(std::move(error))); }
 
-SyncResult<std::vector<std::string>> sorted_names(const DirHandle& dir) {
-    auto names = dir.os().list_fd(dir.fd());
+// The names in byte order, each with the kind the listing gave it.
+SyncResult<std::vector<ListedName>> sorted_names(const DirHandle& dir) {
+    auto names = dir.os().list_fd_kinds(dir.fd());
     if (!names) return read_fail(std::move(names.error()));
-    std::ranges::sort(*names);
+    std::ranges::sort(*names, {}, &ListedName::name);
     return std::move(*names);
+}
+
+// One zero-filled buffer per thread, not per file: a tree of many small
+// files would otherwise spend its time clearing it.
+std::array<unsigned char, 65536>& read_buffer() {
+    thread_local std::array<unsigned char, 65536> buffer{};
+    return buffer;
 }
 
 // Reads until expected_size bytes are in (or the end comes first): the
 // status read that follows tells whether the file is longer, so a file of
 // the expected size needs no further read to meet its end.
 SyncResult<ContentHasher> hash_content(int fd, std::uint64_t expected_size) {
-    static constexpr std::size_t chunk = 65536;
-    // One zero-filled buffer per thread, not per file: a tree of many small
-    // files would otherwise spend its time clearing it.
-    thread_local std::array<unsigned char, chunk> buffer{};
+    auto& buffer = read_buffer();
     ContentHasher hash;
     while (hash.total() < expected_size) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
@@ -53,6 +58,22 @@ SyncResult<ContentHasher> hash_content(int fd, std::uint64_t expected_size) {
         hash.update(buffer.data(), static_cast<std::size_t>(got));
     }
     return hash;
+}
+
+// Every byte to the end: a read that comes back short is taken as the end,
+// which the status read after it confirms or not. None when a read fails.
+std::optional<ContentHasher> hash_to_end(int fd) {
+    auto& buffer = read_buffer();
+    ContentHasher hash;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        hash.update(buffer.data(), static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) < buffer.size()) return hash;
+    }
 }
 
 // A regular file of an open folder whose metadata was just read by name. Its
@@ -78,10 +99,35 @@ SyncResult<ScannedItem> read_child_file(const CoreOs& os, int dir, std::string_v
 // which the walk reads in turn.
 using ReadAhead = std::optional<SyncResult<ScannedItem>>;
 
+// A file the listing calls regular, read with no status read by name: one
+// status read through the open file, after its bytes, gives its kind, size and
+// times. That settles it only when it is a regular file whose size is the
+// length read and whose status last changed before `settled` (so before the
+// read began: any change since carries a later time). Anything else (an open
+// or read that fails, another kind, another size, a recent change) is left to
+// the walk, which reads the entry by name as it reads any other.
+ReadAhead read_listed_file(const CoreOs& os, int dir, const std::string& name, double settled) {
+    auto fd = os.open_file_at(dir, name);
+    if (!fd) return std::nullopt;
+    auto hash = hash_to_end(fd->get());
+    if (!hash) return std::nullopt;
+    std::optional<double> changed;
+    auto after = open_item_metadata(fd->get(), changed);
+    if (!after || after->kind != ItemKind::File || after->size != hash->total() || !changed || *changed >= settled)
+        return std::nullopt;
+    return ScannedItem{.stamp = EntryStamp::of(*after), .identity = after->identity(), .size = after->size,
+                       .kind = ItemKind::File, .digest = hash->finish()};
+}
+
 // A work folder's name is left out before its result is looked at, so it is
-// not asked here.
-ReadAhead read_file_ahead(const CoreOs& os, int dir, const std::string& name) {
+// not asked here. `settled` is the folder's earliest_change_time, if any.
+ReadAhead read_file_ahead(const CoreOs& os, int dir, const ListedName& listed, std::optional<double> settled) {
+    const std::string& name = listed.name;
     if (!base::is_valid_utf8(name) || !check_child_name(name)) return std::nullopt;
+    if (listed.kind) {
+        if (*listed.kind != ItemKind::File) return std::nullopt;
+        if (settled) return read_listed_file(os, dir, name, *settled);
+    }
     auto first = os.stat_at(dir, name);
     if (!first || first->kind != ItemKind::File) return std::nullopt;
     return read_child_file(os, dir, name, *first);
@@ -94,9 +140,11 @@ ReadAhead read_file_ahead(const CoreOs& os, int dir, const std::string& name) {
 // reaches the names through a descriptor of the folder of its own: lookups
 // through one shared descriptor make every thread update the same count in
 // the kernel, which costs more than the threads save.
-std::vector<ReadAhead> read_files_ahead(const DirHandle& dir, const std::vector<std::string>& names) {
+std::vector<ReadAhead> read_files_ahead(const DirHandle& dir, const std::vector<ListedName>& names) {
     std::vector<ReadAhead> results(names.size());
     if (names.size() < 2) return results;
+    // Taken before any file is opened: a change during a read comes after it.
+    const std::optional<double> settled = dir.os().earliest_change_time(dir.fd());
     const unsigned workers = parallel_worker_count(names.size());
     std::vector<std::optional<base::UniqueFd>> own(workers);
     (void)check_items_in_parallel(names.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
@@ -108,7 +156,7 @@ std::vector<ReadAhead> read_files_ahead(const DirHandle& dir, const std::vector<
             }
             if (own[worker]->get() >= 0) fd = own[worker]->get();
         }
-        results[index] = read_file_ahead(dir.os(), fd, names[index]);
+        results[index] = read_file_ahead(dir.os(), fd, names[index], settled);
         return true;
     });
     return results;
@@ -128,7 +176,7 @@ struct OpenFolderEntry {
     Place place;             // of the folder's own entry
     std::uint32_t folder_id; // of its children
     ScannedItem item;
-    std::vector<std::string> names;
+    std::vector<ListedName> names;
     std::vector<ReadAhead> files;
     std::size_t next = 0;
 };
@@ -193,7 +241,7 @@ public:
             OpenFolderEntry& current = open_.back();
             if (current.next < current.names.size()) {
                 const std::size_t index = current.next++;
-                const std::string name = current.names[index];
+                const std::string name = current.names[index].name;
                 const std::uint32_t folder_id = current.folder_id;
                 const std::string rel = current.rel;
                 if (auto visited = take(folder_id, rel, name, std::move(current.files[index])); !visited)
@@ -344,7 +392,7 @@ SyncResult<void> scan_folder(const DirHandle& dir, std::string_view parent, Tree
     const std::uint32_t folder_id = map.folder(parent);
     TreeWalk walk(dir, map, excluded);
     for (std::size_t i = 0; i < names->size(); ++i) {
-        if (auto taken = walk.take(folder_id, parent, (*names)[i], std::move(files[i])); !taken) return taken;
+        if (auto taken = walk.take(folder_id, parent, (*names)[i].name, std::move(files[i])); !taken) return taken;
         if (auto drained = walk.drain(); !drained) return drained;
     }
     return {};

@@ -7,11 +7,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -29,19 +31,48 @@ using core::RowKind;
 using core::SyncError;
 using core::SyncRow;
 
+double coarse_now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// How far back a file's last status change must lie for the walk to trust
+// the one status read after its bytes. A test's files are all new, so the
+// real answer leaves every one of them to the read by name.
+enum class Settled {
+    AsTheSystemSays,
+    Always,             // every file counts as settled
+    BeforeTheReadBegan, // any change from then on counts as recent
+};
+
 // A CoreOs that can act on the disk at chosen moments of a comparison.
 class MeddlingCoreOs final : public RealCoreOs {
 public:
     std::function<void(const std::string& name)> on_open_file;
     std::function<void(int fd)> on_list;
+    Settled settled = Settled::AsTheSystemSays;
+    bool listing_without_kinds = false; // as file systems that leave the kind to a status read
+
+    std::optional<double> earliest_change_time(int dir) const override {
+        switch (settled) {
+        case Settled::AsTheSystemSays: return RealCoreOs::earliest_change_time(dir);
+        case Settled::Always: return 1e12;
+        case Settled::BeforeTheReadBegan: return coarse_now();
+        }
+        return std::nullopt;
+    }
 
     core::FsResult<base::UniqueFd> open_file_at(int dir, const std::string& name) const override {
         if (on_open_file) on_open_file(name);
         return RealCoreOs::open_file_at(dir, name);
     }
-    core::FsResult<std::vector<std::string>> list_fd(int fd) const override {
+    core::FsResult<std::vector<core::ListedName>> list_fd_kinds(int fd) const override {
         if (on_list) on_list(fd);
-        return RealCoreOs::list_fd(fd);
+        auto names = RealCoreOs::list_fd_kinds(fd);
+        if (names && listing_without_kinds)
+            for (core::ListedName& name : *names) name.kind.reset();
+        return names;
     }
 };
 
@@ -169,8 +200,6 @@ TEST_F(FolderCompareTest, AMixedTreeGivesTheSameRowsAndEntriesAsEver) {
     std::ofstream(temp / "L/원본/bad\xfe name") << "not UTF-8";
     temp.write_file("R/원본/" + core::new_work_folder_name() + "/half", "staged");
 
-    auto result = compare();
-    ASSERT_TRUE(result) << result.error().to_message().render(core::UiLanguage::English);
     const std::string expected =
         "same a b/c.txt\n"
         "same a!\n"
@@ -281,7 +310,92 @@ TEST_F(FolderCompareTest, AMixedTreeGivesTheSameRowsAndEntriesAsEver) {
         "원본/폴더 2 1 0\n"
         "큰 파일.bin 0 70000\n"
         "48 pictures\n";
-    EXPECT_EQ(compared_text(*result), expected);
+    // Files read by name first, read with only the status read after their
+    // bytes, and named by a listing that gives no kinds: the same answer,
+    // fingerprints, digests and identities too.
+    std::optional<core::CompareResult> first;
+    for (const auto& [settled, without_kinds] : {std::pair{Settled::AsTheSystemSays, false},
+                                                 std::pair{Settled::Always, false}, std::pair{Settled::Always, true}}) {
+        os.settled = settled;
+        os.listing_without_kinds = without_kinds;
+        auto result = compare();
+        ASSERT_TRUE(result) << result.error().to_message().render(core::UiLanguage::English);
+        EXPECT_EQ(compared_text(*result), expected);
+        if (!first) {
+            first = std::move(*result);
+            continue;
+        }
+        EXPECT_TRUE(result->left_entries == first->left_entries);
+        EXPECT_TRUE(result->right_entries == first->right_entries);
+    }
+}
+
+TEST_F(FolderCompareTest, AFileReadWithoutItsNameIsReadToItsLastByte) {
+    // Around the 65,536-byte reads: a last byte that differs, on the read
+    // that ends a file or on one more read that finds its end.
+    os.settled = Settled::Always;
+    const std::vector<std::size_t> sizes = {0, 1, 65535, 65536, 65537, 131072, 200000};
+    for (const std::size_t size : sizes) {
+        std::string bytes(size, 'k');
+        temp.write_file("L/same " + std::to_string(size), bytes);
+        temp.write_file("R/same " + std::to_string(size), bytes);
+        if (size == 0) continue;
+        temp.write_file("L/last " + std::to_string(size), bytes);
+        bytes.back() = 'l';
+        temp.write_file("R/last " + std::to_string(size), bytes);
+    }
+    auto result = compare();
+    ASSERT_TRUE(result) << result.error().to_message().render(core::UiLanguage::English);
+    for (const SyncRow& row : result->rows) {
+        const std::string path(row.path);
+        EXPECT_EQ(row.kind, path.starts_with("same") ? RowKind::Same : RowKind::Differs) << path;
+        const core::SyncEntry entry = result->right_entries.at(path);
+        EXPECT_EQ(entry.size, stdfs::file_size(temp / "R" / path)) << path;
+        base::UniqueFd fd(::open((temp / "R" / path).c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_EQ(core::content_digest(fd.get(), entry.size), entry.digest) << path;
+    }
+    EXPECT_EQ(result->rows.size(), 2 * sizes.size() - 1);
+}
+
+TEST_F(FolderCompareTest, AnEntryReplacedBeforeItsFileIsOpenedIsReadAsWhatItBecame) {
+    // The listing calls "swap" a regular file; by the time it is opened it is
+    // something else, which the walk reads by name like any other entry. The
+    // folder's time is put back, so the folder itself does not count as changed.
+    os.settled = Settled::Always;
+    struct Case {
+        const char* becomes;
+        std::function<void(const stdfs::path&)> replace;
+        std::optional<core::ItemKind> kind; // none: the comparison fails
+        SyncError::Kind error = SyncError::Kind::Stopped;
+    };
+    const std::vector<Case> cases = {
+        {"a link", [](const stdfs::path& at) { stdfs::create_symlink("elsewhere", at); }, core::ItemKind::Link},
+        {"a folder", [](const stdfs::path& at) { stdfs::create_directory(at); }, core::ItemKind::Folder},
+        {"a pipe", [](const stdfs::path& at) { ::mkfifo(at.c_str(), 0600); }, core::ItemKind::Other},
+        {"nothing", [](const stdfs::path&) {}, std::nullopt, SyncError::Kind::ReadFailed},
+    };
+    for (const Case& c : cases) {
+        stdfs::remove_all(temp / "L");
+        stdfs::remove_all(temp / "R");
+        temp.write_file("L/swap", "a file");
+        temp.write_file("L/stays", "b");
+        temp.make_folder("R");
+        os.on_open_file = [&](const std::string& name) {
+            if (name != "swap" || !stdfs::is_regular_file(stdfs::symlink_status(temp / "L/swap"))) return;
+            const auto folder_time = stdfs::last_write_time(temp / "L");
+            stdfs::remove(temp / "L/swap");
+            c.replace(temp / "L/swap");
+            stdfs::last_write_time(temp / "L", folder_time);
+        };
+        auto result = compare();
+        if (!c.kind) {
+            EXPECT_EQ(kind_of(result), c.error) << c.becomes;
+            continue;
+        }
+        ASSERT_TRUE(result) << c.becomes << ": " << result.error().to_message().render(core::UiLanguage::English);
+        EXPECT_EQ(result->left_entries.at("swap").kind, *c.kind) << c.becomes;
+        EXPECT_EQ(result->left_entries.at("stays").digest.size(), 32u) << c.becomes;
+    }
 }
 
 TEST_F(FolderCompareTest, WorkFoldersAreLeftOutAndRefusedAsRoots) {
@@ -325,12 +439,20 @@ TEST_F(FolderCompareTest, RefusesPairsThatAreNotTwoSeparateFolders) {
 }
 
 TEST_F(FolderCompareTest, ItemsChangingWhileReadFailAsChanged) {
+    // The file grows each time it is opened: once read by name first, and
+    // once read with only the status read after its bytes, whose change
+    // during that read makes the walk read it by name as well.
     temp.write_file("L/grows.txt", "start");
+    temp.write_file("L/still.txt", "still");
     temp.make_folder("R");
     os.on_open_file = [&](const std::string& name) {
         if (name == "grows.txt") std::ofstream(temp / "L/grows.txt", std::ios::app) << " and more";
     };
-    EXPECT_EQ(kind_of(compare()), SyncError::Kind::Changed);
+    for (const Settled settled : {Settled::AsTheSystemSays, Settled::BeforeTheReadBegan}) {
+        os.settled = settled;
+        EXPECT_EQ(kind_of(compare()), SyncError::Kind::Changed) << static_cast<int>(settled);
+    }
+    os.settled = Settled::AsTheSystemSays;
 
     os.on_open_file = nullptr;
     temp.make_folder("L/busy");

@@ -34,6 +34,13 @@ struct FolderHandle {
     base::UniqueFd fd;
 };
 
+// A folder entry's raw name with the kind its folder listing gives, where
+// the file system gives one there (none: ask the entry itself).
+struct ListedName {
+    std::string name;
+    std::optional<FsItemKind> kind;
+};
+
 struct LinkTarget {
     std::string target; // raw bytes of the link
 };
@@ -62,6 +69,8 @@ public:
     // Raw names of a folder's entries without "." and "..", in the order the
     // file system gives them.
     virtual FsResult<std::vector<std::string>> list_fd(int fd) const = 0;
+    // The same names with the kinds the listing itself tells.
+    virtual FsResult<std::vector<ListedName>> list_fd_kinds(int fd) const = 0;
     virtual FsResult<EntryMetadata> stat_at(int dir, const std::string& name) const = 0;
     // Like open_path, but a final link is followed.
     virtual FsResult<base::UniqueFd> open_dir_path(const std::string& path) const = 0;
@@ -92,6 +101,10 @@ public:
     // chmod of a folder only while it is still the expected one.
     virtual FsResult<void> set_mode_verified(int dir, const char* name, std::uint32_t mode,
                                              std::optional<FileIdentity> expected) const = 0;
+    // The earliest status-change time (seconds since the epoch) that a change
+    // made from now on to an item of the folder's file system can carry;
+    // none where its times may come from another clock (a server's).
+    virtual std::optional<double> earliest_change_time(int dir) const = 0;
     // True when the descriptor's file system keeps no Unix permissions.
     virtual bool fs_type(int fd) const = 0;
     virtual std::uint32_t effective_uid() const = 0;

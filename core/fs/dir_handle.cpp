@@ -74,9 +74,15 @@ FsResult<ChildMetadata> DirHandle::child_metadata(std::string_view name) const {
 FsResult<ChildMetadata> DirHandle::metadata() const { return open_item_metadata(fd_.get()); }
 
 FsResult<ChildMetadata> open_item_metadata(int fd) {
+    std::optional<double> changed;
+    return open_item_metadata(fd, changed);
+}
+
+FsResult<ChildMetadata> open_item_metadata(int fd, std::optional<double>& changed) {
     // The item itself, read through its own descriptor.
     struct statx sx{};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+        changed = (sx.stx_mask & STATX_CTIME) ? epoch_seconds(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec) : std::nullopt;
         ChildMetadata m;
         if (sx.stx_mask & STATX_BTIME) m.created = epoch_seconds(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
         m.modified = epoch_seconds(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
@@ -88,6 +94,7 @@ FsResult<ChildMetadata> open_item_metadata(int fd) {
     }
     struct stat st{};
     if (::fstat(fd, &st) != 0) return last_os_fail();
+    changed = epoch_seconds(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     return ChildMetadata{.modified = epoch_seconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
                          .device = static_cast<std::uint64_t>(st.st_dev),
                          .inode = static_cast<std::uint64_t>(st.st_ino),

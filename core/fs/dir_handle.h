@@ -52,6 +52,9 @@ private:
 // The metadata of an open item through its own descriptor, as its folder's
 // child_metadata reads it by name.
 FsResult<ChildMetadata> open_item_metadata(int fd);
+// The same, and the time of the item's last status change (seconds since
+// the epoch; none where the system does not report it) into `changed`.
+FsResult<ChildMetadata> open_item_metadata(int fd, std::optional<double>& changed);
 
 // A plain child name: not empty, not "." or "..", no '/' and no NUL.
 FsResult<void> check_child_name(std::string_view name);

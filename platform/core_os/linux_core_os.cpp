@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -82,7 +84,11 @@ FsResult<struct stat> stat_of_fd(int fd) {
     return st;
 }
 
-FsResult<std::vector<std::string>> list_folder_names(int fd) {
+namespace {
+
+// Calls each(entry) for every entry of the folder but "." and "..", from
+// its start.
+template <typename Each> FsResult<void> each_folder_entry(int fd, Each each) {
     // The copy shares the reading position with the caller's descriptor; it
     // is close-on-exec from the start, so no child started meanwhile inherits it.
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -94,18 +100,45 @@ FsResult<std::vector<std::string>> list_folder_names(int fd) {
         return core::os_fail(e);
     }
     ::rewinddir(dir);
-    std::vector<std::string> names;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
         if (entry == nullptr) break;
         std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
-        names.emplace_back(name);
+        each(*entry, name);
     }
     const int e = errno;
     ::closedir(dir);
     if (e != 0) return core::os_fail(e);
+    return {};
+}
+
+std::optional<core::FsItemKind> listed_kind(unsigned char type) {
+    switch (type) {
+    case DT_UNKNOWN: return std::nullopt;
+    case DT_REG: return core::FsItemKind::File;
+    case DT_DIR: return core::FsItemKind::Folder;
+    case DT_LNK: return core::FsItemKind::Link;
+    default: return core::FsItemKind::Other;
+    }
+}
+
+} // namespace
+
+FsResult<std::vector<std::string>> list_folder_names(int fd) {
+    std::vector<std::string> names;
+    auto listed = each_folder_entry(fd, [&](const dirent&, std::string_view name) { names.emplace_back(name); });
+    if (!listed) return std::unexpected(listed.error());
+    return names;
+}
+
+FsResult<std::vector<core::ListedName>> LinuxCoreOs::list_fd_kinds(int fd) const {
+    std::vector<core::ListedName> names;
+    auto listed = each_folder_entry(fd, [&](const dirent& entry, std::string_view name) {
+        names.push_back(core::ListedName{std::string(name), listed_kind(entry.d_type)});
+    });
+    if (!listed) return std::unexpected(listed.error());
     return names;
 }
 
@@ -362,6 +395,31 @@ FsResult<void> LinuxCoreOs::set_mode_verified(int dir, const char* name, std::ui
     while (::chmod(proc.c_str(), mode) != 0)
         if (errno != EINTR) return core::last_os_fail();
     return {};
+}
+
+std::optional<double> LinuxCoreOs::earliest_change_time(int dir) const {
+    struct statfs info{};
+    if (::fstatfs(dir, &info) != 0) return std::nullopt;
+    // The kernel stamps these file systems' changes from its own coarse clock,
+    // cut to the file system's precision (two seconds on FAT).
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xef53:     // ext2, ext3, ext4
+    case 0x58465342: // XFS
+    case 0x9123683e: // Btrfs
+    case 0xf2f52010: // F2FS
+    case 0x01021994: // tmpfs
+    case 0x858458f6: // ramfs
+    case 0x794c7630: // overlay
+    case 0x4d44:     // FAT
+    case 0x2011bab0: // exFAT
+        break;
+    default: return std::nullopt;
+    }
+    struct timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return std::nullopt;
+    // A margin for the precision cut and for a clock slewed meanwhile.
+    constexpr double margin = 3.0;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - margin;
 }
 
 bool LinuxCoreOs::fs_type(int fd) const {

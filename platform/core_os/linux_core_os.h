@@ -30,6 +30,7 @@ public:
     FsResult<base::UniqueFd> open_file_at(int dir, const std::string& name) const override;
     FsResult<std::string> read_link_at(int dir, const std::string& name) const override;
     FsResult<std::vector<std::string>> list_fd(int fd) const override;
+    FsResult<std::vector<core::ListedName>> list_fd_kinds(int fd) const override;
     FsResult<EntryMetadata> stat_at(int dir, const std::string& name) const override;
     FsResult<base::UniqueFd> open_dir_path(const std::string& path) const override;
     FsResult<std::string> path_of_fd(int fd) const override;
@@ -51,6 +52,7 @@ public:
     FsResult<void> unlink_at(int dir, const char* name, bool remove_folder) const override;
     FsResult<void> set_mode_verified(int dir, const char* name, std::uint32_t mode,
                                      std::optional<FileIdentity> expected) const override;
+    std::optional<double> earliest_change_time(int dir) const override;
     bool fs_type(int fd) const override;
     std::uint32_t effective_uid() const override;
     FsResult<void> prepare_work_folder(int, int) const override { return {}; }
