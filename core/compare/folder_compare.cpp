@@ -142,10 +142,14 @@ ReadAhead read_file_ahead(const CoreOs& os, int dir, const ListedName& listed, s
 // the kernel, which costs more than the threads save.
 std::vector<ReadAhead> read_files_ahead(const DirHandle& dir, const std::vector<ListedName>& names) {
     std::vector<ReadAhead> results(names.size());
-    if (names.size() < 2) return results;
+    // A folder of folders (or of one file) is read by the walk alone: handing
+    // names to helpers that would only pass them back costs more than it saves.
+    const auto files = static_cast<std::size_t>(std::ranges::count_if(
+        names, [](const ListedName& listed) { return !listed.kind || *listed.kind == ItemKind::File; }));
+    if (files < 2) return results;
     // Taken before any file is opened: a change during a read comes after it.
     const std::optional<double> settled = dir.os().earliest_change_time(dir.fd());
-    const unsigned workers = parallel_worker_count(names.size());
+    const unsigned workers = parallel_worker_count(files);
     std::vector<std::optional<base::UniqueFd>> own(workers);
     (void)check_items_in_parallel(names.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
         int fd = dir.fd();
