@@ -1,5 +1,6 @@
 #include "core/compare/folder_compare.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,17 @@ ReadAhead read_file_ahead(const CoreOs& os, int dir, const ListedName& listed, s
     return read_child_file(os, dir, name, *first);
 }
 
+// How many cores the process may run on (taken each time: it can be moved).
+// With the file cache warm, reading is work for the processor, and threads
+// beyond the cores only take turns on them and on the kernel's locks: on
+// three cores three workers beat four.
+unsigned allowed_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
 // The files of a folder are read on a few threads at once: with many small
 // files the walk would otherwise wait on one system call after another.
 // Their results are taken up in name order, so the answer, and the first
@@ -149,7 +161,7 @@ std::vector<ReadAhead> read_files_ahead(const DirHandle& dir, const std::vector<
     if (files < 2) return results;
     // Taken before any file is opened: a change during a read comes after it.
     const std::optional<double> settled = dir.os().earliest_change_time(dir.fd());
-    const unsigned workers = parallel_worker_count(files);
+    const unsigned workers = std::min(parallel_worker_count(files), allowed_cores());
     std::vector<std::optional<base::UniqueFd>> own(workers);
     (void)check_items_in_parallel(names.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
         int fd = dir.fd();
