@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+
+#include "base/text_hash.h"
 
 #include "core/naming/natural_order.h"
 #include "core/naming/unicode.h"
@@ -105,25 +108,36 @@ std::strong_ordering code_point_order(std::string_view a, std::string_view b) {
 std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::string_view>> texts) {
     // Distinct texts in order of first appearance, each element pointing at
     // its own (in `ranks`, until the ranks replace them), found through one
-    // flat table of slots (no node per text).
+    // flat table of slots (no node per text). A slot holds the distinct
+    // text's place (plus one; 0 is empty) and, above it, the low half of its
+    // hash, so that a probe past another text compares two numbers, not texts.
     std::vector<std::string_view> distinct;
     distinct.reserve(texts.size());
     std::vector<std::uint32_t> ranks(texts.size(), 0);
     {
-        std::size_t slot_count = 16;
-        while (slot_count < texts.size() * 2) slot_count *= 2;
-        constexpr std::uint32_t empty = 0xFFFFFFFF;
-        std::vector<std::uint32_t> slots(slot_count, empty);
-        const std::hash<std::string_view> hash;
+        int slot_bits = 4;
+        while ((std::size_t{1} << slot_bits) < texts.size() * 2) ++slot_bits;
+        const std::size_t mask = (std::size_t{1} << slot_bits) - 1;
+        std::vector<std::uint64_t> slots(mask + 1, 0);
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (!texts[i]) continue;
-            std::size_t slot = hash(*texts[i]) & (slot_count - 1);
-            while (slots[slot] != empty && distinct[slots[slot]] != *texts[i]) slot = (slot + 1) & (slot_count - 1);
-            if (slots[slot] == empty) {
-                slots[slot] = static_cast<std::uint32_t>(distinct.size());
-                distinct.push_back(*texts[i]);
+            const std::string_view text = *texts[i];
+            const std::uint64_t hash = base::text_hash(text);
+            const std::uint64_t tag = hash << 32;
+            std::size_t slot = static_cast<std::size_t>(hash >> (64 - slot_bits));
+            for (;; slot = (slot + 1) & mask) {
+                const std::uint64_t held = slots[slot];
+                if (held == 0) {
+                    distinct.push_back(text);
+                    slots[slot] = tag | distinct.size();
+                    ranks[i] = static_cast<std::uint32_t>(distinct.size() - 1);
+                    break;
+                }
+                if ((held >> 32) << 32 == tag && distinct[(held & 0xFFFFFFFF) - 1] == text) {
+                    ranks[i] = static_cast<std::uint32_t>((held & 0xFFFFFFFF) - 1);
+                    break;
+                }
             }
-            ranks[i] = slots[slot];
         }
     }
 
@@ -140,10 +154,10 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     std::size_t total_bytes = 0;
     for (std::string_view text : distinct) total_bytes += text.size();
     std::string keys;
-    // Room for a key longer than its text (digit runs gain a mark and a
-    // count, Hangul letters a mark when they come first), so that the buffer
-    // is never moved; pages never written cost nothing.
-    keys.reserve(2 * total_bytes + 8 * distinct.size() + 16);
+    // Room for every key (none is longer than three times its text, and
+    // making one asks for sixteen bytes more), so that the buffer is never
+    // moved; pages never written cost nothing.
+    keys.reserve(3 * total_bytes + 16 * distinct.size() + 32);
     std::vector<std::uint32_t> key_starts;
     key_starts.reserve(distinct.size() + 1);
     std::vector<Keyed> keyed;
@@ -152,14 +166,18 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
         const std::size_t start = keys.size();
         key_starts.push_back(static_cast<std::uint32_t>(start));
         append_natural_key(distinct[d], keys);
-        const auto bytes_at = [&](std::size_t from) {
-            std::uint64_t bytes = 0;
-            for (std::size_t at = from; at < from + 8; ++at) {
-                bytes = (bytes << 8) | (at < keys.size() ? static_cast<unsigned char>(keys[at]) : 0u);
-            }
-            return bytes;
-        };
-        keyed.push_back(Keyed{bytes_at(start), bytes_at(start + 8), d});
+        // The first sixteen bytes, the ones past the key read as zeros.
+        char first[16] = {};
+        std::memcpy(first, keys.data() + start, std::min<std::size_t>(keys.size() - start, sizeof first));
+        std::uint64_t head;
+        std::uint64_t next;
+        std::memcpy(&head, first, sizeof head);
+        std::memcpy(&next, first + 8, sizeof next);
+        if constexpr (std::endian::native == std::endian::little) {
+            head = std::byteswap(head);
+            next = std::byteswap(next);
+        }
+        keyed.push_back(Keyed{head, next, d});
     }
     key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
 
