@@ -142,57 +142,72 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     }
 
     // Each distinct text's natural key goes once into one shared buffer, in
-    // the order of `distinct`; the records the sort moves are small and carry
-    // the key's first sixteen bytes, which decide most comparisons without
-    // reaching the buffer (eight were too few: names of a folder often share
-    // a first word or a date).
+    // the order of `distinct`.
+    std::size_t total_bytes = 0;
+    for (std::string_view text : distinct) total_bytes += text.size();
+    std::string keys;
+    // Room for every key (none is longer than three times its text, and
+    // making one asks for sixteen bytes more) and the padding below, so that
+    // the buffer is never moved; pages never written cost nothing.
+    keys.reserve(3 * total_bytes + 16 * distinct.size() + 32);
+    std::vector<std::uint32_t> key_starts;
+    key_starts.reserve(distinct.size() + 1);
+    for (const std::string_view text : distinct) {
+        key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
+        append_natural_key(text, keys);
+    }
+    key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
+    // A word of eight bytes can be read at any byte of a key.
+    keys.append(16, '\0');
+    const char* const key_bytes = keys.data();
+    // The key's eight bytes from `at` on, big-endian, those past its end
+    // (`left` bytes remain) read as zeros.
+    const auto word_at = [key_bytes](std::size_t at, std::size_t left) {
+        if (left == 0) return std::uint64_t{0};
+        std::uint64_t word;
+        std::memcpy(&word, key_bytes + at, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
+        return left >= 8 ? word : word & (~std::uint64_t{0} << (64 - 8 * left));
+    };
+
+    // The records the sort moves are small and carry the key's first sixteen
+    // bytes, which decide most comparisons without reaching the buffer
+    // (eight were too few: names of a folder often share a first word or a
+    // date).
     struct Keyed {
         std::uint64_t head;  // the key's first bytes, big-endian, zero-padded
         std::uint64_t next;  // the eight after them, the same way
         std::uint32_t index; // in distinct
     };
-    std::size_t total_bytes = 0;
-    for (std::string_view text : distinct) total_bytes += text.size();
-    std::string keys;
-    // Room for every key (none is longer than three times its text, and
-    // making one asks for sixteen bytes more), so that the buffer is never
-    // moved; pages never written cost nothing.
-    keys.reserve(3 * total_bytes + 16 * distinct.size() + 32);
-    std::vector<std::uint32_t> key_starts;
-    key_starts.reserve(distinct.size() + 1);
-    std::vector<Keyed> keyed;
-    keyed.reserve(distinct.size());
+    std::vector<Keyed> keyed(distinct.size());
     for (std::uint32_t d = 0; d < distinct.size(); ++d) {
-        const std::size_t start = keys.size();
-        key_starts.push_back(static_cast<std::uint32_t>(start));
-        append_natural_key(distinct[d], keys);
-        // The first sixteen bytes, the ones past the key read as zeros.
-        char first[16] = {};
-        std::memcpy(first, keys.data() + start, std::min<std::size_t>(keys.size() - start, sizeof first));
-        std::uint64_t head;
-        std::uint64_t next;
-        std::memcpy(&head, first, sizeof head);
-        std::memcpy(&next, first + 8, sizeof next);
-        if constexpr (std::endian::native == std::endian::little) {
-            head = std::byteswap(head);
-            next = std::byteswap(next);
-        }
-        keyed.push_back(Keyed{head, next, d});
+        const std::size_t length = key_starts[d + 1] - key_starts[d];
+        keyed[d] = Keyed{word_at(key_starts[d], length), word_at(key_starts[d] + 8, length > 8 ? length - 8 : 0), d};
     }
-    key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
-
     // Distinct texts never compare equal (bytes break every tie), so the
-    // order needs no stability.
-    const std::string_view all_keys(keys);
-    const auto key_of = [&](std::uint32_t d) {
-        return all_keys.substr(key_starts[d], key_starts[d + 1] - key_starts[d]);
-    };
+    // order needs no stability. Past the first sixteen bytes: the keys'
+    // further words, the shorter key first when one is a prefix of the
+    // other, then the texts' bytes.
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.head != b.head) return a.head < b.head;
         if (a.next != b.next) return a.next < b.next;
-        const int by_key = key_of(a.index).compare(key_of(b.index));
-        if (by_key != 0) return by_key < 0;
-        return distinct[a.index] < distinct[b.index];
+        std::size_t at_a = key_starts[a.index] + 16;
+        std::size_t at_b = key_starts[b.index] + 16;
+        const std::size_t end_a = key_starts[a.index + 1];
+        const std::size_t end_b = key_starts[b.index + 1];
+        for (;;) {
+            const std::size_t left_a = end_a > at_a ? end_a - at_a : 0;
+            const std::size_t left_b = end_b > at_b ? end_b - at_b : 0;
+            const std::uint64_t word_a = word_at(at_a, left_a);
+            const std::uint64_t word_b = word_at(at_b, left_b);
+            if (word_a != word_b) return word_a < word_b;
+            if (left_a <= 8 || left_b <= 8) {
+                if (left_a != left_b) return left_a < left_b;
+                return distinct[a.index] < distinct[b.index];
+            }
+            at_a += 8;
+            at_b += 8;
+        }
     });
     // The positions in the order, in `key_starts` now that the keys are done with.
     std::vector<std::uint32_t>& rank_of_distinct = key_starts;
