@@ -79,14 +79,11 @@ bool is_text_column(ColumnKind column) {
            column == ColumnKind::description || column == ColumnKind::tags;
 }
 
+// The text value of every text column but the name, whose value is the
+// title (missing when empty), which the sort reads for every entry anyway.
 std::optional<std::string_view> text_value(const Entry& entry, ColumnKind column, const std::string& made_text,
                                            bool has_made) {
     switch (column) {
-        case ColumnKind::name: {
-            const std::string_view title = entry.title();
-            if (title.empty()) return std::nullopt;
-            return title;
-        }
         case ColumnKind::version: return non_empty(entry.version());
         case ColumnKind::description: return non_empty(entry.description());
         case ColumnKind::kind:
@@ -253,7 +250,10 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
         static const std::string no_text;
         std::vector<std::optional<std::string_view>> values(n);
         for (std::size_t i = 0; i < n; ++i) {
-            values[i] = text_value(*entries[i], column, made_texts.empty() ? no_text : made_texts[i], has_made[i]);
+            // A name value is the title already read, unless it is empty.
+            values[i] = column == ColumnKind::name
+                            ? (titles[i]->empty() ? std::nullopt : titles[i])
+                            : text_value(*entries[i], column, made_texts.empty() ? no_text : made_texts[i], has_made[i]);
         }
         // Name values are the titles (the empty one aside), and ranks only
         // order: the title ranks serve, saving a second fold of every name.

@@ -152,8 +152,9 @@ void append_folded_key(std::string_view folded, std::string& key) {
     }
 }
 
-// Writes the key of a run of digits at `to` and returns its end.
-char* write_digit_run(const char* digits, std::size_t length, char* to) {
+// Writes the key of a run of digits at `to` and returns its end; `readable`
+// bytes from `digits` on may be read (at least `length`).
+char* write_digit_run(const char* digits, std::size_t length, std::size_t readable, char* to) {
     std::size_t start = 0;
     while (start < length && digits[start] == '0') ++start;
     const std::size_t significant = length - start;
@@ -165,11 +166,36 @@ char* write_digit_run(const char* digits, std::size_t length, char* to) {
         const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(significant, 0xFFFFFFFF));
         for (int shift = 24; shift >= 0; shift -= 8) *to++ = static_cast<char>((count >> shift) & 0xFF);
     }
+    // Most runs are short: eight bytes copied at once where they can be read.
+    if (significant <= 8 && start + 8 <= readable) {
+        std::memcpy(to, digits + start, 8);
+        return to + significant;
+    }
     return std::copy_n(digits + start, significant, to);
 }
 
 constexpr std::uint64_t ones = 0x0101010101010101ULL;
 constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+
+// A word read from memory keeps its first `count` bytes (1 to 8), the others cleared.
+std::uint64_t first_bytes(std::uint64_t word, std::size_t count) {
+    if (count >= 8) return word;
+    if constexpr (std::endian::native == std::endian::little) return word & ((std::uint64_t{1} << (8 * count)) - 1);
+    return word & (~std::uint64_t{0} << (8 * (8 - count)));
+}
+
+// A word read from memory without its first `count` bytes (0 to 7): the
+// rest moved to its start, zeros after them.
+std::uint64_t without_first_bytes(std::uint64_t word, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) return word >> (8 * count);
+    return word << (8 * count);
+}
+
+// The place of the first byte whose high bit is set in a mask of high bits.
+std::size_t first_marked_byte(std::uint64_t mask) {
+    if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+    return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
+}
 
 // Folds the text and keys the folded code points in the same walk, the fold
 // of each code point beyond ASCII taken from the table; false (the key's
@@ -198,30 +224,40 @@ bool append_key_in_one_walk(std::string_view text, std::string& key) {
         while (i < n) {
             const unsigned char lead = p[i];
             if (lead < 0x80) {
-                if (i + 8 <= n) {
+                if (n >= 8) {
+                    // Up to eight bytes at once, read from a word that ends
+                    // at the text's end when fewer are left: those up to the
+                    // first that is not ASCII, A-Z given the lower-case bit
+                    // (no sum carries past a byte below 0x80); the bytes up
+                    // to the first digit are the key's.
                     std::uint64_t word;
-                    std::memcpy(&word, p + i, sizeof word);
-                    if ((word & high_bits) == 0) {
-                        // Eight ASCII bytes: A-Z get the lower-case bit (no
-                        // sum carries into the next byte); the bytes up to
-                        // the first digit are the key's.
-                        const std::uint64_t lowered =
-                            word | (((word + 0x3F * ones) & ~(word + 0x25 * ones) & high_bits) >> 2);
-                        const std::uint64_t digits = (word + 0x50 * ones) & ~(word + 0x46 * ones) & high_bits;
-                        std::memcpy(to, &lowered, sizeof lowered);
-                        const std::size_t plain = digits == 0 ? 8 : std::countr_zero(digits) / 8;
-                        to += plain;
-                        i += plain;
-                        if (plain != 0) after_run = false;
-                        if (plain == 8) continue;
+                    std::size_t count = n - i;
+                    if (count >= 8) {
+                        std::memcpy(&word, p + i, sizeof word);
+                        count = 8;
+                    } else {
+                        std::memcpy(&word, p + n - 8, sizeof word);
+                        word = without_first_bytes(word, 8 - count);
                     }
+                    const std::uint64_t beyond_ascii = word & high_bits & first_bytes(~std::uint64_t{0}, count);
+                    if (beyond_ascii != 0) count = first_marked_byte(beyond_ascii);
+                    word = first_bytes(word, count);
+                    const std::uint64_t lowered =
+                        word | (((word + 0x3F * ones) & ~(word + 0x25 * ones) & high_bits) >> 2);
+                    const std::uint64_t digits = (word + 0x50 * ones) & ~(word + 0x46 * ones) & high_bits;
+                    std::memcpy(to, &lowered, sizeof lowered);
+                    const std::size_t plain = digits == 0 ? count : first_marked_byte(digits);
+                    to += plain;
+                    i += plain;
+                    if (plain != 0) after_run = false;
+                    if (plain == count) continue;
                 }
                 if (is_digit(p[i])) {
                     if (after_run) return refuse();
                     after_run = true;
                     std::size_t end = i + 1;
                     while (end < n && is_digit(p[end])) ++end;
-                    to = write_digit_run(text.data() + i, end - i, to);
+                    to = write_digit_run(text.data() + i, end - i, n - i, to);
                     i = end;
                     continue;
                 }
