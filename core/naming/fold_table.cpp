@@ -36,11 +36,17 @@ const FoldTable& FoldTable::instance() {
     return table;
 }
 
-FoldTable::FoldTable() {
-    for (char32_t c = 0x80; c < 0x800; ++c) two_byte_[c - 0x80] = fold_alone(c);
-    for (char32_t c = 0x3040; c < 0x3100; ++c) kana_[c - 0x3040] = fold_alone(c);
-    // A capital sigma lowers to the final form at the end of a word.
-    two_byte_[0x3A3 - 0x80].usable = false;
+void FoldTable::make_page(std::size_t page) const {
+    const std::lock_guard lock(making_);
+    if (made_[page].load(std::memory_order_relaxed)) return;
+    for (std::size_t index = page * page_size; index < std::min(count, (page + 1) * page_size); ++index) {
+        const char32_t c = index < two_byte_count ? static_cast<char32_t>(0x80 + index)
+                                                  : static_cast<char32_t>(0x3040 + (index - two_byte_count));
+        folds_[index] = fold_alone(c);
+        // A capital sigma lowers to the final form at the end of a word.
+        if (c == 0x3A3) folds_[index].usable = false;
+    }
+    made_[page].store(true, std::memory_order_release);
 }
 
 }  // namespace vorna::core

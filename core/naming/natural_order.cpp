@@ -166,10 +166,15 @@ char* write_digit_run(const char* digits, std::size_t length, std::size_t readab
         const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(significant, 0xFFFFFFFF));
         for (int shift = 24; shift >= 0; shift -= 8) *to++ = static_cast<char>((count >> shift) & 0xFF);
     }
-    // Most runs are short: eight bytes copied at once where they can be read.
-    if (significant <= 8 && start + 8 <= readable) {
-        std::memcpy(to, digits + start, 8);
-        return to + significant;
+    // Most runs are short: eight bytes copied at once where they can be read,
+    // else byte by byte.
+    if (significant <= 8) {
+        if (start + 8 <= readable) {
+            std::memcpy(to, digits + start, 8);
+            return to + significant;
+        }
+        for (std::size_t k = start; k < length; ++k) *to++ = digits[k];
+        return to;
     }
     return std::copy_n(digits + start, significant, to);
 }
@@ -285,7 +290,10 @@ bool append_key_in_one_walk(std::string_view text, std::string& key) {
                         *to++ = hangul_mark_first;
                         *to++ = hangul_mark_second;
                     }
-                    to = std::copy_n(text.data() + i, 3, to);
+                    to[0] = text[i];
+                    to[1] = text[i + 1];
+                    to[2] = text[i + 2];
+                    to += 3;
                     after_run = false;
                     i += 3;
                     continue;
