@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/text_hash.h"
 
@@ -185,7 +186,7 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     // order needs no stability. Past the first sixteen bytes: the keys'
     // further words, the shorter key first when one is a prefix of the
     // other, then the texts' bytes.
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    const auto before = [&](const Keyed& a, const Keyed& b) {
         if (a.head != b.head) return a.head < b.head;
         if (a.next != b.next) return a.next < b.next;
         std::size_t at_a = key_starts[a.index] + 16;
@@ -205,7 +206,31 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
             at_a += 8;
             at_b += 8;
         }
-    });
+    };
+    // Many keys go first, in one counting pass, into buckets by their first
+    // bits (about four keys a bucket, up to the first two bytes), and then
+    // each bucket is sorted: the buckets take a few of the seventeen or so
+    // comparisons a key off a sort of 100,000.
+    const int bucket_bits = std::min(16, static_cast<int>(std::bit_width(keyed.size())) - 2);
+    if (bucket_bits < 10) {
+        std::sort(keyed.begin(), keyed.end(), before);
+    } else {
+        const auto bucket_of = [bucket_bits](const Keyed& k) {
+            return static_cast<std::size_t>(k.head >> (64 - bucket_bits));
+        };
+        std::vector<std::uint32_t> ends(std::size_t{1} << bucket_bits, 0);
+        for (const Keyed& k : keyed) ++ends[bucket_of(k)];
+        std::uint32_t sum = 0;
+        for (std::uint32_t& end : ends) sum += std::exchange(end, sum);
+        std::vector<Keyed> moved(keyed.size());
+        for (const Keyed& k : keyed) moved[ends[bucket_of(k)]++] = k;
+        keyed.swap(moved);
+        std::uint32_t from = 0;
+        for (const std::uint32_t end : ends) {
+            if (end - from > 1) std::sort(keyed.begin() + from, keyed.begin() + end, before);
+            from = end;
+        }
+    }
     // The positions in the order, in `key_starts` now that the keys are done with.
     std::vector<std::uint32_t>& rank_of_distinct = key_starts;
     for (std::uint32_t position = 0; position < keyed.size(); ++position) {
