@@ -101,7 +101,7 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
         } else {
             // Freed now, where the next entry's path can take its place,
             // rather than all at once with the records after the loop.
-            std::string().swap(item.name);
+            const std::string freed = std::move(item.name);
         }
     }
     return entries;
