@@ -272,28 +272,34 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
                 }
             }
         }
-        static const std::string no_text;
-        std::vector<std::optional<std::string_view>> values(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            // A name value is the title already read, unless it is empty.
-            values[i] = column == ColumnKind::name
-                            ? (titles[i]->empty() ? std::nullopt : titles[i])
-                            : text_value(*entries[i], column, made_texts.empty() ? no_text : made_texts[i], has_made[i]);
-        }
-        // Name values are the titles (the empty one aside), and ranks only
-        // order: the title ranks serve, saving a second fold of every name.
-        const std::vector<std::uint32_t> value_ranks = column == ColumnKind::name ? title_ranks : natural_ranks(values);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (values[i]) {
+        if (column == ColumnKind::name) {
+            // Name values are the titles (the empty one aside), and ranks
+            // only order: the title ranks serve, saving a second fold of
+            // every name.
+            for (std::size_t i = 0; i < n; ++i) {
+                if (titles[i]->empty()) continue;
                 keys[i].tag = ValueTag::text;
-                keys[i].rank = value_ranks[i];
+                keys[i].rank = title_ranks[i];
+            }
+        } else {
+            static const std::string no_text;
+            std::vector<std::optional<std::string_view>> values(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                values[i] = text_value(*entries[i], column, made_texts.empty() ? no_text : made_texts[i], has_made[i]);
+            }
+            const std::vector<std::uint32_t> value_ranks = natural_ranks(values);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (values[i]) {
+                    keys[i].tag = ValueTag::text;
+                    keys[i].rank = value_ranks[i];
+                }
             }
         }
-        // Every key field is now a small number below n: the order is two
-        // counting passes, each stable, in place of a comparison sort. First
-        // by title (for the name column the value is the title, and entries
-        // with no value all share the empty title, so that pass is not needed),
-        // then by group and value.
+        // Every key field is now a small number below n: the order is
+        // counting passes, each stable, in place of a comparison sort: by
+        // title (for the name column the value is the title, and entries with
+        // no value all share the empty title, so that pass is not needed),
+        // then by value, then by group.
         std::vector<std::uint32_t> order(n);
         for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
         std::vector<std::uint32_t> counts;
@@ -314,12 +320,15 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
         for (const CompareKey& key : keys) {
             if (key.tag == ValueTag::text) values_count = std::max(values_count, key.rank + 1);
         }
-        pass(std::size_t{4} * values_count, [&](std::uint32_t i) {
+        pass(values_count, [&](std::uint32_t i) {
             const CompareKey& key = keys[i];
-            const bool missing = key.tag == ValueTag::missing;
-            const std::size_t group = (key.folder ? 0 : 2) + (missing ? 1 : 0);
-            const std::uint32_t value = missing ? 0 : ascending ? key.rank : values_count - 1 - key.rank;
-            return group * values_count + value;
+            if (key.tag == ValueTag::missing) return std::uint32_t{0};
+            return ascending ? key.rank : values_count - 1 - key.rank;
+        });
+        // Folders before files, each with its missing values last.
+        pass(4, [&](std::uint32_t i) {
+            const CompareKey& key = keys[i];
+            return std::uint32_t{(key.folder ? 0u : 2u) + (key.tag == ValueTag::missing ? 1u : 0u)};
         });
         std::vector<const Entry*> sorted(n);
         for (std::size_t i = 0; i < n; ++i) sorted[i] = entries[order[i]];
