@@ -147,7 +147,7 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     // Room for every key (none is longer than three times its text, and
     // making one asks for sixteen bytes more) and the padding below, so that
     // the buffer is never moved; pages never written cost nothing.
-    keys.reserve(3 * total_bytes + 16 * distinct.size() + 32);
+    keys.reserve(3 * total_bytes + 16 * distinct.size() + 40);
     std::vector<std::uint32_t> key_starts;
     key_starts.reserve(distinct.size() + 1);
     for (const std::string_view text : distinct) {
@@ -155,17 +155,17 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
         append_natural_key(text, keys);
     }
     key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
-    // A word of eight bytes can be read at any byte of a key.
-    keys.append(16, '\0');
+    // A word of eight bytes can be read anywhere in a key's first 24 bytes,
+    // whatever its length.
+    keys.append(24, '\0');
     const char* const key_bytes = keys.data();
     // The key's eight bytes from `at` on, big-endian, those past its end
     // (`left` bytes remain) read as zeros.
     const auto word_at = [key_bytes](std::size_t at, std::size_t left) {
-        if (left == 0) return std::uint64_t{0};
         std::uint64_t word;
         std::memcpy(&word, key_bytes + at, sizeof word);
         if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
-        return left >= 8 ? word : word & (~std::uint64_t{0} << (64 - 8 * left));
+        return left >= 8 ? word : word & ~(~std::uint64_t{0} >> (8 * left));
     };
 
     // The records the sort moves are small and carry the key's first sixteen
