@@ -208,7 +208,7 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
         }
     };
     // Many keys go first, in one counting pass, into buckets by their first
-    // bits (about four keys a bucket, up to the first two bytes), and then
+    // bits (two to four keys a bucket, up to the first two bytes), and then
     // each bucket is sorted: the buckets take a few of the seventeen or so
     // comparisons a key off a sort of 100,000.
     const int bucket_bits = std::min(16, static_cast<int>(std::bit_width(keyed.size())) - 2);
