@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "base/text_hash.h"
 
 #include "core/naming/natural_order.h"
 #include "core/naming/unicode.h"
@@ -76,14 +80,11 @@ bool is_text_column(ColumnKind column) {
            column == ColumnKind::description || column == ColumnKind::tags;
 }
 
+// The text value of every text column but the name, whose value is the
+// title (missing when empty), which the sort reads for every entry anyway.
 std::optional<std::string_view> text_value(const Entry& entry, ColumnKind column, const std::string& made_text,
                                            bool has_made) {
     switch (column) {
-        case ColumnKind::name: {
-            const std::string_view title = entry.title();
-            if (title.empty()) return std::nullopt;
-            return title;
-        }
         case ColumnKind::version: return non_empty(entry.version());
         case ColumnKind::description: return non_empty(entry.description());
         case ColumnKind::kind:
@@ -105,77 +106,131 @@ std::strong_ordering code_point_order(std::string_view a, std::string_view b) {
 std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::string_view>> texts) {
     // Distinct texts in order of first appearance, each element pointing at
     // its own (in `ranks`, until the ranks replace them), found through one
-    // flat table of slots (no node per text).
+    // flat table of slots (no node per text). A slot holds the distinct
+    // text's place (plus one; 0 is empty) and, above it, the low half of its
+    // hash, so that a probe past another text compares two numbers, not texts.
     std::vector<std::string_view> distinct;
     distinct.reserve(texts.size());
     std::vector<std::uint32_t> ranks(texts.size(), 0);
     {
-        std::size_t slot_count = 16;
-        while (slot_count < texts.size() * 2) slot_count *= 2;
-        constexpr std::uint32_t empty = 0xFFFFFFFF;
-        std::vector<std::uint32_t> slots(slot_count, empty);
-        const std::hash<std::string_view> hash;
+        int slot_bits = 4;
+        while ((std::size_t{1} << slot_bits) < texts.size() * 2) ++slot_bits;
+        const std::size_t mask = (std::size_t{1} << slot_bits) - 1;
+        std::vector<std::uint64_t> slots(mask + 1, 0);
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (!texts[i]) continue;
-            std::size_t slot = hash(*texts[i]) & (slot_count - 1);
-            while (slots[slot] != empty && distinct[slots[slot]] != *texts[i]) slot = (slot + 1) & (slot_count - 1);
-            if (slots[slot] == empty) {
-                slots[slot] = static_cast<std::uint32_t>(distinct.size());
-                distinct.push_back(*texts[i]);
+            const std::string_view text = *texts[i];
+            const std::uint64_t hash = base::text_hash(text);
+            const std::uint64_t tag = hash << 32;
+            std::size_t slot = static_cast<std::size_t>(hash >> (64 - slot_bits));
+            for (;; slot = (slot + 1) & mask) {
+                const std::uint64_t held = slots[slot];
+                if (held == 0) {
+                    distinct.push_back(text);
+                    slots[slot] = tag | distinct.size();
+                    ranks[i] = static_cast<std::uint32_t>(distinct.size() - 1);
+                    break;
+                }
+                if ((held >> 32) << 32 == tag && distinct[(held & 0xFFFFFFFF) - 1] == text) {
+                    ranks[i] = static_cast<std::uint32_t>((held & 0xFFFFFFFF) - 1);
+                    break;
+                }
             }
-            ranks[i] = slots[slot];
         }
     }
 
     // Each distinct text's natural key goes once into one shared buffer, in
-    // the order of `distinct`; the records the sort moves are small and carry
-    // the key's first sixteen bytes, which decide most comparisons without
-    // reaching the buffer (eight were too few: names of a folder often share
-    // a first word or a date).
+    // the order of `distinct`.
+    std::size_t total_bytes = 0;
+    for (std::string_view text : distinct) total_bytes += text.size();
+    std::string keys;
+    // Room for every key (none is longer than three times its text, and
+    // making one asks for sixteen bytes more) and the padding below, so that
+    // the buffer is never moved; pages never written cost nothing.
+    keys.reserve(3 * total_bytes + 16 * distinct.size() + 40);
+    std::vector<std::uint32_t> key_starts;
+    key_starts.reserve(distinct.size() + 1);
+    for (const std::string_view text : distinct) {
+        key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
+        append_natural_key(text, keys);
+    }
+    key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
+    // A word of eight bytes can be read anywhere in a key's first 24 bytes,
+    // whatever its length.
+    keys.append(24, '\0');
+    const char* const key_bytes = keys.data();
+    // The key's eight bytes from `at` on, big-endian, those past its end
+    // (`left` bytes remain) read as zeros.
+    const auto word_at = [key_bytes](std::size_t at, std::size_t left) {
+        std::uint64_t word;
+        std::memcpy(&word, key_bytes + at, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
+        return left >= 8 ? word : word & ~(~std::uint64_t{0} >> (8 * left));
+    };
+
+    // The records the sort moves are small and carry the key's first sixteen
+    // bytes, which decide most comparisons without reaching the buffer
+    // (eight were too few: names of a folder often share a first word or a
+    // date).
     struct Keyed {
         std::uint64_t head;  // the key's first bytes, big-endian, zero-padded
         std::uint64_t next;  // the eight after them, the same way
         std::uint32_t index; // in distinct
     };
-    std::size_t total_bytes = 0;
-    for (std::string_view text : distinct) total_bytes += text.size();
-    std::string keys;
-    // Room for a key longer than its text (digit runs gain a mark and a
-    // count, Hangul letters a mark when they come first), so that the buffer
-    // is never moved; pages never written cost nothing.
-    keys.reserve(2 * total_bytes + 8 * distinct.size() + 16);
-    std::vector<std::uint32_t> key_starts;
-    key_starts.reserve(distinct.size() + 1);
-    std::vector<Keyed> keyed;
-    keyed.reserve(distinct.size());
+    std::vector<Keyed> keyed(distinct.size());
     for (std::uint32_t d = 0; d < distinct.size(); ++d) {
-        const std::size_t start = keys.size();
-        key_starts.push_back(static_cast<std::uint32_t>(start));
-        append_natural_key(distinct[d], keys);
-        const auto bytes_at = [&](std::size_t from) {
-            std::uint64_t bytes = 0;
-            for (std::size_t at = from; at < from + 8; ++at) {
-                bytes = (bytes << 8) | (at < keys.size() ? static_cast<unsigned char>(keys[at]) : 0u);
-            }
-            return bytes;
-        };
-        keyed.push_back(Keyed{bytes_at(start), bytes_at(start + 8), d});
+        const std::size_t length = key_starts[d + 1] - key_starts[d];
+        keyed[d] = Keyed{word_at(key_starts[d], length), word_at(key_starts[d] + 8, length > 8 ? length - 8 : 0), d};
     }
-    key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
-
     // Distinct texts never compare equal (bytes break every tie), so the
-    // order needs no stability.
-    const std::string_view all_keys(keys);
-    const auto key_of = [&](std::uint32_t d) {
-        return all_keys.substr(key_starts[d], key_starts[d + 1] - key_starts[d]);
-    };
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    // order needs no stability. Past the first sixteen bytes: the keys'
+    // further words, the shorter key first when one is a prefix of the
+    // other, then the texts' bytes.
+    const auto before = [&](const Keyed& a, const Keyed& b) {
         if (a.head != b.head) return a.head < b.head;
         if (a.next != b.next) return a.next < b.next;
-        const int by_key = key_of(a.index).compare(key_of(b.index));
-        if (by_key != 0) return by_key < 0;
-        return distinct[a.index] < distinct[b.index];
-    });
+        std::size_t at_a = key_starts[a.index] + 16;
+        std::size_t at_b = key_starts[b.index] + 16;
+        const std::size_t end_a = key_starts[a.index + 1];
+        const std::size_t end_b = key_starts[b.index + 1];
+        for (;;) {
+            const std::size_t left_a = end_a > at_a ? end_a - at_a : 0;
+            const std::size_t left_b = end_b > at_b ? end_b - at_b : 0;
+            const std::uint64_t word_a = word_at(at_a, left_a);
+            const std::uint64_t word_b = word_at(at_b, left_b);
+            if (word_a != word_b) return word_a < word_b;
+            if (left_a <= 8 || left_b <= 8) {
+                if (left_a != left_b) return left_a < left_b;
+                return distinct[a.index] < distinct[b.index];
+            }
+            at_a += 8;
+            at_b += 8;
+        }
+    };
+    // Many keys go first, in one counting pass, into buckets by their first
+    // bits (two to four keys a bucket, up to the first two bytes), and then
+    // each bucket is sorted: the buckets take a few of the seventeen or so
+    // comparisons a key off a sort of 100,000.
+    const int bucket_bits = std::min(16, static_cast<int>(std::bit_width(keyed.size())) - 2);
+    if (bucket_bits < 10) {
+        std::sort(keyed.begin(), keyed.end(), before);
+    } else {
+        const auto bucket_of = [bucket_bits](const Keyed& k) {
+            return static_cast<std::size_t>(k.head >> (64 - bucket_bits));
+        };
+        std::vector<std::uint32_t> ends(std::size_t{1} << bucket_bits, 0);
+        for (const Keyed& k : keyed) ++ends[bucket_of(k)];
+        std::uint32_t sum = 0;
+        for (std::uint32_t& end : ends) sum += std::exchange(end, sum);
+        std::vector<Keyed> moved(keyed.size());
+        for (const Keyed& k : keyed) moved[ends[bucket_of(k)]++] = k;
+        keyed.swap(moved);
+        std::uint32_t from = 0;
+        for (const std::uint32_t end : ends) {
+            if (end - from > 1) std::sort(keyed.begin() + from, keyed.begin() + end, before);
+            from = end;
+        }
+    }
     // The positions in the order, in `key_starts` now that the keys are done with.
     std::vector<std::uint32_t>& rank_of_distinct = key_starts;
     for (std::uint32_t position = 0; position < keyed.size(); ++position) {
@@ -217,25 +272,34 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
                 }
             }
         }
-        static const std::string no_text;
-        std::vector<std::optional<std::string_view>> values(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            values[i] = text_value(*entries[i], column, made_texts.empty() ? no_text : made_texts[i], has_made[i]);
-        }
-        // Name values are the titles (the empty one aside), and ranks only
-        // order: the title ranks serve, saving a second fold of every name.
-        const std::vector<std::uint32_t> value_ranks = column == ColumnKind::name ? title_ranks : natural_ranks(values);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (values[i]) {
+        if (column == ColumnKind::name) {
+            // Name values are the titles (the empty one aside), and ranks
+            // only order: the title ranks serve, saving a second fold of
+            // every name.
+            for (std::size_t i = 0; i < n; ++i) {
+                if (titles[i]->empty()) continue;
                 keys[i].tag = ValueTag::text;
-                keys[i].rank = value_ranks[i];
+                keys[i].rank = title_ranks[i];
+            }
+        } else {
+            static const std::string no_text;
+            std::vector<std::optional<std::string_view>> values(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                values[i] = text_value(*entries[i], column, made_texts.empty() ? no_text : made_texts[i], has_made[i]);
+            }
+            const std::vector<std::uint32_t> value_ranks = natural_ranks(values);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (values[i]) {
+                    keys[i].tag = ValueTag::text;
+                    keys[i].rank = value_ranks[i];
+                }
             }
         }
-        // Every key field is now a small number below n: the order is two
-        // counting passes, each stable, in place of a comparison sort. First
-        // by title (for the name column the value is the title, and entries
-        // with no value all share the empty title, so that pass is not needed),
-        // then by group and value.
+        // Every key field is now a small number below n: the order is
+        // counting passes, each stable, in place of a comparison sort: by
+        // title (for the name column the value is the title, and entries with
+        // no value all share the empty title, so that pass is not needed),
+        // then by value, then by group.
         std::vector<std::uint32_t> order(n);
         for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
         std::vector<std::uint32_t> counts;
@@ -256,12 +320,15 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
         for (const CompareKey& key : keys) {
             if (key.tag == ValueTag::text) values_count = std::max(values_count, key.rank + 1);
         }
-        pass(std::size_t{4} * values_count, [&](std::uint32_t i) {
+        pass(values_count, [&](std::uint32_t i) {
             const CompareKey& key = keys[i];
-            const bool missing = key.tag == ValueTag::missing;
-            const std::size_t group = (key.folder ? 0 : 2) + (missing ? 1 : 0);
-            const std::uint32_t value = missing ? 0 : ascending ? key.rank : values_count - 1 - key.rank;
-            return group * values_count + value;
+            if (key.tag == ValueTag::missing) return std::uint32_t{0};
+            return ascending ? key.rank : values_count - 1 - key.rank;
+        });
+        // Folders before files, each with its missing values last.
+        pass(4, [&](std::uint32_t i) {
+            const CompareKey& key = keys[i];
+            return std::uint32_t{(key.folder ? 0u : 2u) + (key.tag == ValueTag::missing ? 1u : 0u)};
         });
         std::vector<const Entry*> sorted(n);
         for (std::size_t i = 0; i < n; ++i) sorted[i] = entries[order[i]];

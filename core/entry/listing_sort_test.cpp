@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "core/naming/natural_order.h"
 #include "core/text/kind_names.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -191,6 +193,69 @@ TEST(ListingSort, NaturalRanksAgreeWithNaturalCompareOnAMixedCorpus) {
     for (const bool flag : {false, true}) {
         set_hangul_first(flag);
         EXPECT_EQ(disagreement(), std::nullopt) << (flag ? "Hangul first" : "code point order");
+    }
+    set_hangul_first(saved);
+}
+
+// Every code point that names are mostly written in (Latin to Arabic, kana,
+// Hangul syllables, CJK ideographs), alone and between capitals, digits with
+// leading zeros and other such code points, and beside the code points that
+// fold only by the full rules (combining marks, full-width forms, the capital
+// sigma, jamo, half-width kana and its sound mark, bytes that are not UTF-8)
+// and digit runs longer than 255: the ranks are the places of the texts in
+// the comparison's order, in both states of the Hangul-first flag.
+TEST(ListingSort, NaturalRanksAgreeWithNaturalCompareOverEveryFoldedCodePoint) {
+    std::vector<char32_t> points;
+    for (char32_t c = 0x80; c < 0x800; ++c) points.push_back(c);
+    for (char32_t c = 0x3040; c < 0x3100; ++c) points.push_back(c);
+    for (char32_t c = 0xAC00; c <= 0xD7A3; c += 97) points.push_back(c);
+    for (char32_t c = 0x4E00; c <= 0x9FFF; c += 89) points.push_back(c);
+    const std::vector<std::string> by_rules = {"\u0301", "\uff21", "\uff11", "\u03a3", "\u3000", "\u3131",
+                                               "\u1100", "\uff76\uff9e", "\xff", "\xe3\x81", "\u30ab\u3099"};
+    const auto utf8 = [](char32_t c) {
+        std::string text;
+        base::append_utf8(text, c);
+        return text;
+    };
+    std::vector<std::string> table;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::string c = utf8(points[i]);
+        const std::string neighbour = utf8(points[(i * 7919) % points.size()]);
+        table.push_back(c);
+        table.push_back("A" + c + "09");
+        table.push_back("10" + c + neighbour + "2Z");
+        table.push_back(c + "007" + by_rules[i % by_rules.size()] + "x");
+    }
+    const std::string long_run(300, '7');
+    for (const std::string& text : {"a" + long_run, "a" + std::string(255, '9'), "a" + long_run + "1",
+                                    "a0" + long_run + "\u00e9", "A" + long_run + "\u00c9b"}) {
+        table.push_back(text);
+    }
+    std::sort(table.begin(), table.end());
+    table.erase(std::unique(table.begin(), table.end()), table.end());
+    // Shuffled, so that the input order says nothing of the natural order.
+    std::vector<std::string> input = table;
+    for (std::size_t i = input.size() - 1; i > 0; --i) std::swap(input[i], input[(i * 2654435761u) % (i + 1)]);
+    const std::vector<std::optional<std::string_view>> texts(input.begin(), input.end());
+
+    const bool saved = hangul_first();
+    for (const bool flag : {false, true}) {
+        set_hangul_first(flag);
+        std::vector<std::uint32_t> expected(input.size());
+        {
+            std::vector<std::uint32_t> order(input.size());
+            for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::sort(order.begin(), order.end(),
+                      [&](std::uint32_t a, std::uint32_t b) { return natural_compare(input[a], input[b]) < 0; });
+            for (std::uint32_t place = 0; place < order.size(); ++place) expected[order[place]] = place;
+        }
+        const std::vector<std::uint32_t> ranks = natural_ranks(texts);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            if (ranks[i] == expected[i]) continue;
+            if (++wrong <= 5) ADD_FAILURE() << input[i] << ": rank " << ranks[i] << ", expected " << expected[i];
+        }
+        EXPECT_EQ(wrong, 0u) << (flag ? "Hangul first" : "code point order");
     }
     set_hangul_first(saved);
 }

@@ -63,6 +63,7 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
     // and the name, and the name itself moves over from the raw record.
     std::string prefix = join_path(folder, "");
     const std::size_t prefix_size = prefix.size();
+    const bool named_by_path = prefix.size() > 1 && prefix.front() == '/' && prefix.back() == '/';
     for (FsEntry& item : *listed) {
         Entry& entry = entries.emplace_back();
         entry.path.reserve(prefix_size + item.name.size());
@@ -90,10 +91,18 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
         entry.modified = item.modified;
         entry.created = item.created;
         entry.last_used = item.last_used;
-        entry.set_name(std::move(item.name));
         // The entry is named by its bytes, which every operation uses; a name
         // that is not UTF-8 is shown with U+FFFD where a byte does not read.
-        if (!base::is_valid_utf8(entry.name())) entry.set_display_name(base::utf8_lossy(entry.name()));
+        if (!base::is_valid_utf8(item.name)) entry.set_display_name(base::utf8_lossy(item.name));
+        // A name is kept apart only when it is not the path's last part,
+        // which it is after a "/" unless it holds one itself.
+        if (!named_by_path || item.name.empty() || item.name.find('/') != std::string::npos) {
+            entry.set_name(std::move(item.name));
+        } else {
+            // Freed now, where the next entry's path can take its place,
+            // rather than all at once with the records after the loop.
+            const std::string freed = std::move(item.name);
+        }
     }
     return entries;
 }

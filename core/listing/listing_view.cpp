@@ -423,14 +423,19 @@ void View::rebuild_rows() {
     std::vector<RowKey> made(loaded.size());
     bool windows_paths = !children.empty();
     {
-        std::vector<bool> shown(loaded.size(), false);
-        for (const Entry* entry : visible)
-            shown[entry_place(entry)] = true;
+        // Each entry is shown at most once, so when as many are shown as
+        // are held, all are.
+        const bool all_shown = visible.size() == loaded.size();
+        std::vector<bool> shown(all_shown ? 0 : loaded.size(), false);
+        if (!all_shown) {
+            for (const Entry* entry : visible)
+                shown[entry_place(entry)] = true;
+        }
         // No room for key texts ahead: nearly every path is its own key, and
         // telling which would read every path once more.
         row_keys_.reserve(row_paths(), visible.size());
         for (std::size_t i = 0; i < loaded.size(); ++i) {
-            if (!shown[i]) continue;
+            if (!all_shown && !shown[i]) continue;
             made[i] = row_keys_.stage_path(loaded[i].path);
             windows_paths = windows_paths || is_drive_or_unc(loaded[i].path);
         }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 #include <limits>
 
+#include "base/text_hash.h"
 #include "core/path/path.h"
 
 namespace vorna::core {
@@ -12,7 +12,7 @@ namespace vorna::core {
 namespace {
 
 std::uint32_t hash_of(std::string_view key) {
-    const std::size_t full = std::hash<std::string_view>{}(key);
+    const std::uint64_t full = base::text_hash(key);
     return static_cast<std::uint32_t>(full ^ (full >> 32));
 }
 

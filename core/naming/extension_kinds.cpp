@@ -173,20 +173,31 @@ constexpr std::size_t packed_count = [] {
     return count;
 }();
 
-struct PackedRow {
-    std::uint64_t packed;
-    std::uint8_t row;
+// The packed extensions in an open-addressed table of twice as many slots
+// as there are rows, each found from its number's hash in a probe or two.
+struct PackedSlot {
+    std::uint64_t packed = 0;
+    std::uint8_t row = 0xFF; // 0xFF: empty
 };
 
-constexpr std::array<PackedRow, packed_count> by_packed = [] {
-    std::array<PackedRow, packed_count> order{};
-    std::size_t at = 0;
+constexpr int packed_slot_bits = 9;
+static_assert((std::size_t{1} << packed_slot_bits) >= 2 * packed_count);
+constexpr std::size_t packed_slot_mask = (std::size_t{1} << packed_slot_bits) - 1;
+
+constexpr std::size_t packed_slot(std::uint64_t packed) {
+    return static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> (64 - packed_slot_bits));
+}
+
+constexpr std::array<PackedSlot, std::size_t{1} << packed_slot_bits> packed_slots = [] {
+    std::array<PackedSlot, std::size_t{1} << packed_slot_bits> slots{};
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].extension.size() <= packed_limit)
-            order[at++] = PackedRow{packed_extension(rows[i].extension), static_cast<std::uint8_t>(i)};
+        if (rows[i].extension.size() > packed_limit) continue;
+        const std::uint64_t packed = packed_extension(rows[i].extension);
+        std::size_t slot = packed_slot(packed);
+        while (slots[slot].row != 0xFF) slot = (slot + 1) & packed_slot_mask;
+        slots[slot] = PackedSlot{packed, static_cast<std::uint8_t>(i)};
     }
-    std::ranges::sort(order, {}, &PackedRow::packed);
-    return order;
+    return slots;
 }();
 
 } // namespace
@@ -194,9 +205,11 @@ constexpr std::array<PackedRow, packed_count> by_packed = [] {
 const ExtensionKinds* extension_kinds(std::string_view lowered_extension) {
     if (lowered_extension.size() <= packed_limit) {
         const std::uint64_t packed = packed_extension(lowered_extension);
-        const auto found = std::ranges::lower_bound(by_packed, packed, {}, &PackedRow::packed);
-        if (found == by_packed.end() || found->packed != packed) return nullptr;
-        return &rows[found->row];
+        for (std::size_t slot = packed_slot(packed);; slot = (slot + 1) & packed_slot_mask) {
+            const PackedSlot& held = packed_slots[slot];
+            if (held.row == 0xFF) return nullptr;
+            if (held.packed == packed) return &rows[held.row];
+        }
     }
     const auto found = std::ranges::lower_bound(by_extension, lowered_extension, std::less<>{},
                                                 [](std::uint8_t i) { return rows[i].extension; });

@@ -2,10 +2,10 @@
 
 #include "base/ascii.h"
 #include "base/utf8.h"
+#include "core/naming/fold_table.h"
 #include "core/naming/unicode.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,50 +74,6 @@ icu::UnicodeString widths_folded(const icu::UnicodeString& text) {
     return out;
 }
 
-// The fold of one code point on its own, when that is its fold in any text.
-struct CodePointFold {
-    char bytes[6] = {};
-    std::uint8_t length = 0;
-    bool usable = false;
-};
-
-// The code points most names are written in, beyond ASCII, fold one by one:
-// they neither join their neighbours when a text is recomposed nor lower-case
-// by their context. Their folds are made once, by the full rules.
-class FoldTable {
-public:
-    static const FoldTable& instance() {
-        static const FoldTable table;
-        return table;
-    }
-    // Latin, Greek, Cyrillic and the other two-byte letters (U+0080-U+07FF).
-    const CodePointFold& two_byte(char32_t c) const { return two_byte_[c - 0x80]; }
-    // Hiragana and katakana (U+3040-U+30FF).
-    const CodePointFold& kana(char32_t c) const { return kana_[c - 0x3040]; }
-
-private:
-    FoldTable() {
-        for (char32_t c = 0x80; c < 0x800; ++c) two_byte_[c - 0x80] = fold_alone(c);
-        for (char32_t c = 0x3040; c < 0x3100; ++c) kana_[c - 0x3040] = fold_alone(c);
-        // A capital sigma lowers to the final form at the end of a word.
-        two_byte_[0x3A3 - 0x80].usable = false;
-    }
-    static CodePointFold fold_alone(char32_t c) {
-        std::string text;
-        base::append_utf8(text, c);
-        const std::string folded = fold_text_by_rules(text);
-        CodePointFold fold;
-        if (folded.size() > sizeof fold.bytes) return fold;
-        std::copy(folded.begin(), folded.end(), fold.bytes);
-        fold.length = static_cast<std::uint8_t>(folded.size());
-        fold.usable = true;
-        return fold;
-    }
-
-    std::array<CodePointFold, 0x800 - 0x80> two_byte_;
-    std::array<CodePointFold, 0x3100 - 0x3040> kana_;
-};
-
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Folds a text of ASCII, the table's code points, Hangul syllables and CJK
@@ -171,9 +127,9 @@ bool fold_by_table(std::string_view text, std::string& out) {
                 if (i + 2 >= n || !is_continuation(p[i + 1]) || !is_continuation(p[i + 2])) return refuse();
                 const char32_t c =
                     (char32_t(lead & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | char32_t(p[i + 2] & 0x3F);
-                if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x4E00 && c <= 0x9FFF)) {
+                if (FoldTable::folds_to_itself(c)) {
                     at = std::copy_n(text.data() + i, 3, at);
-                } else if (c < 0x3040 || c >= 0x3100 || !append(table.kana(c))) {
+                } else if (!FoldTable::is_kana(c) || !append(table.kana(c))) {
                     return refuse();
                 }
                 i += 3;

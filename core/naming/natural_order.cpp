@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/naming/fold.h"
+#include "core/naming/fold_table.h"
 #include "core/naming/unicode.h"
 
 namespace vorna::core {
@@ -149,29 +152,177 @@ void append_folded_key(std::string_view folded, std::string& key) {
     }
 }
 
+// Writes the key of a run of digits at `to` and returns its end; `readable`
+// bytes from `digits` on may be read (at least `length`).
+char* write_digit_run(const char* digits, std::size_t length, std::size_t readable, char* to) {
+    std::size_t start = 0;
+    while (start < length && digits[start] == '0') ++start;
+    const std::size_t significant = length - start;
+    *to++ = digit_run_mark;
+    if (significant < 0xFF) {
+        *to++ = static_cast<char>(significant);
+    } else {
+        *to++ = '\xFF';
+        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(significant, 0xFFFFFFFF));
+        for (int shift = 24; shift >= 0; shift -= 8) *to++ = static_cast<char>((count >> shift) & 0xFF);
+    }
+    // Most runs are short: eight bytes copied at once where they can be read,
+    // else byte by byte.
+    if (significant <= 8) {
+        if (start + 8 <= readable) {
+            std::memcpy(to, digits + start, 8);
+            return to + significant;
+        }
+        for (std::size_t k = start; k < length; ++k) *to++ = digits[k];
+        return to;
+    }
+    return std::copy_n(digits + start, significant, to);
+}
+
+constexpr std::uint64_t ones = 0x0101010101010101ULL;
+constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+
+// A word read from memory keeps its first `count` bytes (1 to 8), the others cleared.
+std::uint64_t first_bytes(std::uint64_t word, std::size_t count) {
+    if (count >= 8) return word;
+    if constexpr (std::endian::native == std::endian::little) return word & ((std::uint64_t{1} << (8 * count)) - 1);
+    return word & (~std::uint64_t{0} << (8 * (8 - count)));
+}
+
+// A word read from memory without its first `count` bytes (0 to 7): the
+// rest moved to its start, zeros after them.
+std::uint64_t without_first_bytes(std::uint64_t word, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) return word >> (8 * count);
+    return word << (8 * count);
+}
+
+// The place of the first byte whose high bit is set in a mask of high bits.
+std::size_t first_marked_byte(std::uint64_t mask) {
+    if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+    return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
+}
+
+// Folds the text and keys the folded code points in the same walk, the fold
+// of each code point beyond ASCII taken from the table; false (the key's
+// bytes from its old size on undefined) when a code point is not in it.
+bool append_key_in_one_walk(std::string_view text, std::string& key) {
+    const bool hangul = hangul_first_flag.load(std::memory_order_relaxed);
+    const FoldTable& table = FoldTable::instance();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const std::size_t start = key.size();
+    bool keyed = true;
+    // No code point's key is longer than three times its bytes (a lone digit
+    // gains a mark and a count, a folded letter of two bytes grows to at
+    // most six, a Hangul syllable of three to five with its mark); the slack
+    // lets a table fold and a word of ASCII be copied eight bytes at once.
+    key.resize_and_overwrite(start + 3 * n + 16, [&](char* buffer, std::size_t) -> std::size_t {
+        char* to = buffer + start;
+        const auto refuse = [&keyed, start] {
+            keyed = false;
+            return start;
+        };
+        // The last key written was a run of digits: a code point that folds
+        // to nothing (a mark) leaves the run open to the digits after it.
+        bool after_run = false;
+        std::size_t i = 0;
+        while (i < n) {
+            const unsigned char lead = p[i];
+            if (lead < 0x80) {
+                if (n >= 8) {
+                    // Up to eight bytes at once, read from a word that ends
+                    // at the text's end when fewer are left: those up to the
+                    // first that is not ASCII, A-Z given the lower-case bit
+                    // (no sum carries past a byte below 0x80); the bytes up
+                    // to the first digit are the key's.
+                    std::uint64_t word;
+                    std::size_t count = n - i;
+                    if (count >= 8) {
+                        std::memcpy(&word, p + i, sizeof word);
+                        count = 8;
+                    } else {
+                        std::memcpy(&word, p + n - 8, sizeof word);
+                        word = without_first_bytes(word, 8 - count);
+                    }
+                    const std::uint64_t beyond_ascii = word & high_bits & first_bytes(~std::uint64_t{0}, count);
+                    if (beyond_ascii != 0) count = first_marked_byte(beyond_ascii);
+                    word = first_bytes(word, count);
+                    const std::uint64_t lowered =
+                        word | (((word + 0x3F * ones) & ~(word + 0x25 * ones) & high_bits) >> 2);
+                    const std::uint64_t digits = (word + 0x50 * ones) & ~(word + 0x46 * ones) & high_bits;
+                    std::memcpy(to, &lowered, sizeof lowered);
+                    const std::size_t plain = digits == 0 ? count : first_marked_byte(digits);
+                    to += plain;
+                    i += plain;
+                    if (plain != 0) after_run = false;
+                    if (plain == count) continue;
+                }
+                if (is_digit(p[i])) {
+                    if (after_run) return refuse();
+                    after_run = true;
+                    std::size_t end = i + 1;
+                    while (end < n && is_digit(p[end])) ++end;
+                    to = write_digit_run(text.data() + i, end - i, n - i, to);
+                    i = end;
+                    continue;
+                }
+                const unsigned char byte = p[i];
+                *to++ = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+                after_run = false;
+                ++i;
+                continue;
+            }
+            const CodePointFold* fold = nullptr;
+            if ((lead & 0xE0) == 0xC0) {
+                if (i + 1 >= n || !base::is_continuation_byte(text[i + 1])) return refuse();
+                const char32_t c = (char32_t(lead & 0x1F) << 6) | char32_t(p[i + 1] & 0x3F);
+                if (c < 0x80) return refuse();
+                fold = &table.two_byte(c);
+                i += 2;
+            } else if ((lead & 0xF0) == 0xE0) {
+                if (i + 2 >= n || !base::is_continuation_byte(text[i + 1]) || !base::is_continuation_byte(text[i + 2])) {
+                    return refuse();
+                }
+                const char32_t c =
+                    (char32_t(lead & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | char32_t(p[i + 2] & 0x3F);
+                if (FoldTable::folds_to_itself(c)) {
+                    if (hangul && FoldTable::is_hangul_syllable(c)) {
+                        *to++ = hangul_mark_first;
+                        *to++ = hangul_mark_second;
+                    }
+                    to[0] = text[i];
+                    to[1] = text[i + 1];
+                    to[2] = text[i + 2];
+                    to += 3;
+                    after_run = false;
+                    i += 3;
+                    continue;
+                }
+                if (!FoldTable::is_kana(c)) return refuse();
+                fold = &table.kana(c);
+                i += 3;
+            } else {
+                return refuse();
+            }
+            if (!fold->usable || !fold->key_is_bytes) return refuse();
+            std::memcpy(to, fold->bytes, sizeof fold->bytes);
+            to += fold->length;
+            if (fold->length != 0) after_run = false;
+        }
+        return static_cast<std::size_t>(to - buffer);
+    });
+    return keyed;
+}
+
 }  // namespace
 
 void append_natural_key(std::string_view text, std::string& key) {
-    if (!is_ascii(text)) {
-        // One buffer per thread for the folded texts of a whole sort.
-        thread_local std::string folded;
-        fold_text_to(text, folded);
-        append_folded_key(folded, key);
-        return;
-    }
-    // ASCII folds by lowering A-Z: the key is made straight from the text.
-    for (std::size_t at = 0; at < text.size();) {
-        const char byte = text[at];
-        if (is_digit(static_cast<unsigned char>(byte))) {
-            std::size_t end = at + 1;
-            while (end < text.size() && is_digit(static_cast<unsigned char>(text[end]))) ++end;
-            append_digit_run(text.substr(at, end - at), key);
-            at = end;
-            continue;
-        }
-        key.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte);
-        ++at;
-    }
+    const std::size_t start = key.size();
+    if (append_key_in_one_walk(text, key)) return;
+    // A code point the table does not fold on its own: the full fold, then
+    // the key of the folded text.
+    key.resize(start);
+    append_folded_key(fold_text_by_rules(text), key);
 }
 
 void set_hangul_first(bool on) {
