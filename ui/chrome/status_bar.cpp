@@ -39,17 +39,17 @@ double stepped_tile_size(double current, std::int32_t steps) {
 }
 
 std::string status_counts_text(core::UiLanguage language, const core::PaneSnapshot& pane) {
-    std::string text = core::fill_text(language, core::text::item_count,
-                                               {{"n", std::to_string(pane.entry_count)}});
+    // Counts group their digits as the language writes them ("1.234" in German).
+    const auto count = [language](std::uint64_t n) { return core::format_count(language, n); };
+    std::string text = core::fill_text(language, core::text::item_count, {{"n", count(pane.entry_count)}});
     if (pane.selected_count == 0) return text;
     text += " · ";
     if (pane.selected_size > 0) {
         text += core::fill_text(language, core::text::selected_count_and_size,
-                                        {{"n", std::to_string(pane.selected_count)},
-                                         {"size", core::format_byte_size(language, pane.selected_size)}});
+                                {{"n", count(pane.selected_count)},
+                                 {"size", core::format_byte_size(language, pane.selected_size)}});
     } else {
-        text += core::fill_text(language, core::text::selected_count,
-                                        {{"n", std::to_string(pane.selected_count)}});
+        text += core::fill_text(language, core::text::selected_count, {{"n", count(pane.selected_count)}});
     }
     return text;
 }
