@@ -70,6 +70,7 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
     const core::PaneSnapshot& pane = inputs.pane;
     const uikit::Palette& palette = inputs.palette;
     const core::UiLanguage lang = inputs.language;
+    const std::string counts = status_counts_text(lang, pane);
     const kelv::WeakEntity<StatusBarView> weak = cx.weak_entity();
 
     std::vector<kelv::AnyElement> modes;
@@ -195,14 +196,26 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
         .bg(uikit::hsla(palette.surface))
         .text_size(11.5f)
         .text_color(uikit::hsla(palette.text_secondary))
-        .child(kelv::div().id("status:counts").flex_1().min_w(0).truncate().child(kelv::text(status_counts_text(lang, pane))))
+        // The counts keep their whole text: the index line beside them gives way first,
+        // wrapping onto more lines.
+        .child(kelv::div()
+                   .id("status:counts")
+                   .role("status")
+                   .aria_label(counts)
+                   .flex_grow(1)
+                   .flex_shrink_0()
+                   .whitespace_nowrap()
+                   .child(kelv::text(counts)))
         .when(inputs.index_line.has_value(),
               [&](kelv::Div&& div) {
                   return std::move(div).child(kelv::div()
                                                   .id("status:index")
                                                   .role("status")
                                                   .aria_label(*inputs.index_line)
-                                                  .flex_none()
+                                                  .flex_grow(0)
+                                                  .flex_shrink(1)
+                                                  .flex_basis(kelv::px(320))
+                                                  .min_w(120)
                                                   .max_w(320)
                                                   .child(kelv::text(*inputs.index_line)));
               })
