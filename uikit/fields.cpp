@@ -1,5 +1,6 @@
 #include "uikit/fields.h"
 
+#include "core/text/name_display.h"
 #include "kelv/element/media.h"
 #include "uikit/frames.h"
 
@@ -34,10 +35,11 @@ kelv::AnyElement status_pill(std::string label, Rgba color) {
         .child(text(std::move(label)));
 }
 
-kelv::AnyElement value_row(kelv::ElementId id, std::string label, std::string value, const Palette& p) {
+kelv::AnyElement value_row(kelv::ElementId id, std::string label, std::string value, core::UiLanguage language,
+                           const Palette& p) {
     using namespace kelv;
     // Read out as one item: "Size: 1.2 MB".
-    std::string spoken = label + ": " + value;
+    std::string spoken = core::label_and_value(language, label, value);
     return div()
         .id(std::move(id))
         .role("listitem")

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/text/ui_language.h"
 #include "kelv/element/element.h"
 #include "kelv/element/text_input.h"
 #include "uikit/palette.h"
@@ -20,7 +21,8 @@ kelv::AnyElement text_field(const kelv::TextInputHandle& input, bool focused, st
 kelv::AnyElement status_pill(std::string text, Rgba color);
 
 // A label 92 px wide ("name") and its value ("value") filling the rest; both wrap and start
-// at the top.
-kelv::AnyElement value_row(kelv::ElementId id, std::string label, std::string value, const Palette& palette);
+// at the top. The row reads out as one, label and value joined as `language` writes them.
+kelv::AnyElement value_row(kelv::ElementId id, std::string label, std::string value, core::UiLanguage language,
+                           const Palette& palette);
 
 }  // namespace vorna::uikit

@@ -74,8 +74,8 @@ TEST(ValueRow, CellsStartAtTheTopAndIdsFollowTheIndex) {
         return kelv::AnyElement(kelv::div().child(kelv::div()
                                                       .w(260)
                                                       .flex_col()
-                                                      .child(value_row({"info-row", 0}, "Where", long_value, field_palette))
-                                                      .child(value_row({"info-row", 1}, "Size", "", field_palette))));
+                                                      .child(value_row({"info-row", 0}, "Where", long_value, core::UiLanguage::English, field_palette))
+                                                      .child(value_row({"info-row", 1}, "Size", "", core::UiLanguage::English, field_palette))));
     });
     auto& first = *t.window(w).element_by_id("info-row:0");
     auto& second = *t.window(w).element_by_id("info-row:1");
@@ -89,6 +89,29 @@ TEST(ValueRow, CellsStartAtTheTopAndIdsFollowTheIndex) {
     EXPECT_FLOAT_EQ(second.bounds.size.height, second.children[0]->bounds.size.height) << "an empty value keeps the label's height";
     EXPECT_GT(second.bounds.size.height, 10);
     EXPECT_EQ(*first.children[0]->style.text.color, hsla(field_palette.text_secondary));
+}
+
+TEST(ValueRow, ReadsOutLabelAndValueJoinedAsTheLanguageWritesThem) {
+    const struct {
+        core::UiLanguage language;
+        const char* label;
+        const char* value;
+        const char* spoken;
+    } cases[] = {
+        {core::UiLanguage::English, "Kind", "Folder", "Kind: Folder"},
+        {core::UiLanguage::French, "Type", "Dossier", "Type : Dossier"},
+        {core::UiLanguage::German, "Art", "Ordner", "Art: Ordner"},
+        {core::UiLanguage::Korean, "종류", "폴더", "종류: 폴더"},
+    };
+    for (const auto& c : cases) {
+        kelv::TestApp t;
+        auto w = t.open_window({300, 100}, [&](kelv::Window&, kelv::App&) {
+            return kelv::AnyElement(kelv::div().w(260).child(value_row({"row", 0}, c.label, c.value, c.language, field_palette)));
+        });
+        const auto* node = t.platform_window(w).accessibility_node("row:0");
+        ASSERT_TRUE(node) << c.spoken;
+        EXPECT_EQ(node->label, c.spoken);
+    }
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ kelv::AnyElement gallery(const Palette& p, const kelv::TextInputHandle& input, c
                       .child(text_field(input, true, "Password", p, 30))
                       .child(text_field(empty_input, false, "Server Address", p, 30))
                       .child(divider(p))
-                      .child(value_row({id("row"), 0}, "Where", "/home/user/Documents/Reports/2026", p))
-                      .child(value_row({id("row"), 1}, "Size", "1.2 MB", p));
+                      .child(value_row({id("row"), 0}, "Where", "/home/user/Documents/Reports/2026", core::UiLanguage::English, p))
+                      .child(value_row({id("row"), 1}, "Size", "1.2 MB", core::UiLanguage::English, p));
 
     std::vector<DropdownItem> items = {
         DropdownItem::Header{"Sort by"},

@@ -55,6 +55,24 @@ TEST(Catalog, EveryTextIsPresentValidAndHasTheKoreanPlaceholders) {
     }
 }
 
+// A failure sheet puts "Could not open the terminal" over why: both must name
+// the terminal with one word, and Spanish with one gender ("el terminal").
+TEST(Catalog, EveryTextNamesTheTerminalAsTheOpenInTerminalItemDoes) {
+    int naming = 0;
+    for (TextId id = 0; id < text_count; ++id) {
+        if (ui_text(Korean, id).find("터미널") == std::string_view::npos) continue;
+        ++naming;
+        const std::string_view japanese = ui_text(Japanese, id);
+        EXPECT_NE(japanese.find("ターミナル"), std::string_view::npos) << "id " << id << ": " << japanese;
+        EXPECT_EQ(japanese.find("端末"), std::string_view::npos) << "id " << id << ": " << japanese;
+        const std::string spanish(ui_text(Spanish, id));
+        for (const char* feminine : {"la terminal", "una terminal", "ninguna terminal", "terminal instalada"}) {
+            EXPECT_EQ(spanish.find(feminine), std::string::npos) << "id " << id << ": " << spanish;
+        }
+    }
+    EXPECT_GE(naming, 3) << "Open in Terminal, its failure and its reason";
+}
+
 TEST(Catalog, HoldsTheFixedTexts) {
     EXPECT_EQ(ui_text(Korean, 0), "열기");
     EXPECT_EQ(ui_text(English, 0), "Open");

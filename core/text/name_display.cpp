@@ -23,4 +23,8 @@ std::string name_and_detail(UiLanguage language, std::string_view name, std::str
                              {{"name", name_display_form(name)}, {"detail", detail}});
 }
 
+std::string label_and_value(UiLanguage language, std::string_view label, std::string_view value) {
+    return fill_placeholders(ui_text(language, text::name_and_detail), {{"name", label}, {"detail", value}});
+}
+
 } // namespace vorna::core

@@ -34,4 +34,8 @@ std::string name_display_form(std::string_view name);
 // "a.txt : …").
 std::string name_and_detail(UiLanguage language, std::string_view name, std::string_view detail);
 
+// A label and its value read out as one, joined as `language` writes them
+// ("Size: 1.2 MB", French "Taille : 1,2 Mo").
+std::string label_and_value(UiLanguage language, std::string_view label, std::string_view value);
+
 } // namespace vorna::core

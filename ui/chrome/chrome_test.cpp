@@ -593,6 +593,23 @@ TEST(ArchiveProgressBar, EmptyAtZeroFullAtOneAndHalfwayAtAHalf) {
     EXPECT_TRUE(near(rgb_at(0.5, 150), track));
 }
 
+TEST(StatusBarCounts, GroupDigitsAsTheLanguageWritesThem) {
+    core::PaneSnapshot pane;
+    pane.entry_count = 12345;
+    pane.selected_count = 1234;
+    const struct {
+        core::UiLanguage language;
+        const char* text;
+    } cases[] = {
+        {core::UiLanguage::English, "12,345 items · 1,234 selected"},
+        {core::UiLanguage::Korean, "항목 12,345개 · 1,234개 선택"},
+        {core::UiLanguage::German, "12.345 Objekte · 1.234 ausgewählt"},
+        {core::UiLanguage::Spanish, "12.345 elementos · 1.234 seleccionados"},
+        {core::UiLanguage::French, "12\u202F345 éléments · 1\u202F234 sélectionnés"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(status_counts_text(c.language, pane), c.text);
+}
+
 TEST_F(ChromeTest, StatusBarCountsItemsAndItsSliderSetsTheTileSize) {
 
     const auto start = temp.make_folder("start");

@@ -39,17 +39,17 @@ double stepped_tile_size(double current, std::int32_t steps) {
 }
 
 std::string status_counts_text(core::UiLanguage language, const core::PaneSnapshot& pane) {
-    std::string text = core::fill_text(language, core::text::item_count,
-                                               {{"n", std::to_string(pane.entry_count)}});
+    // Counts group their digits as the language writes them ("1.234" in German).
+    const auto count = [language](std::uint64_t n) { return core::format_count(language, n); };
+    std::string text = core::fill_text(language, core::text::item_count, {{"n", count(pane.entry_count)}});
     if (pane.selected_count == 0) return text;
     text += " · ";
     if (pane.selected_size > 0) {
         text += core::fill_text(language, core::text::selected_count_and_size,
-                                        {{"n", std::to_string(pane.selected_count)},
-                                         {"size", core::format_byte_size(language, pane.selected_size)}});
+                                {{"n", count(pane.selected_count)},
+                                 {"size", core::format_byte_size(language, pane.selected_size)}});
     } else {
-        text += core::fill_text(language, core::text::selected_count,
-                                        {{"n", std::to_string(pane.selected_count)}});
+        text += core::fill_text(language, core::text::selected_count, {{"n", count(pane.selected_count)}});
     }
     return text;
 }
@@ -70,6 +70,7 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
     const core::PaneSnapshot& pane = inputs.pane;
     const uikit::Palette& palette = inputs.palette;
     const core::UiLanguage lang = inputs.language;
+    const std::string counts = status_counts_text(lang, pane);
     const kelv::WeakEntity<StatusBarView> weak = cx.weak_entity();
 
     std::vector<kelv::AnyElement> modes;
@@ -195,14 +196,26 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
         .bg(uikit::hsla(palette.surface))
         .text_size(11.5f)
         .text_color(uikit::hsla(palette.text_secondary))
-        .child(kelv::div().id("status:counts").flex_1().min_w(0).truncate().child(kelv::text(status_counts_text(lang, pane))))
+        // The counts keep their whole text: the index line beside them gives way first,
+        // wrapping onto more lines.
+        .child(kelv::div()
+                   .id("status:counts")
+                   .role("status")
+                   .aria_label(counts)
+                   .flex_grow(1)
+                   .flex_shrink_0()
+                   .whitespace_nowrap()
+                   .child(kelv::text(counts)))
         .when(inputs.index_line.has_value(),
               [&](kelv::Div&& div) {
                   return std::move(div).child(kelv::div()
                                                   .id("status:index")
                                                   .role("status")
                                                   .aria_label(*inputs.index_line)
-                                                  .flex_none()
+                                                  .flex_grow(0)
+                                                  .flex_shrink(1)
+                                                  .flex_basis(kelv::px(320))
+                                                  .min_w(120)
                                                   .max_w(320)
                                                   .child(kelv::text(*inputs.index_line)));
               })

@@ -6,6 +6,7 @@
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
 #include "testing/trash_home.h"
+#include "kelv/element/media.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/delete_sheet.h"
 #include "ui/sheets/message_sheet.h"
@@ -105,6 +106,44 @@ TEST_F(TrashActionsTest, DeletingAndEmptyingWithoutFailuresShowNothing) {
     EXPECT_FALSE(h.read(view).sheet);
     EXPECT_TRUE(browser->list()->empty());
     EXPECT_FALSE(std::filesystem::exists(temp / "home/work/f2"));
+}
+
+// Items on a volume without a Trash are offered for deletion where they lie; the card
+// speaks of one item as one.
+TEST_F(TrashActionsTest, TheOfferToDeleteWhatTheTrashRefusedCountsItsItems) {
+    const std::string a = temp.write_file("home/work/a.txt", "a").string();
+    const std::string b = temp.write_file("home/work/b.txt", "b").string();
+    const struct {
+        core::UiLanguage language;
+        Strings paths;
+        std::string_view opening;
+    } cases[] = {
+        {core::UiLanguage::English, {a}, "This item cannot be moved to the Trash: its volume has no Trash.\n"},
+        {core::UiLanguage::English, {a, b}, "These items cannot be moved to the Trash: their volume has no Trash.\n"},
+        {core::UiLanguage::Spanish, {a}, "Este elemento no se puede mover a la Papelera: su volumen no tiene Papelera.\n"},
+        {core::UiLanguage::French, {a},
+         "Cet élément ne peut pas être placé dans la Corbeille : son volume n'a pas de Corbeille.\n"},
+        {core::UiLanguage::German, {a, b},
+         "Diese Objekte können nicht in den Papierkorb verschoben werden: Ihr Volume hat keinen Papierkorb.\n"},
+        {core::UiLanguage::Korean, {a}, "이 볼륨에는 휴지통이 없어 항목을 휴지통으로 보낼 수 없습니다.\n"},
+    };
+    for (const auto& c : cases) {
+        h.services.language = c.language;
+        auto view = h.open(folder);
+        std::vector<core::NoTrashItem> refused;
+        for (const std::string& path : c.paths) refused.push_back({path, "", std::nullopt});
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            open_sheet(v, Sheet{sheet::DeletePermanently{c.paths, refused}}, cx);
+        });
+        h.t.run_until_parked();
+        const kelv::Element* body = h.t.window(h.last_window).element_by_id("delete-message");
+        ASSERT_NE(body, nullptr);
+        ASSERT_EQ(body->children.size(), 1U);
+        const auto* text = dynamic_cast<const kelv::TextElement*>(body->children[0].get());
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->text.starts_with(c.opening)) << text->text;
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
+    }
 }
 
 TEST_F(TrashActionsTest, AWindowClosedMidTaskLetsTheWorkFinishAndSaysNothing) {

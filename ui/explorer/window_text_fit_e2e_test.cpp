@@ -80,6 +80,8 @@ TEST_P(WindowTextFit, EveryMenuAndSheetShowsItsTextsWhole) {
     const FitCase& language = GetParam();
     std::ofstream(start / "two.txt") << "ab";
     fs::create_directories(start / "reports");
+    // Enough items for four-digit counts in the status bar, listed after the ones clicked.
+    for (int i = 1000; i < 2230; ++i) std::ofstream(start / ("zz" + std::to_string(i))) << "z";
     RunningChild program = launch({start.string()}, {std::string("VORNA_LANG=") + language.code});
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();
@@ -89,6 +91,17 @@ TEST_P(WindowTextFit, EveryMenuAndSheetShowsItsTextsWhole) {
     expect_fits(settled_with(row_named("two.txt")), "the window as it opens");
     const std::string code = language.code;
     screenshot(*window, "fit-window-" + code + ".png");
+
+    // Everything selected: the status bar counts thousands beside the index line.
+    ASSERT_TRUE(key("ctrl+a"));
+    ASSERT_TRUE(find_node(selected_row_named("two.txt"))) << output();
+    const std::vector<DumpNode> all = settled_with(selected_row_named("two.txt"));
+    EXPECT_TRUE(std::ranges::any_of(all, [](const DumpNode& n) { return n.element_id == "status:counts" && n.text; }))
+        << "the counts are in the dump";
+    expect_fits(all, "the window with everything selected");
+    screenshot(*window, "fit-all-selected-" + code + ".png");
+    click_node(id, row_named("two.txt"));
+    ASSERT_TRUE(find_node(selected_row_named("two.txt"))) << output();
 
     // The menus.
     const struct {

@@ -161,7 +161,7 @@ kelv::AnyElement property_list(std::string_view id, const std::vector<PropertyRo
     auto list = kelv::div().flex_col().gap(7);
     for (std::size_t k = 0; k < rows.size(); ++k) {
         list = std::move(list).child(
-            uikit::value_row({std::string(id), k}, ui(language, rows[k].label), rows[k].value, p));
+            uikit::value_row({std::string(id), k}, ui(language, rows[k].label), rows[k].value, language, p));
     }
     return list;
 }

@@ -34,7 +34,11 @@ kelv::AnyElement delete_card(ExplorerView& view, const std::vector<std::string>*
         message = core::fill_text(language, core::text::delete_selected_permanently,
                                    {{"n", std::to_string(paths->size())}});
     }
-    if (outside_trash) message = label(core::text::no_trash_on_volume) + "\n" + message;
+    if (outside_trash) {
+        // One item is spoken of as one ("This item cannot…").
+        const bool one = paths != nullptr && paths->size() == 1;
+        message = label(one ? core::text::item_has_no_trash_on_volume : core::text::no_trash_on_volume) + "\n" + message;
+    }
     auto body = kelv::div().id("delete-message").px(20).pb(16).text_size(13).text_color(uikit::hsla(palette.text)).child(
         kelv::text(std::move(message)));
     std::vector<kelv::AnyElement> buttons;
