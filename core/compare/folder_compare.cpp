@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "base/utf8.h"
@@ -39,9 +40,13 @@ SyncResult<std::vector<std::string>> sorted_names(const DirHandle& dir) {
 // the expected size needs no further read to meet its end.
 SyncResult<ContentHasher> hash_content(int fd, std::uint64_t expected_size) {
     static constexpr std::size_t chunk = 65536;
-    // One zero-filled buffer per thread, not per file: a tree of many small
-    // files would otherwise spend its time clearing it.
-    thread_local std::array<unsigned char, chunk> buffer{};
+    // One buffer per thread, not per file: a tree of many small files would
+    // otherwise spend its time getting it. It is made at the thread's first
+    // file: a buffer in the thread's static storage would be cleared, page by
+    // page, on every thread the program starts, most of which compare nothing.
+    thread_local std::unique_ptr<std::array<unsigned char, chunk>> held;
+    if (!held) held = std::make_unique_for_overwrite<std::array<unsigned char, chunk>>();
+    std::array<unsigned char, chunk>& buffer = *held;
     ContentHasher hash;
     while (hash.total() < expected_size) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
