@@ -2,7 +2,6 @@
 #include "core/text/text_ids.h"
 
 #include <lzma.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,8 @@
 
 #include "base/utf8.h"
 #include "core/archive/decoder_input.h"
+#include "core/digest/crypto_library.h"
+#include "core/digest/sha256.h"
 
 namespace vorna::core {
 
@@ -90,15 +91,20 @@ private:
 class SevenZipAesReader final : public ByteReader {
 public:
     SevenZipAesReader(ByteReader& packed, std::uint64_t size) : packed_(packed), left_(size) {}
-    ~SevenZipAesReader() override { EVP_CIPHER_CTX_free(context_); }
+    ~SevenZipAesReader() override {
+        if (context_) (*crypto_library()).EVP_CIPHER_CTX_free(context_);
+    }
     SevenZipAesReader(const SevenZipAesReader&) = delete;
     SevenZipAesReader& operator=(const SevenZipAesReader&) = delete;
 
     bool start(std::span<const std::uint8_t> key, std::span<const std::uint8_t, 16> iv) {
-        context_ = EVP_CIPHER_CTX_new();
-        if (!context_ || EVP_DecryptInit_ex(context_, EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1)
+        const auto& library = crypto_library();
+        if (!library) return false;
+        context_ = library->EVP_CIPHER_CTX_new();
+        if (!context_ ||
+            library->EVP_DecryptInit_ex(context_, library->EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1)
             return false;
-        EVP_CIPHER_CTX_set_padding(context_, 0);
+        library->EVP_CIPHER_CTX_set_padding(context_, 0);
         return true;
     }
 
@@ -117,7 +123,7 @@ public:
                 got += *n;
             }
             int produced = 0;
-            if (EVP_DecryptUpdate(context_, plain_.data(), &produced, cipher.data(), static_cast<int>(got)) != 1)
+            if ((*crypto_library()).EVP_DecryptUpdate(context_, plain_.data(), &produced, cipher.data(), static_cast<int>(got)) != 1)
                 return text_fail(ErrorKind::InvalidData, text::sevenz_data_invalid);
             at_ = 0;
             length_ = static_cast<std::size_t>(produced);
@@ -179,18 +185,16 @@ std::vector<std::uint8_t> sevenz_aes_key(std::span<const std::uint8_t> salt, std
         for (char byte : utf16) if (at < 32) key[at++] = static_cast<std::uint8_t>(byte);
         return key;
     }
-    EVP_MD_CTX* sha = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(sha, EVP_sha256(), nullptr);
+    Sha256 sha;
     std::array<std::uint8_t, 8> round{};
     for (std::uint64_t i = 0; i < (std::uint64_t{1} << power); ++i) {
-        EVP_DigestUpdate(sha, salt.data(), salt.size());
-        EVP_DigestUpdate(sha, utf16.data(), utf16.size());
+        sha.update(salt);
+        sha.update(std::string_view(utf16.data(), utf16.size()));
         for (std::size_t b = 0; b < 8; ++b) round[b] = static_cast<std::uint8_t>(i >> (8 * b));
-        EVP_DigestUpdate(sha, round.data(), round.size());
+        sha.update(round);
     }
-    unsigned length = 0;
-    EVP_DigestFinal_ex(sha, key.data(), &length);
-    EVP_MD_CTX_free(sha);
+    const Sha256Digest digest = sha.finish();
+    std::copy(digest.begin(), digest.end(), key.begin());
     return key;
 }
 

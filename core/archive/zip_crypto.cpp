@@ -3,9 +3,9 @@
 
 #include "core/archive/decoder_input.h"
 #include "core/archive/zip_archive.h"
+#include "core/digest/crypto_library.h"
 
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
 #include <zlib.h>
 
 #include <vector>
@@ -59,8 +59,10 @@ FsResult<std::size_t> ZipCryptoReader::read(std::span<std::uint8_t> into) {
 }
 
 ZipAesReader::~ZipAesReader() {
-    EVP_CIPHER_CTX_free(cipher_);
-    EVP_MAC_CTX_free(mac_);
+    // A reader exists only once the library was opened.
+    const CryptoLibrary& crypto = *crypto_library();
+    crypto.EVP_CIPHER_CTX_free(cipher_);
+    crypto.EVP_MAC_CTX_free(mac_);
 }
 
 FsResult<std::unique_ptr<ZipAesReader>> ZipAesReader::open(ByteReader& source, std::uint64_t stored_size,
@@ -75,30 +77,36 @@ FsResult<std::unique_ptr<ZipAesReader>> ZipAesReader::open(ByteReader& source, s
     if (auto read = read_full(source, salt); !read) return std::unexpected(read.error());
     if (auto read = read_full(source, verifier); !read) return std::unexpected(read.error());
 
+    const auto& library = crypto_library();
+    if (!library) return fs_fail(cipher_failure());
+    const CryptoLibrary& crypto = *library;
     std::vector<std::uint8_t> keys(2 * key_length + 2);
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(),
-                               static_cast<int>(salt.size()), 1000, static_cast<int>(keys.size()), keys.data()) != 1)
+    if (crypto.PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(),
+                                      static_cast<int>(salt.size()), 1000, static_cast<int>(keys.size()),
+                                      keys.data()) != 1)
         return fs_fail(cipher_failure());
     refused = keys[2 * key_length] != verifier[0] || keys[2 * key_length + 1] != verifier[1];
 
     std::unique_ptr<ZipAesReader> reader(new ZipAesReader(source));
     reader->data_left_ = stored_size - salt_length - 2 - 10;
-    const EVP_CIPHER* cipher = strength == 1 ? EVP_aes_128_ecb() : strength == 2 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
-    reader->cipher_ = EVP_CIPHER_CTX_new();
-    if (!reader->cipher_ || EVP_EncryptInit_ex(reader->cipher_, cipher, nullptr, keys.data(), nullptr) != 1)
+    const EVP_CIPHER* cipher = strength == 1   ? crypto.EVP_aes_128_ecb()
+                                : strength == 2 ? crypto.EVP_aes_192_ecb()
+                                                : crypto.EVP_aes_256_ecb();
+    reader->cipher_ = crypto.EVP_CIPHER_CTX_new();
+    if (!reader->cipher_ || crypto.EVP_EncryptInit_ex(reader->cipher_, cipher, nullptr, keys.data(), nullptr) != 1)
         return fs_fail(cipher_failure());
-    EVP_CIPHER_CTX_set_padding(reader->cipher_, 0);
+    crypto.EVP_CIPHER_CTX_set_padding(reader->cipher_, 0);
 
-    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC* hmac = crypto.EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     if (!hmac) return fs_fail(cipher_failure());
-    reader->mac_ = EVP_MAC_CTX_new(hmac);
-    EVP_MAC_free(hmac);
+    reader->mac_ = crypto.EVP_MAC_CTX_new(hmac);
+    crypto.EVP_MAC_free(hmac);
     char digest[] = "SHA1";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                 OSSL_PARAM_construct_end()};
-    if (!reader->mac_ || EVP_MAC_init(reader->mac_, keys.data() + key_length, key_length, params) != 1)
+    const OSSL_PARAM params[] = {crypto.OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 crypto.OSSL_PARAM_construct_end()};
+    if (!reader->mac_ || crypto.EVP_MAC_init(reader->mac_, keys.data() + key_length, key_length, params) != 1)
         return fs_fail(cipher_failure());
-    OPENSSL_cleanse(keys.data(), keys.size());
+    crypto.OPENSSL_cleanse(keys.data(), keys.size());
     return reader;
 }
 
@@ -109,9 +117,10 @@ FsResult<void> ZipAesReader::check_code() {
     if (auto read = read_full(source_, stored); !read) return read;
     std::array<std::uint8_t, EVP_MAX_MD_SIZE> computed{};
     std::size_t length = 0;
-    if (EVP_MAC_final(mac_, computed.data(), &length, computed.size()) != 1 || length < stored.size())
+    const CryptoLibrary& crypto = *crypto_library();
+    if (crypto.EVP_MAC_final(mac_, computed.data(), &length, computed.size()) != 1 || length < stored.size())
         return fs_fail(cipher_failure());
-    if (CRYPTO_memcmp(stored.data(), computed.data(), stored.size()) != 0)
+    if (crypto.CRYPTO_memcmp(stored.data(), computed.data(), stored.size()) != 0)
         return text_fail(ErrorKind::InvalidData, text::zip_auth_code_mismatch);
     return {};
 }
@@ -128,14 +137,15 @@ FsResult<std::size_t> ZipAesReader::read(std::span<std::uint8_t> into) {
     if (!n) return n;
     if (*n == 0) return message_fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
     data_left_ -= *n;
-    if (EVP_MAC_update(mac_, into.data(), *n) != 1) return fs_fail(cipher_failure());
+    const CryptoLibrary& crypto = *crypto_library();
+    if (crypto.EVP_MAC_update(mac_, into.data(), *n) != 1) return fs_fail(cipher_failure());
     for (std::size_t i = 0; i < *n; ++i) {
         if (stream_used_ == stream_.size()) {
             // The counter is a little-endian number that starts at 1.
             for (auto& byte : counter_)
                 if (++byte != 0) break;
             int produced = 0;
-            if (EVP_EncryptUpdate(cipher_, stream_.data(), &produced, counter_.data(), 16) != 1 || produced != 16)
+            if (crypto.EVP_EncryptUpdate(cipher_, stream_.data(), &produced, counter_.data(), 16) != 1 || produced != 16)
                 return fs_fail(cipher_failure());
             stream_used_ = 0;
         }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "base/utf8.h"
@@ -36,11 +37,14 @@ SyncResult<std::vector<ListedName>> sorted_names(const DirHandle& dir) {
     return std::move(*names);
 }
 
-// One zero-filled buffer per thread, not per file: a tree of many small
-// files would otherwise spend its time clearing it.
+// One buffer per thread, not per file: a tree of many small files would
+// otherwise spend its time getting it. It is made at the thread's first file:
+// a buffer in the thread's static storage would be cleared, page by page, on
+// every thread the program starts, most of which compare nothing.
 std::array<unsigned char, 65536>& read_buffer() {
-    thread_local std::array<unsigned char, 65536> buffer{};
-    return buffer;
+    thread_local std::unique_ptr<std::array<unsigned char, 65536>> held;
+    if (!held) held = std::make_unique_for_overwrite<std::array<unsigned char, 65536>>();
+    return *held;
 }
 
 // Reads until expected_size bytes are in (or the end comes first): the

@@ -1,33 +1,27 @@
 #include "core/digest/sha256.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <cstdlib>
 #include <utility>
+
+#include "core/digest/crypto_library.h"
 
 namespace vorna::core {
 
 namespace {
 
 EVP_MD_CTX* started_context() {
-    keep_crypto_until_process_end();
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    // Without a context or the digest the process cannot check anything it downloads.
-    if (!context || EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) std::abort();
+    // Without the library, a context or the digest the process cannot check anything it downloads.
+    const CryptoLibrary& crypto = required_crypto_library();
+    EVP_MD_CTX* context = crypto.EVP_MD_CTX_new();
+    if (!context || crypto.EVP_DigestInit_ex(context, crypto.EVP_sha256(), nullptr) != 1) std::abort();
     return context;
 }
 
 } // namespace
 
-void keep_crypto_until_process_end() {
-    static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
-    (void)initialised;
-}
-
 Sha256::Sha256() : context_(started_context()) {}
 
-Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
+Sha256::~Sha256() { required_crypto_library().EVP_MD_CTX_free(context_); }
 
 Sha256::Sha256(Sha256&& other) noexcept : context_(std::exchange(other.context_, started_context())) {}
 
@@ -37,7 +31,7 @@ Sha256& Sha256::operator=(Sha256&& other) noexcept {
 }
 
 void Sha256::update(std::span<const std::byte> bytes) {
-    if (!bytes.empty()) EVP_DigestUpdate(context_, bytes.data(), bytes.size());
+    if (!bytes.empty()) required_crypto_library().EVP_DigestUpdate(context_, bytes.data(), bytes.size());
 }
 
 void Sha256::update(std::span<const std::uint8_t> bytes) { update(std::as_bytes(bytes)); }
@@ -47,8 +41,9 @@ void Sha256::update(std::string_view bytes) { update(std::as_bytes(std::span(byt
 Sha256Digest Sha256::finish() {
     Sha256Digest digest{};
     unsigned length = 0;
-    EVP_DigestFinal_ex(context_, digest.data(), &length);
-    EVP_DigestInit_ex(context_, EVP_sha256(), nullptr);
+    const CryptoLibrary& crypto = required_crypto_library();
+    crypto.EVP_DigestFinal_ex(context_, digest.data(), &length);
+    crypto.EVP_DigestInit_ex(context_, crypto.EVP_sha256(), nullptr);
     return digest;
 }
 

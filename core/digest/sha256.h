@@ -15,13 +15,6 @@ namespace vorna::core {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
-// OpenSSL frees its tables from an exit handler of its own, while threads of
-// ours may still be hashing (a feed check, a download's digest): they would
-// then use freed memory. Called first in main (and by the first Sha256), it
-// leaves the tables to the end of the process. Only the first call into
-// OpenSSL decides, so a program calls it before anything else uses OpenSSL.
-void keep_crypto_until_process_end();
-
 class Sha256 {
   public:
     Sha256();

@@ -55,13 +55,13 @@ TEST(Sha256, HexFormAndDigestCheck) {
     EXPECT_FALSE(is_sha256_hex(std::string(63, '0') + "g"));
 }
 
-// A program that ends while a thread of it still hashes must end cleanly.
-// Each run is a fresh copy of this test program, so nothing before it in
-// this process has touched OpenSSL; the race is lost about one run in seven
-// when the tables go at exit, so eight runs show it.
+// A program that ends while a thread of it still hashes must end cleanly:
+// OpenSSL, opened by the first digest, leaves its tables to the end of the
+// process. Each run is a fresh copy of this test program, so nothing before
+// it in this process has touched OpenSSL; the race is lost about one run in
+// seven when the tables go at exit, so eight runs show it.
 TEST(Sha256, AProgramEndingWhileAThreadStillHashesExitsCleanly) {
     if (std::getenv("VORNA_HASHING_AT_EXIT") != nullptr) {
-        keep_crypto_until_process_end();
         std::atomic<bool> hashing = false;
         std::thread([&hashing] {
             for (;;) {
