@@ -56,6 +56,19 @@ if(vorna_linker)
     add_link_options(-fuse-ld=${vorna_linker})
 endif()
 
+# The release link lays out first the functions a start runs (the list
+# scripts/startup-order writes) and leaves out unused sections, so a start maps
+# few of the executable's pages. Given here rather than as the preset's linker
+# flags: those reach the compiler checks too, which run before lld is chosen.
+set(VORNA_STARTUP_ORDER "" CACHE FILEPATH "Functions the link lays out first (needs lld); empty: none")
+if(VORNA_STARTUP_ORDER)
+    if(NOT vorna_linker STREQUAL "lld")
+        message(FATAL_ERROR "VORNA_STARTUP_ORDER needs VORNA_LINKER lld (it is '${vorna_linker}')")
+    endif()
+    add_link_options(-Wl,--gc-sections -Wl,--symbol-ordering-file=${VORNA_STARTUP_ORDER}
+                     -Wl,--no-warn-symbol-ordering)
+endif()
+
 # The headers most sources include; precompiling more than the common set makes
 # every file pay for loading what it does not use.
 set(VORNA_PCH_CODE_HEADERS
