@@ -131,7 +131,13 @@ function(vorna_layer name)
     endforeach()
     list(SORT build_steps)
     foreach(step IN LISTS build_steps)
-        set(VORNA_LAYER_TARGET ${name})
+        # A layer cut in two gives its build steps the half NAME links, so what they
+        # link reaches both halves.
+        if(plain_sources)
+            set(VORNA_LAYER_TARGET ${name}_plain)
+        else()
+            set(VORNA_LAYER_TARGET ${name})
+        endif()
         include(${step})
     endforeach()
 
