@@ -183,7 +183,13 @@ function(vorna_test_executable target library cost)
     target_link_libraries(${target} PRIVATE ${library} vorna_test_support GTest::gtest GTest::gmock
                                             GTest::gtest_main)
     vorna_apply_flags(${target})
-    vorna_speed_up(${target} TESTS PRECOMPILE ${ARG_PRECOMPILE})
+    if(VORNA_AWAIT_SMOKE)
+        # The smoke build keeps a few test sources of each folder: batched by folder, each
+        # batch of one or two paid GCC's whole parse of the harness headers.
+        vorna_speed_up(${target} TESTS ACROSS_FOLDERS)
+    else()
+        vorna_speed_up(${target} TESTS PRECOMPILE ${ARG_PRECOMPILE})
+    endif()
     set(properties ENVIRONMENT "VORNA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     if(cost GREATER 0)
         list(APPEND properties COST ${cost})
