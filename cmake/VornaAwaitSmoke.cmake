@@ -16,8 +16,10 @@
 #
 # A layer none of whose sources and headers holds one (base, core, content, platform,
 # uikit, and the test support library) is not compiled here at all, nor are the
-# sources of ui that hold none, which the test build compiles as a library of their
-# own (ui_plain: vorna_layer's AWAITING_APART): with VORNA_AWAIT_SMOKE_REUSE naming the
+# sources of kelv, linux and ui that hold none, which every build compiles as a
+# library of their own (kelv_plain, linux_plain, ui_plain: vorna_layer's
+# AWAITING_APART; kelv's executor headers hold coroutine templates, which its
+# own sources never instantiate): with VORNA_AWAIT_SMOKE_REUSE naming the
 # clang test build's folder, its library is that build's archive, and the executables
 # are linked by clang's driver (VORNA_AWAIT_SMOKE_LINKER) with clang's sanitizer
 # runtime, the one runtime both compilers' AddressSanitizer code calls into (GCC's

@@ -4,8 +4,11 @@
 #   folder together, in batches of at most VORNA_UNITY_BATCH_SIZE files, so the
 #   headers they share are parsed once a batch. Batches never cross a folder: a
 #   file added in one topic cannot change what another topic's files compile
-#   with. A source that cannot share a batch (a file-local name that another
-#   file of its folder, or a header, uses too; a macro it defines) is listed in
+#   with. The exception is a target of a few sources from many folders (the
+#   half of a layer that holds coroutines, the GCC smoke build's tests), whose
+#   sources batch in name order across its folders. A source
+#   that cannot share a batch (a file-local name that another file of its
+#   batch, or a header, uses too; a macro it defines) is listed in
 #   its layer's CMakeLists.txt:
 #       vorna_build_alone(folder/thing.cpp folder/thing_test.cpp)
 #   Sources that cannot join their folder's batches for one shared reason (the

@@ -97,11 +97,11 @@ function(vorna_layer name)
         # twice over for a linker that reads an archive once.
         target_link_libraries(${name} PUBLIC ${name}_plain)
         target_link_libraries(${name}_plain INTERFACE ${name})
-        # The awaiting sources are a few in each folder: batched by folder, they made a
-        # third more batches, each paying for the headers alone. They batch across the
-        # layer's folders instead; the rest keep their folders' batches and the precompiled
-        # header of the awaiting half (the same flags: a build step or CMakeLists that
-        # gives one half a definition gives it the other too).
+        # The awaiting sources are a few in each folder: batched by folder, ui's made ten
+        # more batches, most of one or two sources, each paying for the headers alone. They
+        # batch across the layer's folders instead; the rest keep their folders' batches.
+        # The plain half uses the awaiting half's precompiled header, so both halves need
+        # the same flags: a CMakeLists that gives one a definition gives it the other too.
         vorna_speed_up(${name} CODE PRECOMPILE ${ARG_PRECOMPILE} ACROSS_FOLDERS)
         vorna_speed_up(${name}_plain CODE PRECOMPILE_FROM ${name})
     elseif(sources)
