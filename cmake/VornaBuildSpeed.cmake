@@ -35,8 +35,8 @@
 # batches include, in a precompiled header of the target's own; PRECOMPILE_FROM
 # uses another target's (built with the same flags). ACROSS_FOLDERS batches the
 # target's sources in name order whatever their folder, for a target that holds
-# only a few sources of each of many folders (the awaiting half of a layer that
-# keeps its awaiting sources apart).
+# only a few sources of each of many folders (the half of a layer that holds
+# coroutines, the GCC smoke build's tests).
 
 set(VORNA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources compiled together in one unity batch; 0 builds each alone")
 option(VORNA_PRECOMPILE_HEADERS "Precompile the standard library, libfmt and GoogleTest headers (pays with clang)" OFF)

@@ -14,10 +14,11 @@
 # the library, so a layer can be cut into several libraries, each with its own
 # tests (core is). EXCLUDE leaves subfolders out altogether (sources, tests and
 # build.cmake), for a folder that builds its own targets with its own CMakeLists.
-# AWAITING_APART puts the sources that await tasks (those the GCC smoke build
+# AWAITING_APART puts the sources that hold coroutines (those the GCC smoke build
 # finds: cmake/VornaAwaitSmoke.cmake) in NAME and the others in NAME_plain, a
-# library NAME links: the smoke build then compiles only NAME with GCC and links
-# the test build's NAME_plain, as it does a layer that awaits nothing.
+# library NAME links; build steps get NAME_plain. The smoke build then compiles
+# only NAME with GCC and links the test build's NAME_plain, as it does a layer
+# that awaits nothing.
 
 # Designated initialisers that leave members at their defaults are the norm here.
 set(VORNA_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Werror=unused-result)
