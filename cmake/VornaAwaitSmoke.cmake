@@ -2,15 +2,24 @@
 # what GCC 12, the release compiler, gets wrong in coroutines and clang does not. It
 # builds with GCC and AddressSanitizer only the tests of code that awaits tasks: every
 # test of kelv's executor (the tasks, spawn and channels themselves), a test that awaits
-# in its own source, and the tests of a source that awaits (x_test.cpp and
-# x_e2e_test.cpp beside an x.cpp or x.h with a co_await), with what they link. The model
+# in its own source, and the tests of a source that holds a coroutine (x_test.cpp and
+# x_e2e_test.cpp beside an x.cpp or x.h that holds one), but for those
+# VORNA_AWAIT_SMOKE_LEFT_OUT names, with what they link. The model
 # libraries are never built: a test that needs the engine worker (it names
 # VORNA_ENGINE_WORKER_PATH, or installs the tiny models of testing/tiny_models.h or
 # tiny_speech_models.h for the program to run) is left out, and the rest link the
 # worker's interface in platform, not the worker.
 #
-# A layer none of whose sources and headers awaits (base, core, content, platform,
-# uikit, and the test support library) is not compiled here at all: with VORNA_AWAIT_SMOKE_REUSE naming the
+# A source holds a coroutine when it (or the header beside it) awaits, returns or
+# yields in one, or hands the foreground executor a closure, which kelv's spawn wraps
+# in a coroutine of its own: vorna_await_smoke_awaiting_stems finds those.
+#
+# A layer none of whose sources and headers holds one (base, core, content, platform,
+# uikit, and the test support library) is not compiled here at all, nor are the
+# sources of kelv, linux and ui that hold none, which every build compiles as a
+# library of their own (kelv_plain, linux_plain, ui_plain: vorna_layer's
+# AWAITING_APART; kelv's executor headers hold coroutine templates, which its
+# own sources never instantiate): with VORNA_AWAIT_SMOKE_REUSE naming the
 # clang test build's folder, its library is that build's archive, and the executables
 # are linked by clang's driver (VORNA_AWAIT_SMOKE_LINKER) with clang's sanitizer
 # runtime, the one runtime both compilers' AddressSanitizer code calls into (GCC's
@@ -54,15 +63,15 @@ else()
     set(VORNA_GENERATED_INCLUDE ${PROJECT_BINARY_DIR}/generated)
 endif()
 
-# The stems (path without .cpp/.h) of the sources among SOURCES_VAR that await, or
-# whose header beside them does, in STEMS_VAR.
+# The stems (path without .cpp/.h) of the sources among SOURCES_VAR that hold a
+# coroutine, or whose header beside them does, in STEMS_VAR.
 function(vorna_await_smoke_awaiting_stems sources_var stems_var)
     set(stems "")
     foreach(source IN LISTS ${sources_var})
         string(REGEX REPLACE "\\.cpp$" ".h" header ${source})
         foreach(file IN ITEMS ${source} ${header})
             if(EXISTS ${file})
-                file(STRINGS ${file} awaits REGEX "co_await" LIMIT_COUNT 1)
+                file(STRINGS ${file} awaits REGEX "co_(await|return|yield)|foreground_executor\\(\\)(\\.spawn|$)" LIMIT_COUNT 1)
                 if(awaits)
                     string(REGEX REPLACE "\\.(cpp|h)$" "" stem ${file})
                     list(APPEND stems ${stem})
@@ -102,6 +111,15 @@ function(vorna_await_smoke_reuse library)
     file(APPEND ${VORNA_AWAIT_SMOKE_REUSED_LIST} "${library} ${archive}\n")
 endfunction()
 
+# Test sources the rule above keeps whose tests run no coroutine beyond the tasks every
+# window starts with (which every window test here runs): found by running each kept
+# source's tests with a breakpoint on every coroutine body GCC compiled.
+set(VORNA_AWAIT_SMOKE_LEFT_OUT
+    # Two listings at once, in the window's own listing task.
+    ui/explorer/background_tasks_test.cpp
+    # The row probes find their row at once; the retry that waits never runs.
+    ui/script/drag_probes_test.cpp)
+
 function(vorna_await_smoke_select library sources_var tests_var crash_var)
     vorna_await_smoke_awaiting_stems(${sources_var} awaiting_stems)
     set(awaiting_code OFF)
@@ -114,6 +132,10 @@ function(vorna_await_smoke_select library sources_var tests_var crash_var)
         string(REGEX REPLACE "(_e2e)?_test\\.cpp$" "" stem ${test})
         file(STRINGS ${test} awaits REGEX "co_await" LIMIT_COUNT 1)
         if(NOT stem IN_LIST awaiting_stems AND NOT awaits AND NOT test MATCHES "/kelv/executor/")
+            continue()
+        endif()
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${test})
+        if(relative IN_LIST VORNA_AWAIT_SMOKE_LEFT_OUT)
             continue()
         endif()
         file(STRINGS ${test} worker REGEX "VORNA_ENGINE_WORKER_PATH|testing/tiny_(speech_)?models\\.h" LIMIT_COUNT 1)

@@ -4,8 +4,11 @@
 #   folder together, in batches of at most VORNA_UNITY_BATCH_SIZE files, so the
 #   headers they share are parsed once a batch. Batches never cross a folder: a
 #   file added in one topic cannot change what another topic's files compile
-#   with. A source that cannot share a batch (a file-local name that another
-#   file of its folder, or a header, uses too; a macro it defines) is listed in
+#   with. The exception is a target of a few sources from many folders (the
+#   half of a layer that holds coroutines, the GCC smoke build's tests), whose
+#   sources batch in name order across its folders. A source
+#   that cannot share a batch (a file-local name that another file of its
+#   batch, or a header, uses too; a macro it defines) is listed in
 #   its layer's CMakeLists.txt:
 #       vorna_build_alone(folder/thing.cpp folder/thing_test.cpp)
 #   Sources that cannot join their folder's batches for one shared reason (the
@@ -26,10 +29,14 @@
 #   commands) made it cost as much to compile as the code it tests; the code
 #   under test keeps the configuration's level and every sanitizer.
 #
-# vorna_speed_up(target CODE|TESTS [PRECOMPILE header...]) applies the first
-# two to a target; PRECOMPILE adds headers of this project (named from the
-# source root) that nearly all of the target's batches include, in a
-# precompiled header of the target's own.
+# vorna_speed_up(target CODE|TESTS [PRECOMPILE header...] [PRECOMPILE_FROM other]
+# [ACROSS_FOLDERS]) applies the first two to a target; PRECOMPILE adds headers of
+# this project (named from the source root) that nearly all of the target's
+# batches include, in a precompiled header of the target's own; PRECOMPILE_FROM
+# uses another target's (built with the same flags). ACROSS_FOLDERS batches the
+# target's sources in name order whatever their folder, for a target that holds
+# only a few sources of each of many folders (the half of a layer that holds
+# coroutines, the GCC smoke build's tests).
 
 set(VORNA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources compiled together in one unity batch; 0 builds each alone")
 option(VORNA_PRECOMPILE_HEADERS "Precompile the standard library, libfmt and GoogleTest headers (pays with clang)" OFF)
@@ -102,7 +109,7 @@ endif()
 
 # Batches by folder: the n-th source of a folder (in name order) joins that
 # folder's batch n / VORNA_UNITY_BATCH_SIZE.
-function(vorna_unity_batches target)
+function(vorna_unity_batches target across_folders)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
     # Inside a batch every source is an included file, so the compiler takes a
     # file-local type reaching a header's template (a coroutine frame holding a
@@ -116,6 +123,15 @@ function(vorna_unity_batches target)
         get_filename_component(source ${source} ABSOLUTE)
         get_filename_component(folder ${source} DIRECTORY)
         file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
+        if(across_folders)
+            # ui/explorer and ui/script alike count in ui_awaiting (ui_tests_all for tests).
+            string(REGEX REPLACE "/.*" "" folder "${folder}")
+            if(target MATCHES "_tests$")
+                set(folder "${folder}_tests_all")
+            else()
+                set(folder "${folder}_awaiting")
+            endif()
+        endif()
         string(MAKE_C_IDENTIFIER "${folder}" key)
         if(NOT DEFINED count_${key})
             set(count_${key} 0)
@@ -127,12 +143,12 @@ function(vorna_unity_batches target)
 endfunction()
 
 function(vorna_speed_up target kind)
-    cmake_parse_arguments(ARG "" "" "PRECOMPILE" ${ARGN})
+    cmake_parse_arguments(ARG "ACROSS_FOLDERS" "PRECOMPILE_FROM" "PRECOMPILE" ${ARGN})
     if(kind STREQUAL "TESTS")
         target_compile_options(${target} PRIVATE ${VORNA_TEST_FLAGS})
     endif()
     if(VORNA_UNITY_BATCH_SIZE GREATER 0)
-        vorna_unity_batches(${target})
+        vorna_unity_batches(${target} "${ARG_ACROSS_FOLDERS}")
     endif()
     if(VORNA_PRECOMPILE_HEADERS)
         # The header holds libfmt as its definitions shaped it; a target that
@@ -140,7 +156,9 @@ function(vorna_speed_up target kind)
         # Likewise -pthread (_REENTRANT), which some system libraries' flags add.
         target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:fmt::fmt,INTERFACE_COMPILE_DEFINITIONS>)
         target_compile_options(${target} PRIVATE -pthread)
-        if(ARG_PRECOMPILE)
+        if(ARG_PRECOMPILE_FROM)
+            target_precompile_headers(${target} REUSE_FROM ${ARG_PRECOMPILE_FROM})
+        elseif(ARG_PRECOMPILE)
             # Headers of this project that nearly every batch of the target
             # parses: precompiled with the common set into a header of the
             # target's own, built with its flags.

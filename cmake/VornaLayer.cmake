@@ -1,5 +1,5 @@
 # vorna_layer(NAME [FOLDERS folder...] [EXCLUDE folder...] [DEPS lib...] [TEST_DEPS lib...]
-#             [PRECOMPILE header...] [TEST_PRECOMPILE header...])
+#             [PRECOMPILE header...] [TEST_PRECOMPILE header...] [AWAITING_APART])
 #
 # Makes the library target NAME from every .cpp below the calling folder
 # except tests (*_test.cpp), and, when there are tests, the test executable
@@ -14,6 +14,11 @@
 # the library, so a layer can be cut into several libraries, each with its own
 # tests (core is). EXCLUDE leaves subfolders out altogether (sources, tests and
 # build.cmake), for a folder that builds its own targets with its own CMakeLists.
+# AWAITING_APART puts the sources that hold coroutines (those the GCC smoke build
+# finds: cmake/VornaAwaitSmoke.cmake) in NAME and the others in NAME_plain, a
+# library NAME links; build steps get NAME_plain. The smoke build then compiles
+# only NAME with GCC and links the test build's NAME_plain, as it does a layer
+# that awaits nothing.
 
 # Designated initialisers that leave members at their defaults are the norm here.
 set(VORNA_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Werror=unused-result)
@@ -36,7 +41,7 @@ function(vorna_apply_flags target)
 endfunction()
 
 function(vorna_layer name)
-    cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE;DEPS;TEST_DEPS;PRECOMPILE;TEST_PRECOMPILE" ${ARGN})
+    cmake_parse_arguments(ARG "AWAITING_APART" "" "FOLDERS;EXCLUDE;DEPS;TEST_DEPS;PRECOMPILE;TEST_PRECOMPILE" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     set(roots ${dir})
     if(ARG_FOLDERS)
@@ -65,7 +70,42 @@ function(vorna_layer name)
         endif()
     endforeach()
 
-    if(sources)
+    set(plain_sources "")
+    if(sources AND ARG_AWAITING_APART)
+        vorna_await_smoke_awaiting_stems(sources awaiting_stems)
+        set(awaiting_sources "")
+        foreach(src IN LISTS sources)
+            string(REGEX REPLACE "\\.cpp$" "" stem ${src})
+            if(stem IN_LIST awaiting_stems)
+                list(APPEND awaiting_sources ${src})
+            else()
+                list(APPEND plain_sources ${src})
+            endif()
+        endforeach()
+        if(NOT awaiting_sources)
+            set(plain_sources "")
+        endif()
+    endif()
+    if(plain_sources)
+        add_library(${name} STATIC ${awaiting_sources})
+        add_library(${name}_plain STATIC ${plain_sources})
+        foreach(part IN ITEMS ${name} ${name}_plain)
+            target_include_directories(${part} PUBLIC ${PROJECT_SOURCE_DIR} ${VORNA_GENERATED_INCLUDE})
+            target_link_libraries(${part} PUBLIC ${ARG_DEPS})
+            vorna_apply_flags(${part})
+        endforeach()
+        # Either half calls the other: a cycle of static libraries, which CMake links
+        # twice over for a linker that reads an archive once.
+        target_link_libraries(${name} PUBLIC ${name}_plain)
+        target_link_libraries(${name}_plain INTERFACE ${name})
+        # The awaiting sources are a few in each folder: batched by folder, ui's made ten
+        # more batches, most of one or two sources, each paying for the headers alone. They
+        # batch across the layer's folders instead; the rest keep their folders' batches.
+        # The plain half uses the awaiting half's precompiled header, so both halves need
+        # the same flags: a CMakeLists that gives one a definition gives it the other too.
+        vorna_speed_up(${name} CODE PRECOMPILE ${ARG_PRECOMPILE} ACROSS_FOLDERS)
+        vorna_speed_up(${name}_plain CODE PRECOMPILE_FROM ${name})
+    elseif(sources)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${VORNA_GENERATED_INCLUDE})
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -92,7 +132,13 @@ function(vorna_layer name)
     endforeach()
     list(SORT build_steps)
     foreach(step IN LISTS build_steps)
-        set(VORNA_LAYER_TARGET ${name})
+        # A layer cut in two gives its build steps the half NAME links, so what they
+        # link reaches both halves.
+        if(plain_sources)
+            set(VORNA_LAYER_TARGET ${name}_plain)
+        else()
+            set(VORNA_LAYER_TARGET ${name})
+        endif()
         include(${step})
     endforeach()
 
@@ -107,6 +153,12 @@ function(vorna_layer name)
             set(tests "")
             set(crash_tests "")
         else()
+            if(TARGET ${name}_plain AND VORNA_AWAIT_SMOKE_REUSE)
+                vorna_await_smoke_reuse(${name}_plain)
+            elseif(TARGET ${name}_plain)
+                set(none "")
+                vorna_await_smoke_select(${name}_plain plain_sources none none)
+            endif()
             vorna_await_smoke_select(${name} sources tests crash_tests)
         endif()
     endif()
@@ -132,7 +184,13 @@ function(vorna_test_executable target library cost)
     target_link_libraries(${target} PRIVATE ${library} vorna_test_support GTest::gtest GTest::gmock
                                             GTest::gtest_main)
     vorna_apply_flags(${target})
-    vorna_speed_up(${target} TESTS PRECOMPILE ${ARG_PRECOMPILE})
+    if(VORNA_AWAIT_SMOKE)
+        # The smoke build keeps a few test sources of each folder: batched by folder, each
+        # batch of one or two paid GCC's whole parse of the harness headers.
+        vorna_speed_up(${target} TESTS ACROSS_FOLDERS)
+    else()
+        vorna_speed_up(${target} TESTS PRECOMPILE ${ARG_PRECOMPILE})
+    endif()
     set(properties ENVIRONMENT "VORNA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     if(cost GREATER 0)
         list(APPEND properties COST ${cost})
