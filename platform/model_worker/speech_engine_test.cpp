@@ -17,7 +17,6 @@
 
 #include "core/digest/sha256.h"
 #include "platform/engine_worker/model_files.h"
-#include "test_support/one_processor.h"
 #include "test_support/patience.h"
 #include "test_support/temp_folder.h"
 #include "base/log.h"
@@ -50,8 +49,6 @@ std::vector<std::int16_t> tone(double seconds) {
 
 class SpeechEngineTest : public vorna::testing::TempFolderTest {
 protected:
-    // Before the engine, whose worker gets the one processor and so one thread.
-    vorna::testing::OneProcessor one_processor;
     std::shared_ptr<std::atomic<std::int64_t>> now_ms = std::make_shared<std::atomic<std::int64_t>>(1'000'000);
     core::ModelTable table = core::compiled_model_table();
     fs::path speech_path = model_folder(temp.path()) / table.rows[2].name;

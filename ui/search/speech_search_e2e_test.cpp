@@ -16,7 +16,6 @@
 #include "core/update/model_table.h"
 #include "platform/media/ffmpeg_commands.h"
 #include "test_support/child_process.h"
-#include "test_support/one_processor.h"
 #include "testing/scripted_explorer.h"
 #include "testing/tiny_speech_models.h"
 
@@ -27,8 +26,6 @@ namespace fs = std::filesystem;
 
 class SpeechSearchOnX11 : public ScriptedExplorer {
 protected:
-    // The window, and so its speech worker, on one processor: see OneProcessor.
-    vorna::testing::OneProcessor one_processor;
 
     // One text value of the program's index file, opened read-only beside it.
     std::optional<std::string> index_value(const std::string& query, const std::string& parameter) {
