@@ -26,7 +26,7 @@
 # failing entry prints its output: GoogleTest's "[  FAILED  ]" lines name each
 # failing test, and the last "[ RUN      ]" line the one that crashed or hung.
 
-set(VORNA_TEST_PART_SIZE 30 CACHE STRING "The most tests one CTest entry of a folder runs")
+set(VORNA_TEST_PART_SIZE 20 CACHE STRING "The most tests one CTest entry of a folder runs")
 set(VORNA_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/vorna_list_test_groups.cmake)
 
 function(vorna_test_groups target)

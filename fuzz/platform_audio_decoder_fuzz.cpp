@@ -1,6 +1,6 @@
 // A sound file from outside through the built-in decoder, from an in-memory
 // file: it never fails, and what it pushes is whole stereo frames. The ring
-// is drained as a sound output would, so a long sound never waits for room,
+// is drained as a sound output would, a period at a time, so a long sound never waits for room,
 // and a sound is stopped after two seconds, as a listener would stop it.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             shared.ring_room.notify_all();
             if (done) break;
-            std::this_thread::yield();
+            // An output takes what was decoded once a period: a consumer that
+            // only yielded would keep a second processor busy beside the decoder.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         decoding.join();
         vorna::fuzz::require(taken % 2 == 0, "whole frames");

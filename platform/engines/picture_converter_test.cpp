@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/picture/png_reader.h"
 #include "testing/test_pictures.h"
 
@@ -80,10 +83,13 @@ TEST(PictureConverter, UprightBoundedRgbPngs) {
     };
     const ImagePictureConverter converter;
     EXPECT_TRUE(converter.extra_formats().empty());
+    // Each picture is converted once: a 12-megapixel JPEG takes seconds in this build.
+    std::vector<std::string> pngs;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto png = converter.convert(c.bytes);
         ASSERT_TRUE(png);
+        pngs.push_back(*png);
         const Png layout = read_png_layout(*png);
         EXPECT_EQ(layout.width, c.width);
         EXPECT_EQ(layout.height, c.height);
@@ -94,14 +100,13 @@ TEST(PictureConverter, UprightBoundedRgbPngs) {
         EXPECT_EQ(layout.chunks.back(), "IEND");
         for (std::size_t i = 1; i + 1 < layout.chunks.size(); ++i) EXPECT_EQ(layout.chunks[i], "IDAT");
     }
-    const auto upright = converter.convert(cases[1].bytes);
-    EXPECT_TRUE(near(pixel_of(*upright, 450, 10), red));
-    EXPECT_TRUE(near(pixel_of(*upright, 450, 660), blue));
+    const std::string& upright = pngs[1];
+    EXPECT_TRUE(near(pixel_of(upright, 450, 10), red));
+    EXPECT_TRUE(near(pixel_of(upright, 450, 660), blue));
     // Alpha is dropped without blending: the colour stays whatever the alpha was.
-    const auto opaque = converter.convert(cases[2].bytes);
-    EXPECT_EQ(pixel_of(*opaque, 0, 0), (Rgba{200, 100, 50, 255}));
+    EXPECT_EQ(pixel_of(pngs[2], 0, 0), (Rgba{200, 100, 50, 255}));
     // The first frame of the animation.
-    EXPECT_TRUE(near(pixel_of(*converter.convert(cases[5].bytes), 5, 5), Rgba{90, 160, 60, 255}));
+    EXPECT_TRUE(near(pixel_of(pngs[5], 5, 5), Rgba{90, 160, 60, 255}));
 }
 
 TEST(PictureConverter, UnknownOrUnreadableBytesGiveNothing) {

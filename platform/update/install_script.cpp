@@ -439,14 +439,19 @@ while running "$pid"; do
     sleep 0.1
 done
 
+# The processes whose executable lies in the installation. One find reads
+# every process's link, rather than a program started per process: the
+# wait below looks again five times a second, and a desktop runs hundreds
+# of processes. The installation's path is matched literally.
+install_pattern=$(printf '%s/' "$install" | sed 's/[][\\*?]/\\&/g')*
 others_from_install() {
     others=
     if [ -r /proc/self/exe ]; then
-        for proc in /proc/[0-9]*; do
+        for proc in $(find /proc/[0-9]*/exe -maxdepth 0 -lname "$install_pattern" -print 2>/dev/null); do
             other=${proc#/proc/}
+            other=${other%/exe}
             [ "$other" = "$worker" ] && continue
-            exe=$(readlink -- "$proc/exe" 2>/dev/null) || continue
-            case $exe in "$install"/*) others="$others $other" ;; esac
+            others="$others $other"
         done
     else
         others=$(ps -axo pid=,comm= | while read -r other exe; do

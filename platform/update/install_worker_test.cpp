@@ -229,17 +229,38 @@ TEST_F(InstallWorker, ARollBackThatCannotRestoreLeavesTheOldAppInTheStage) {
 }
 
 TEST_F(InstallWorker, AnotherProcessOfTheInstallationStopsTheSwap) {
-    write_old();
-    write_new("confirm");
-    fs::copy_file("/bin/sleep", install / "bin/vorna-explorer");
-    auto window = ChildProcess::start({.argv = {(install / "bin/vorna-explorer").string(), "600"}});
-    ASSERT_TRUE(window);
-    const auto before = tree_of(install);
-    ASSERT_TRUE(hand_over(plan({.others_rounds = 3})));
-    ASSERT_TRUE(worker_done());
-    EXPECT_EQ(result(), R"({"phase":"rolledBack","version":"2.0.0","channel":"production","detail":"Other Vorna windows did not close."})");
-    EXPECT_EQ(tree_of(install), before);
-    window->kill_and_reap();
+    // Names a pattern would read otherwise: the installation's path is taken
+    // literally, so a window of "v[o]rna" is found and one of "vorna" beside
+    // it is not.
+    struct Case {
+        std::string installation, window_folder;
+        bool stops;
+    };
+    for (const Case& c : {Case{"vorna", "vorna", true}, Case{"v[o]rna", "v[o]rna", true},
+                          Case{"vo\\rna*?", "vo\\rna*?", true}, Case{"v[o]rna", "vorna", false},
+                          Case{"vorna", "vorna-old", false}}) {
+        SCOPED_TRACE(c.installation + " with a window in " + c.window_folder);
+        fs::remove_all(temp / "apps");
+        fs::remove_all(profile);
+        set_paths(temp / "apps" / c.installation);
+        write_old();
+        write_new("confirm");
+        const fs::path window_program = temp / "apps" / c.window_folder / "bin/vorna-explorer";
+        fs::create_directories(window_program.parent_path());
+        fs::copy_file("/bin/sleep", window_program);
+        auto window = ChildProcess::start({.argv = {window_program.string(), "600"}});
+        ASSERT_TRUE(window);
+        const auto before = tree_of(install);
+        ASSERT_TRUE(hand_over(plan({.others_rounds = 3})));
+        ASSERT_TRUE(worker_done());
+        if (c.stops) {
+            EXPECT_EQ(result(), R"({"phase":"rolledBack","version":"2.0.0","channel":"production","detail":"Other Vorna windows did not close."})");
+            EXPECT_EQ(tree_of(install), before);
+        } else {
+            EXPECT_EQ(result(), R"({"phase":"installed","version":"2.0.0","channel":"production"})");
+        }
+        window->kill_and_reap();
+    }
 }
 
 TEST_F(InstallWorker, WithoutTheGoAheadTheWorkerEndsAndTouchesNothing) {

@@ -12,6 +12,7 @@
 #include "core/update/model_table.h"
 #include "platform/probes/fixture_files.h"
 #include "test_support/child_process.h"
+#include "test_support/one_processor.h"
 #include "test_support/xvfb.h"
 #include "testing/explorer_on_x11.h"
 #include "testing/scripted_explorer.h"
@@ -29,6 +30,8 @@ const std::vector<std::string> video_source = {
 
 class MediaPlayerOnX11 : public ExplorerOnX11 {
 protected:
+    // The window, and so its speech worker, on one processor: see OneProcessor.
+    vorna::testing::OneProcessor one_processor;
     void make_clip(std::vector<std::string> source, const std::string& name) {
         std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-v", "error", "-y"};
         argv.insert(argv.end(), source.begin(), source.end());
@@ -218,7 +221,10 @@ TEST_F(MediaPlayerOnX11, WithoutASoundDeviceAVideoPlaysSilentlyAndSaysTheSoundIs
     screenshot(*window, "player-sound-off.png");
 }
 
-class MediaPlayerScenario : public ScriptedExplorer {};
+class MediaPlayerScenario : public ScriptedExplorer {
+protected:
+    vorna::testing::OneProcessor one_processor;
+};
 
 // The tones are indexed with the tiny speech models (their transcripts are
 // their text), so that a content search lists them.

@@ -15,6 +15,7 @@
 #include "platform/app_env/data_folder.h"
 #include "platform/media/ffmpeg_run_copies.h"
 #include "test_support/loopback_https_server.h"
+#include "test_support/one_processor.h"
 #include "testing/ffmpeg_archive_fixture.h"
 #include "testing/scripted_explorer.h"
 #include "testing/tiny_speech_models.h"
@@ -141,6 +142,9 @@ TEST_F(FfmpegCardOnX11, TheIndexSettingsCardGetsFfmpegAndThenSaysItIsThere) {
 // download source.
 class PaneFfmpegOnX11 : public FfmpegCardOnX11 {
 protected:
+    // The window, and so its speech worker, on one processor: see OneProcessor.
+    vorna::testing::OneProcessor one_processor;
+
     RunningChild open_video_hit(const std::optional<fs::path>& served, std::vector<std::string> environment) {
         fs::remove(start / "note.txt");
         // The test's own ffmpeg makes the clip; the program finds none.
