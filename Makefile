@@ -19,6 +19,7 @@ run: build
 test: setup
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test -j $(JOBS)
+	@JOBS=$(JOBS) scripts/gcc-asan-smoke build
 	@JOBS=$(JOBS) ctest --preset test -j $(TEST_JOBS)
 
 # Every fuzz target for FUZZ_SECONDS each (default ten minutes).
