@@ -229,6 +229,9 @@ SevenZipChain::open(ByteReader& packed, const std::vector<Link>& chain, const st
                 return codec_fail(Failure::Kind::Broken, text::sevenz_properties_invalid);
             std::array<std::uint8_t, 16> iv{};
             std::copy_n(p.begin() + 2 + static_cast<std::ptrdiff_t>(salt_size), iv_size, iv.begin());
+            // The key's digests need the cipher library too; without it the
+            // member is unreadable like any other, not the end of the program.
+            if (!crypto_library()) return codec_fail(Failure::Kind::Broken, "AES");
             const auto key = sevenz_aes_key(std::span(p).subspan(2, salt_size), *password, power);
             auto aes = std::make_unique<SevenZipAesReader>(*below, link.unpack_size);
             if (!aes->start(key, iv)) return codec_fail(Failure::Kind::Broken, "AES");

@@ -400,8 +400,9 @@ FsResult<void> LinuxCoreOs::set_mode_verified(int dir, const char* name, std::ui
 std::optional<double> LinuxCoreOs::earliest_change_time(int dir) const {
     struct statfs info{};
     if (::fstatfs(dir, &info) != 0) return std::nullopt;
-    // The kernel stamps these file systems' changes from its own coarse clock,
-    // cut to the file system's precision (two seconds on FAT).
+    // The kernel stamps these file systems' changes from its own coarse clock.
+    // FAT and exFAT keep no status-change time (the kernel shows the modified
+    // time, which a program may set back after writing), so they are not here.
     switch (static_cast<unsigned long>(info.f_type)) {
     case 0xef53:     // ext2, ext3, ext4
     case 0x58465342: // XFS
@@ -410,8 +411,6 @@ std::optional<double> LinuxCoreOs::earliest_change_time(int dir) const {
     case 0x01021994: // tmpfs
     case 0x858458f6: // ramfs
     case 0x794c7630: // overlay
-    case 0x4d44:     // FAT
-    case 0x2011bab0: // exFAT
         break;
     default: return std::nullopt;
     }

@@ -1,8 +1,8 @@
 // Every test of the model worker runs on one processor, and so do the workers
 // it starts: the models' thread pools follow the processors they may use, and
 // their threads spin while they wait for each other, which beside the other
-// tests of a two-processor machine costs several times the work. The window's
-// end-to-end cases still run the models with the threads a user's machine gives.
+// tests of a two-processor machine costs several times the work. One window
+// case, the speech search, still runs them with the threads the machine gives.
 #include <gtest/gtest.h>
 
 #include <memory>
