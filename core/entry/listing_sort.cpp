@@ -200,7 +200,12 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
             const std::uint64_t word_b = word_at(at_b, left_b);
             if (word_a != word_b) return word_a < word_b;
             if (left_a <= 8 || left_b <= 8) {
-                if (left_a != left_b) return left_a < left_b;
+                // Equal so far, zeros read past an end included: the shorter
+                // key is the other's start (keys of under sixteen bytes have
+                // no remainder to tell them apart, so whole lengths decide).
+                const std::size_t length_a = end_a - key_starts[a.index];
+                const std::size_t length_b = end_b - key_starts[b.index];
+                if (length_a != length_b) return length_a < length_b;
                 return distinct[a.index] < distinct[b.index];
             }
             at_a += 8;
