@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -146,15 +147,13 @@ TEST_P(WindowTextFit, EveryMenuAndSheetShowsItsTextsWhole) {
     screenshot(*window, "fit-compress-" + code + ".png");
     close_sheet();
 
-    click_settled_node(id, id_is("cmd:more"));
-    click_menu_item_starting(id, text_of(core::text::save_current_workspace));
-    expect_fits(settled_with(id_is("dialog-scrim")), "Save Workspace");
-    close_sheet();
-
-    click_settled_node(id, id_is("cmd:more"));
-    click_menu_item_starting(id, text_of(core::text::connect_to_server));
-    expect_fits(settled_with(id_is("dialog-scrim")), "Connect to Server");
-    close_sheet();
+    for (const auto& [item, sheet] : {std::pair{core::text::save_current_workspace, "Save Workspace"},
+                                      std::pair{core::text::connect_to_server, "Connect to Server"}}) {
+        click_settled_node(id, id_is("cmd:more"));
+        click_menu_item_starting(id, text_of(item));
+        expect_fits(settled_with(id_is("dialog-scrim")), sheet);
+        close_sheet();
+    }
 
     click_settled_node(id, id_is("search:scope"));
     click_menu_item_starting(id, text_of(core::text::content_index_settings));
