@@ -15,7 +15,12 @@
 # executable or this script changes.
 cmake_policy(VERSION 3.25)
 
-set(list_json "${vorna_test_list_base}_tests.json")
+# This run's list and entries go to files of its own and are renamed into place:
+# CTest runs this script in every ctest process, and ctest processes side by side
+# on one build folder (the smoke entry's parts) removed each other's list while it
+# was read. (file(LOCK) ends ctest 3.25 with a segmentation fault.)
+string(RANDOM LENGTH 12 run_id)
+set(list_json "${vorna_test_list_base}_tests.${run_id}.json")
 string(MD5 shape "${vorna_test_part_size};${vorna_test_cases_apart}")
 set(entries "${vorna_test_list_base}_entries_${shape}.cmake")
 get_filename_component(target_name "${vorna_test_executable}" NAME)
@@ -28,13 +33,14 @@ endif()
 
 if(NOT EXISTS "${entries}" OR NOT "${entries}" IS_NEWER_THAN "${vorna_test_executable}"
    OR NOT "${entries}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
-    file(REMOVE "${list_json}")
     execute_process(COMMAND "${vorna_test_executable}" --gtest_list_tests "--gtest_output=json:${list_json}"
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 60)
     if(NOT result EQUAL 0 OR NOT EXISTS "${list_json}")
+        file(REMOVE "${list_json}")
         message(FATAL_ERROR "Listing the tests of ${vorna_test_executable} failed (${result}):\n${output}")
     endif()
     file(READ "${list_json}" listing)
+    file(RENAME "${list_json}" "${vorna_test_list_base}_tests.json")
 
     # group name -> GoogleTest filter patterns, in order of first appearance;
     # folder_<group> is the source folder its tests are in (the entry's label).
@@ -143,7 +149,8 @@ if(NOT EXISTS "${entries}" OR NOT "${entries}" IS_NEWER_THAN "${vorna_test_execu
             string(APPEND content "set_tests_properties([==[${group}]==] PROPERTIES RESOURCE_LOCK [==[${lock_${group}}]==] COST 100)\n")
         endif()
     endforeach()
-    file(WRITE "${entries}" "${content}")
+    file(WRITE "${entries}.${run_id}" "${content}")
+    file(RENAME "${entries}.${run_id}" "${entries}")
 endif()
 
 set(vorna_test_entries "")
