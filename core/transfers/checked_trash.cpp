@@ -116,7 +116,7 @@ std::optional<TransferIssue> set_aside_and_trash(const PlatformTrash& trash, std
                 outcome.no_trash.push_back(NoTrashItem{
                     std::string(item), target.fingerprint,
                     identity_text(FileIdentity{target.item_device, target.item_inode})});
-                return issue(LocalizedMessage(text::no_trash_on_volume));
+                return issue(LocalizedMessage(text::item_has_no_trash_on_volume));
             }
             return issue_from_io_error(back ? trashed.error().error : back.error());
         }

@@ -196,7 +196,7 @@ void run_trash(const LocalFileSystem& fs, const FileOperation& operation, const 
             // it instead, as it is now (an item that cannot be read is not offered).
             if (auto now = fs.fingerprint_and_identity(item))
                 outcome.no_trash.push_back(NoTrashItem{item, std::move(now->fingerprint), std::move(now->identity)});
-            fail(outcome, item, issue(LocalizedMessage(text::no_trash_on_volume)));
+            fail(outcome, item, issue(LocalizedMessage(text::item_has_no_trash_on_volume)));
             continue;
         }
         if (!ticket) {

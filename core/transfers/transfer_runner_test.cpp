@@ -297,7 +297,7 @@ TEST_F(TransferRunnerTest, AnItemNoTrashCanTakeStaysInPlaceAndIsOfferedAsItWas) 
         const std::string identity = std::to_string(meta.device) + ":" + std::to_string(meta.inode);
         EXPECT_EQ(outcome.no_trash, (std::vector<core::NoTrashItem>{{path("v/refused.txt"), meta.fingerprint(), identity}}));
         ASSERT_EQ(outcome.failures.size(), 1u);
-        EXPECT_EQ(english(outcome.failures[0].second), "These items cannot be moved to the Trash: their volume has no Trash.");
+        EXPECT_EQ(english(outcome.failures[0].second), "This item cannot be moved to the Trash: its volume has no Trash.");
         EXPECT_TRUE(outcome.created.empty());
         EXPECT_EQ(names_in("v"), (std::vector<std::string>{"refused.txt"})) << "in place, no work folder left";
         EXPECT_EQ(journal_records(), 0u);
