@@ -8,11 +8,13 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 
 #include "base/utf8.h"
 #include "core/compare/content_hash.h"
+#include "core/compare/file_reads.h"
 #include "core/compare/folder_stack.h"
 #include "core/fs/parallel_items.h"
 #include "core/fs/work_folder.h"
@@ -100,10 +102,6 @@ SyncResult<ScannedItem> read_child_file(const CoreOs& os, int dir, std::string_v
                        .digest = hash->finish()};
 }
 
-// A regular file of an open folder read completely. None for anything else,
-// which the walk reads in turn.
-using ReadAhead = std::optional<SyncResult<ScannedItem>>;
-
 // A file the listing calls regular, read with no status read by name: one
 // status read through the open file, after its bytes, gives its kind, size and
 // times. That settles it only when it is a regular file whose size is the
@@ -138,55 +136,47 @@ ReadAhead read_file_ahead(const CoreOs& os, int dir, const ListedName& listed, s
     return read_child_file(os, dir, name, *first);
 }
 
-// How many cores the process may run on (taken each time: it can be moved).
-// With the file cache warm, reading is work for the processor, and threads
-// beyond the cores only take turns on them and on the kernel's locks: on
-// three cores three workers beat four.
-unsigned allowed_cores() {
+// How many threads read a tree's files: the walk's and a few helpers, no more
+// than the cores the process may run on (taken at each walk: it can be
+// moved). With the file cache warm, reading is work for the processor, and
+// threads beyond the cores only take turns on them and on the kernel's locks:
+// on three cores three readers beat four.
+unsigned read_workers() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return std::max(1, CPU_COUNT(&set));
+    return std::min(parallel_worker_count(std::numeric_limits<std::size_t>::max()),
+                    static_cast<unsigned>(std::max(1, CPU_COUNT(&set))));
 }
 
-// The files of a folder are read on a few threads at once: with many small
-// files the walk would otherwise wait on one system call after another.
-// Their results are taken up in name order, so the answer, and the first
-// failure reported, are those of a walk one item at a time. Each helper
-// reaches the names through a descriptor of the folder of its own: lookups
-// through one shared descriptor make every thread update the same count in
-// the kernel, which costs more than the threads save.
-std::vector<ReadAhead> read_files_ahead(const DirHandle& dir, const std::vector<ListedName>& names) {
-    std::vector<ReadAhead> results(names.size());
-    // A folder of folders (or of one file) is read by the walk alone: handing
-    // names to helpers that would only pass them back costs more than it saves.
-    const auto files = static_cast<std::size_t>(std::ranges::count_if(
-        names, [](const ListedName& listed) { return !listed.kind || *listed.kind == ItemKind::File; }));
-    if (files < 2) return results;
-    // Taken before any file is opened: a change during a read comes after it.
-    const std::optional<double> settled = dir.os().earliest_change_time(dir.fd());
-    const unsigned workers = std::min(parallel_worker_count(files), allowed_cores());
-    std::vector<std::optional<base::UniqueFd>> own(workers);
-    (void)check_items_in_parallel(names.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
-        int fd = dir.fd();
-        if (worker > 0) {
-            if (!own[worker]) {
-                auto again = dir.os().open_dir_at(dir.fd(), ".");
-                own[worker] = again ? std::move(*again) : base::UniqueFd();
-            }
-            if (own[worker]->get() >= 0) fd = own[worker]->get();
-        }
-        results[index] = read_file_ahead(dir.os(), fd, names[index], settled);
-        return true;
-    });
-    return results;
-}
+// How far the walk lists folders ahead of the one it is in, so that the
+// helpers have the next folders' files to read while it takes the last
+// results of the current one: a few folders and a bounded number of names,
+// so the memory held stays that of a window, not of the tree.
+constexpr std::size_t ahead_folder_limit = 4;
+constexpr std::size_t ahead_name_limit = 8192;
 
 // Where an item goes in the tree being built: under a folder by its name, or
 // as the root itself.
 struct Place {
     std::uint32_t folder = 0;
     bool root = false;
+};
+
+// A folder opened and listed, its files handed to the readers.
+struct ListedFolder {
+    ScannedItem item; // from the metadata read by name before it was opened
+    DirHandle handle;
+    ListedNames names;
+    std::shared_ptr<FolderReads> reads; // none when the walk reads its files itself
+};
+
+// A child folder listed ahead of the walk: the folder, or the error the walk
+// would have met there, or none when the name is no folder now (the walk
+// then reads the name as it reads any other).
+struct AheadFolder {
+    std::size_t index; // among its parent's names
+    SyncResult<std::optional<ListedFolder>> listed;
 };
 
 // A folder entered by the walk whose children are being read.
@@ -196,15 +186,37 @@ struct OpenFolderEntry {
     Place place;             // of the folder's own entry
     std::uint32_t folder_id; // of its children
     ScannedItem item;
-    std::vector<ListedName> names;
-    std::vector<ReadAhead> files;
+    ListedNames names;
+    std::shared_ptr<FolderReads> reads;
     std::size_t next = 0;
+    bool base = false;   // the folder the walk started in: no entry of its own
+    std::size_t depth = 0; // its frame in the folder stack is depth - 1; the base is 0
+    std::size_t scanned = 0; // names before this were looked at for folders to list ahead
+    std::vector<AheadFolder> ahead; // from ahead_taken on, in name order
+    std::size_t ahead_taken = 0;
 };
+
+// A name the walk would enter as a folder by what the listing says.
+bool lists_as_folder(const ListedName& listed) {
+    return listed.kind == ItemKind::Folder && base::is_valid_utf8(listed.name) && check_child_name(listed.name) &&
+           !is_work_folder_name(listed.name);
+}
 
 class TreeWalk {
 public:
     TreeWalk(const DirHandle& base, TreeMap::Builder& map, std::vector<std::string>& excluded)
-        : folders_(base, open_folder_limit), map_(&map), excluded_(&excluded) {}
+        : base_(&base), folders_(base, open_folder_limit), map_(&map), excluded_(&excluded),
+          reads_(read_file_ahead, read_workers()) {}
+
+    // Reads every name of the walk's own folder (at `parent`, id `folder_id`).
+    SyncResult<void> read_base(std::uint32_t folder_id, std::string_view parent, std::vector<ListedName> names) {
+        auto shared = std::make_shared<const std::vector<ListedName>>(std::move(names));
+        auto reads = reads_.add(*base_, shared, true);
+        open_.push_back(OpenFolderEntry{.rel = std::string(parent), .folder_id = folder_id, .names = std::move(shared),
+                                        .reads = std::move(reads), .base = true});
+        list_ahead();
+        return drain();
+    }
 
     // Reads one entry of the current folder; a folder is entered and read by drain().
     SyncResult<void> visit(Place place, std::string_view name, std::string rel) {
@@ -226,16 +238,9 @@ public:
             return {};
         }
         case ItemKind::Folder: {
-            auto child = dir.open_child_dir(name);
-            if (!child) return io_fail(std::move(child.error()));
-            if (child->identity() != first->identity()) return sync_fail(SyncError::Kind::Changed);
-            auto names = sorted_names(*child);
-            if (!names) return std::unexpected(names.error());
-            std::vector<ReadAhead> files = read_files_ahead(*child, *names);
-            const std::uint32_t folder_id = map_->folder(rel);
-            folders_.push(std::string(name), std::move(*child));
-            open_.push_back(OpenFolderEntry{std::string(name), std::move(rel), place, folder_id, std::move(item),
-                                            std::move(*names), std::move(files)});
+            auto listed = open_folder(dir, name, std::move(item), true);
+            if (!listed) return std::unexpected(std::move(listed.error()));
+            enter(place, std::string(name), std::move(rel), std::move(*listed));
             return {};
         }
         case ItemKind::Link: {
@@ -259,17 +264,32 @@ public:
     SyncResult<void> drain() {
         while (!open_.empty()) {
             OpenFolderEntry& current = open_.back();
-            if (current.next < current.names.size()) {
+            if (current.next < current.names->size()) {
                 const std::size_t index = current.next++;
-                const std::string name = current.names[index].name;
+                const std::string& name = (*current.names)[index].name;
                 const std::uint32_t folder_id = current.folder_id;
-                const std::string rel = current.rel;
-                if (auto visited = take(folder_id, rel, name, std::move(current.files[index])); !visited)
-                    return visited;
+                if (current.ahead_taken < current.ahead.size() && current.ahead[current.ahead_taken].index == index) {
+                    AheadFolder ahead = std::move(current.ahead[current.ahead_taken++]);
+                    --ahead_folders_;
+                    ahead_names_ -= ahead.listed && *ahead.listed ? (*ahead.listed)->names->size() : 0;
+                    std::string rel = child_key(current.rel, name);
+                    if (!ahead.listed) return std::unexpected(std::move(ahead.listed.error()));
+                    if (!*ahead.listed) {
+                        if (auto visited = visit(Place{folder_id}, name, std::move(rel)); !visited) return visited;
+                        continue;
+                    }
+                    enter(Place{folder_id}, name, std::move(rel), std::move(**ahead.listed));
+                    continue;
+                }
+                ReadAhead file;
+                if (current.reads) file = reads_.take(*current.reads, index, [this] { list_ahead(); });
+                // `current` still stands: only entering a folder adds to open_.
+                if (auto taken = take(folder_id, current.rel, name, std::move(file)); !taken) return taken;
                 continue;
             }
             OpenFolderEntry done = std::move(current);
             open_.pop_back();
+            if (done.base) continue;
             folders_.pop();
             auto parent = folders_.top();
             if (!parent) return std::unexpected(parent.error());
@@ -292,6 +312,67 @@ public:
     }
 
 private:
+    // Opens and lists a folder whose metadata was read by name, and hands its
+    // files to the readers.
+    SyncResult<ListedFolder> open_folder(const DirHandle& dir, std::string_view name, ScannedItem item, bool now) {
+        auto child = dir.open_child_dir(name);
+        if (!child) return io_fail(std::move(child.error()));
+        if (child->identity() != item.identity) return sync_fail(SyncError::Kind::Changed);
+        auto names = sorted_names(*child);
+        if (!names) return std::unexpected(names.error());
+        auto shared = std::make_shared<const std::vector<ListedName>>(std::move(*names));
+        auto reads = reads_.add(*child, shared, now);
+        return ListedFolder{std::move(item), std::move(*child), std::move(shared), std::move(reads)};
+    }
+
+    void enter(Place place, std::string name, std::string rel, ListedFolder listed) {
+        const std::uint32_t folder_id = map_->folder(rel);
+        folders_.push(name, std::move(listed.handle));
+        open_.push_back(OpenFolderEntry{std::move(name), std::move(rel), place, folder_id, std::move(listed.item),
+                                        std::move(listed.names), std::move(listed.reads)});
+        open_.back().depth = folders_.depth();
+        list_ahead();
+    }
+
+    // The handle of an entered folder while it is open, else none.
+    const DirHandle* handle_of(const OpenFolderEntry& entry) const {
+        return entry.base ? base_ : folders_.open_handle(entry.depth - 1);
+    }
+
+    // Lists the next folders the walk will enter, from the deepest entered
+    // folder up, while the window has room. Only children of folders the walk
+    // has entered and still holds open are listed, each as the walk would
+    // when it meets it; what the walk meets unlisted it lists then.
+    void list_ahead() {
+        if (!reads_.has_helpers()) return;
+        for (std::size_t at = open_.size(); at-- > 0;) {
+            OpenFolderEntry& entry = open_[at];
+            const DirHandle* dir = handle_of(entry);
+            if (dir == nullptr) return;
+            const std::vector<ListedName>& names = *entry.names;
+            for (entry.scanned = std::max(entry.scanned, entry.next); entry.scanned < names.size(); ++entry.scanned) {
+                if (ahead_folders_ >= ahead_folder_limit || ahead_names_ >= ahead_name_limit) return;
+                const ListedName& listed = names[entry.scanned];
+                if (!lists_as_folder(listed)) continue;
+                AheadFolder ahead{entry.scanned, list_child(*dir, listed.name)};
+                ++ahead_folders_;
+                ahead_names_ += ahead.listed && *ahead.listed ? (*ahead.listed)->names->size() : 0;
+                entry.ahead.push_back(std::move(ahead));
+            }
+        }
+    }
+
+    // What visit does for a folder, done before the walk comes to it.
+    SyncResult<std::optional<ListedFolder>> list_child(const DirHandle& dir, const std::string& name) {
+        auto first = dir.child_metadata(name);
+        if (!first) return read_fail(std::move(first.error()));
+        if (first->kind != ItemKind::Folder) return std::nullopt;
+        ScannedItem item{.stamp = EntryStamp::of(*first), .identity = first->identity(), .kind = first->kind};
+        auto listed = open_folder(dir, name, std::move(item), false);
+        if (!listed) return std::unexpected(std::move(listed.error()));
+        return std::move(*listed);
+    }
+
     void add(Place place, std::string_view name, ScannedItem item) {
         if (place.root)
             map_->add_at("", std::move(item));
@@ -308,10 +389,15 @@ private:
         return {};
     }
 
+    const DirHandle* base_;
     FolderStack folders_;
     TreeMap::Builder* map_;
     std::vector<std::string>* excluded_;
     std::vector<OpenFolderEntry> open_;
+    std::size_t ahead_folders_ = 0;
+    std::size_t ahead_names_ = 0;
+    // Last: its helpers are stopped before the folders they read are let go.
+    FileReadQueue reads_;
 };
 
 void merge_rows(CompareResult& result) {
@@ -408,14 +494,9 @@ SyncResult<void> scan_folder(const DirHandle& dir, std::string_view parent, Tree
                              std::vector<std::string>& excluded) {
     auto names = sorted_names(dir);
     if (!names) return std::unexpected(names.error());
-    std::vector<ReadAhead> files = read_files_ahead(dir, *names);
     const std::uint32_t folder_id = map.folder(parent);
     TreeWalk walk(dir, map, excluded);
-    for (std::size_t i = 0; i < names->size(); ++i) {
-        if (auto taken = walk.take(folder_id, parent, (*names)[i].name, std::move(files[i])); !taken) return taken;
-        if (auto drained = walk.drain(); !drained) return drained;
-    }
-    return {};
+    return walk.read_base(folder_id, parent, std::move(*names));
 }
 
 SyncResult<void> scan_entry(const DirHandle& dir, std::string_view name, std::string_view rel,

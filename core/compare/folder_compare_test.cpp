@@ -4,6 +4,7 @@
 #include "core/compare/folder_compare.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +13,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <set>
 
@@ -51,6 +55,8 @@ class MeddlingCoreOs final : public RealCoreOs {
 public:
     std::function<void(const std::string& name)> on_open_file;
     std::function<void(int fd)> on_list;
+    std::function<bool(int fd)> list_fails; // with EIO
+    std::function<void()> on_open_failure;
     Settled settled = Settled::AsTheSystemSays;
     bool listing_without_kinds = false; // as file systems that leave the kind to a status read
 
@@ -65,11 +71,20 @@ public:
 
     core::FsResult<base::UniqueFd> open_file_at(int dir, const std::string& name) const override {
         if (on_open_file) on_open_file(name);
-        return RealCoreOs::open_file_at(dir, name);
+        auto opened = RealCoreOs::open_file_at(dir, name);
+        if (!opened && on_open_failure) on_open_failure();
+        return opened;
+    }
+    core::FsResult<base::UniqueFd> open_dir_at(int dir, const std::string& name) const override {
+        auto opened = RealCoreOs::open_dir_at(dir, name);
+        if (!opened && on_open_failure) on_open_failure();
+        return opened;
     }
     core::FsResult<std::vector<core::ListedName>> list_fd_kinds(int fd) const override {
         if (on_list) on_list(fd);
+        if (list_fails && list_fails(fd)) return core::os_fail(EIO);
         auto names = RealCoreOs::list_fd_kinds(fd);
+        if (!names && on_open_failure) on_open_failure(); // it opens a stream of its own
         if (names && listing_without_kinds)
             for (core::ListedName& name : *names) name.kind.reset();
         return names;
@@ -466,6 +481,49 @@ TEST_F(FolderCompareTest, ItemsChangingWhileReadFailAsChanged) {
     EXPECT_EQ(kind_of(compare()), SyncError::Kind::Changed);
 }
 
+// With more than one core the walk lists the next folders while it is still
+// in the ones before them. What a folder listed ahead met is told when the
+// walk comes to it, after whatever the folders before it met; and a folder
+// that changes between its listing and the walk's end with it is a change,
+// not a file missed.
+TEST_F(FolderCompareTest, FoldersListedAheadTellWhatTheyMetInWalkOrder) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof cores, &cores), 0);
+    if (CPU_COUNT(&cores) < 2) GTEST_SKIP() << "on one core nothing is listed ahead";
+    for (const std::string folder : {"a", "b", "c"})
+        for (const std::string file : {"1.txt", "2.txt"}) temp.write_file("L/" + folder + "/" + folder + file, folder);
+    temp.make_folder("R");
+    const auto is = [&](const char* folder) {
+        struct stat wanted{};
+        EXPECT_EQ(::stat(path(std::string("L/") + folder).c_str(), &wanted), 0);
+        return [wanted](int fd) {
+            struct stat st{};
+            return ::fstat(fd, &st) == 0 && st.st_ino == wanted.st_ino;
+        };
+    };
+    os.list_fails = is("b");
+    EXPECT_EQ(kind_of(compare()), SyncError::Kind::ReadFailed);
+    os.on_open_file = [&](const std::string& name) {
+        if (name == "a1.txt") std::ofstream(temp / "L/a/a1.txt", std::ios::app) << " and more";
+    };
+    EXPECT_EQ(kind_of(compare()), SyncError::Kind::Changed) << "a comes before b";
+    os.list_fails = nullptr;
+    os.on_open_file = nullptr;
+
+    // c is listed after b and before the walk enters b.
+    const auto listing_c = is("c");
+    os.on_list = [&](int fd) {
+        if (listing_c(fd)) std::ofstream(temp / "L/b/new.txt") << "n";
+    };
+    EXPECT_EQ(kind_of(compare()), SyncError::Kind::Changed);
+    os.on_list = nullptr;
+    auto result = compare();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->left_entries.find("b/new.txt"));
+    EXPECT_EQ(result->rows.size(), 3u) << "L/a, L/b and L/c are one-sided folders";
+}
+
 TEST(ContentDigest, TheSameBytesHowEverTheyAreReadAndAnyChangeTells) {
     TempFolder temp;
     std::string bytes(2 * 65536 + 77, '\0');
@@ -507,10 +565,17 @@ TEST(ContentDigest, TheSameBytesHowEverTheyAreReadAndAnyChangeTells) {
     EXPECT_EQ(seen.begin()->size(), 32u);
 }
 
-// A descriptor-at-a-time walk: builds a chain of `depth` folders named "d".
-int make_chain(const std::string& root, int depth) {
+// A descriptor-at-a-time walk: builds a chain of `depth` folders named "d",
+// with two small files beside each "d" when asked.
+int make_chain(const std::string& root, int depth, bool files = false) {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int i = 0; i < depth && fd >= 0; ++i) {
+        for (const char* name : {"e1.txt", "e2.txt"}) {
+            if (!files) break;
+            const int file = ::openat(fd, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (file >= 0 && ::write(file, name, 2) != 2) std::abort();
+            ::close(file);
+        }
         ::mkdirat(fd, "d", 0755);
         const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::close(fd);
@@ -534,37 +599,68 @@ void cut_chain(const std::string& top, std::string chain, int depth, int piece) 
 }
 
 TEST_F(FolderCompareTest, ATreeThousandsDeepIsReadUnderALowDescriptorLimit) {
+    // Without files, and with files at every level beside the next folder,
+    // which sorts first: the walk goes down while those files are still
+    // being read, and must not keep descriptors for all of them. The helpers
+    // are held at their first file until the walk reaches the bottom.
     constexpr int depth = 2000;
-    temp.make_folder("L");
-    temp.make_folder("R");
-    for (const char* side : {"L", "R"}) {
-        const int bottom = make_chain(path(side), depth);
-        ASSERT_GE(bottom, 0);
-        const int file = ::openat(bottom, "end.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_EQ(::write(file, side, 1), 1);
-        ::close(file);
-        ::close(bottom);
+    for (const bool files_at_every_level : {false, true}) {
+        SCOPED_TRACE(files_at_every_level);
+        stdfs::remove_all(temp / "L");
+        stdfs::remove_all(temp / "R");
+        temp.make_folder("L");
+        temp.make_folder("R");
+        for (const char* side : {"L", "R"}) {
+            const int bottom = make_chain(path(side), depth, files_at_every_level);
+            ASSERT_GE(bottom, 0);
+            const int file = ::openat(bottom, "end.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_EQ(::write(file, side, 1), 1);
+            ::close(file);
+            ::close(bottom);
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit low{64, 64};
+            if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(3);
+            std::mutex lock;
+            std::condition_variable reached;
+            bool at_bottom = false;
+            const std::thread::id walk = std::this_thread::get_id();
+            const auto release = [&] {
+                const std::scoped_lock guard(lock);
+                at_bottom = true;
+                reached.notify_all();
+            };
+            os.on_open_file = [&](const std::string& name) {
+                if (name == "end.txt") return release();
+                std::unique_lock guard(lock);
+                if (std::this_thread::get_id() != walk) reached.wait(guard, [&] { return at_bottom; });
+            };
+            // Out of descriptors the walk fails, and waits for the helpers first.
+            os.on_open_failure = release;
+            auto result = compare();
+            if (!result) ::_exit(result.error().kind == SyncError::Kind::ReadFailed ? 4 : 5);
+            std::string end;
+            for (int i = 0; i < depth; ++i) end += "d/";
+            end += "end.txt";
+            const std::size_t entries = depth + 2u + (files_at_every_level ? 2u * depth : 0u);
+            // The deepest path sorts first: "d/d/..." comes before "d/e1.txt".
+            const bool one_row = result->rows.size() == 1 + (files_at_every_level ? 2u * depth : 0u) &&
+                                 std::ranges::count_if(result->rows, [](const SyncRow& row) {
+                                     return row.kind != RowKind::Same;
+                                 }) == 1 &&
+                                 result->rows[0].path == end && result->rows[0].kind == RowKind::Differs &&
+                                 result->left_entries.size() == entries;
+            ::_exit(one_row ? 0 : 6);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        // The clean-up holds a descriptor per level: hand it short pieces.
+        for (const char* side : {"L", "R"}) cut_chain(path(""), path(side), depth, 200);
     }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit low{64, 64};
-        if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(3);
-        auto result = compare();
-        if (!result) ::_exit(result.error().kind == SyncError::Kind::ReadFailed ? 4 : 5);
-        std::string end;
-        for (int i = 0; i < depth; ++i) end += "d/";
-        end += "end.txt";
-        const bool one_row = result->rows.size() == 1 && result->rows[0].path == end &&
-                             result->rows[0].kind == RowKind::Differs && result->left_entries.size() == depth + 2u;
-        ::_exit(one_row ? 0 : 6);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    // The clean-up holds a descriptor per level: hand it short pieces.
-    for (const char* side : {"L", "R"}) cut_chain(path(""), path(side), depth, 200);
 }
 
 } // namespace

@@ -25,6 +25,11 @@ public:
     // The current folder: Changed when a reopened folder is another one now.
     SyncResult<const DirHandle*> top();
     std::size_t depth() const { return frames_.size(); }
+    // The folder entered at `frame` (0: the first below the root) while it is
+    // open, else none.
+    const DirHandle* open_handle(std::size_t frame) const {
+        return frame < frames_.size() && frames_[frame].handle ? &*frames_[frame].handle : nullptr;
+    }
 
 private:
     struct Frame {

@@ -27,6 +27,8 @@ constexpr unsigned max_workers = 4;
 // is busy, up to this many (several lists may be worked on at once).
 constexpr std::size_t max_pool_threads = 32;
 
+} // namespace
+
 // One call's shared state. Helpers join while the call is open and not yet
 // full; the caller closes it after its own share and waits for the joined
 // helpers, so nothing touches `work` after the call returns. A helper that
@@ -84,6 +86,8 @@ struct ItemsCall {
         helpers_done.wait(guard, [&] { return active == 0; });
     }
 };
+
+namespace {
 
 // The kept threads and the calls waiting for help, oldest first.
 class HelperPool {
@@ -154,6 +158,27 @@ HelperPool& helper_pool() {
 }
 
 } // namespace
+
+HelperCrew::HelperCrew(std::function<void(unsigned)> help) : help_(std::move(help)) {
+    // Each helper takes one index and runs help once; a helper that runs out
+    // of indices leaves.
+    work_ = [this](unsigned worker, std::size_t) -> FsResult<bool> {
+        help_(worker);
+        return true;
+    };
+}
+
+HelperCrew::~HelperCrew() { finish(); }
+
+void HelperCrew::start(unsigned helpers) {
+    if (call_ || helpers == 0) return;
+    call_ = std::make_shared<ItemsCall>(helpers, helpers + 1, work_);
+    helper_pool().ask_help(call_, helpers);
+}
+
+void HelperCrew::finish() {
+    if (call_) call_->close_and_wait();
+}
 
 unsigned parallel_worker_count(std::size_t count) {
     return static_cast<unsigned>(std::clamp<std::size_t>(count, 1, max_workers));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "core/fs/fs_error.h"
 
@@ -25,5 +26,29 @@ unsigned parallel_worker_count(std::size_t count);
 // for the whole process, so a call starts none when enough of them are idle.
 FsResult<bool> check_items_in_parallel(std::size_t count, unsigned workers,
                                        const std::function<FsResult<bool>(unsigned worker, std::size_t index)>& work);
+
+struct ItemsCall;
+
+// Kept threads for work that comes in over time rather than as a list known
+// at the start: each helper started runs help(worker), worker 1 .. helpers,
+// until it returns (help waits for work of its own and returns once told the
+// work is over). finish() waits for the helpers that joined; one that comes
+// after it calls nothing. The destructor finishes.
+class HelperCrew {
+public:
+    explicit HelperCrew(std::function<void(unsigned worker)> help);
+    ~HelperCrew();
+    HelperCrew(const HelperCrew&) = delete;
+    HelperCrew& operator=(const HelperCrew&) = delete;
+
+    // Once only; asks for `helpers` threads, which may come later or not at all.
+    void start(unsigned helpers);
+    void finish();
+
+private:
+    std::function<void(unsigned)> help_;
+    std::function<FsResult<bool>(unsigned, std::size_t)> work_;
+    std::shared_ptr<ItemsCall> call_;
+};
 
 } // namespace vorna::core

@@ -1,6 +1,8 @@
 #include "core/fs/parallel_items.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -62,6 +64,38 @@ TEST(ParallelItems, TheLowestStoppingItemAnswersAndEveryItemBeforeItRan) {
             for (std::size_t i = 0; i <= c.expected_index; ++i) ASSERT_TRUE(ran[i]) << i;
         }
     }
+}
+
+// A crew's helpers each run the function once with a worker of their own,
+// 1 .. helpers, and finish() returns only once every one of them has returned.
+TEST(HelperCrew, EachHelperRunsOnceWithItsOwnWorkerAndFinishWaitsForThem) {
+    constexpr unsigned helpers = 3;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::multiset<unsigned> seen;
+    bool over = false;
+    std::atomic<int> running{0};
+    {
+        HelperCrew crew([&](unsigned worker) {
+            ++running;
+            std::unique_lock guard(lock);
+            seen.insert(worker);
+            changed.notify_all();
+            changed.wait(guard, [&] { return over; });
+            guard.unlock();
+            --running;
+        });
+        crew.start(helpers);
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return seen.size() == helpers; });
+        over = true;
+        changed.notify_all();
+        guard.unlock();
+        crew.finish();
+        EXPECT_EQ(running, 0);
+        crew.finish(); // twice, and once more as it goes
+    }
+    EXPECT_EQ(seen, (std::multiset<unsigned>{1, 2, 3}));
 }
 
 } // namespace
