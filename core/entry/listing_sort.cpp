@@ -168,27 +168,31 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
         return left >= 8 ? word : word & ~(~std::uint64_t{0} >> (8 * left));
     };
 
-    // The records the sort moves are small and carry the key's first sixteen
+    // The records the sort moves are small and carry the key's first 24
     // bytes, which decide most comparisons without reaching the buffer
     // (eight were too few: names of a folder often share a first word or a
-    // date).
+    // date; sixteen still left the names that share two words to the
+    // buffer, and 32 saved little more for a larger record).
     struct Keyed {
         std::uint64_t head;  // the key's first bytes, big-endian, zero-padded
         std::uint64_t next;  // the eight after them, the same way
+        std::uint64_t third; // and the eight after those
         std::uint32_t index; // in distinct
     };
     std::vector<Keyed> keyed(distinct.size());
     for (std::uint32_t d = 0; d < distinct.size(); ++d) {
         const std::size_t length = key_starts[d + 1] - key_starts[d];
-        keyed[d] = Keyed{word_at(key_starts[d], length), word_at(key_starts[d] + 8, length > 8 ? length - 8 : 0), d};
+        keyed[d] = Keyed{word_at(key_starts[d], length), word_at(key_starts[d] + 8, length > 8 ? length - 8 : 0),
+                         word_at(key_starts[d] + 16, length > 16 ? length - 16 : 0), d};
     }
     // Distinct texts never compare equal (bytes break every tie), so the
-    // order needs no stability. Past the first sixteen bytes: the keys'
-    // further words, the shorter key first when one is a prefix of the
+    // order needs no stability. Past the first 24 bytes: the keys' further
+    // words (from the third again, which the loop's end rules then judge), the shorter key first when one is a prefix of the
     // other, then the texts' bytes.
     const auto before = [&](const Keyed& a, const Keyed& b) {
         if (a.head != b.head) return a.head < b.head;
         if (a.next != b.next) return a.next < b.next;
+        if (a.third != b.third) return a.third < b.third;
         std::size_t at_a = key_starts[a.index] + 16;
         std::size_t at_b = key_starts[b.index] + 16;
         const std::size_t end_a = key_starts[a.index + 1];
