@@ -472,8 +472,11 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
     fs::create_symlink("missing", temp / "dir/dangling");
     ::mkfifo(at("dir/pipe").c_str(), 0600);
     temp.make_folder("dir/.hidden");
-    // The label function is asked about every entry, folders included.
-    auto labels = [](std::string_view name, bool is_file) -> TextId { return name == "sub" && !is_file ? 586 : 1; };
+    // The label function is asked about every entry, folders included, and
+    // about a link as what it leads to.
+    auto labels = [](std::string_view name, bool is_file) -> TextId {
+        return name == "sub" && !is_file ? 586 : is_file ? 1 : 2;
+    };
     auto listed = list_folder_entries(UiLanguage::English, disk, at("dir"), labels);
     ASSERT_TRUE(listed);
     std::map<std::string, Entry> by_name;
@@ -489,6 +492,10 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
     EXPECT_TRUE(by_name[".hidden"].hidden);
     EXPECT_EQ(by_name["sub"].kind_label, 586);
     EXPECT_EQ(by_name["file"].kind_label, 1);
+    EXPECT_EQ(by_name["to-sub"].kind_label, 2);
+    EXPECT_EQ(by_name["to-file"].kind_label, 1);
+    EXPECT_EQ(by_name["dangling"].kind_label, 1);
+    EXPECT_EQ(by_name[".hidden"].kind_label, 2);
     EXPECT_EQ(by_name["file"].path, at("dir/file"));
     struct stat st{};
     ::lstat(at("dir/to-file").c_str(), &st);
