@@ -232,6 +232,37 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
     return read_dir_records<FsEntry>(folder, left_out, listing_mask, fill_details);
 }
 
+// The records of a listing's status reads, each block made in place by the
+// thread that reads it: the pages of this large block are first touched (and
+// cleared by the kernel) there, beside the status reads, rather than on the
+// calling thread before them.
+class BlockRecords {
+public:
+    BlockRecords(std::size_t count, std::size_t block)
+        : count_(count), block_(block), data_(std::allocator<FsEntry>{}.allocate(count)),
+          made_((count + block - 1) / block, 0) {}
+    ~BlockRecords() {
+        for (std::size_t b = 0; b < made_.size(); ++b) {
+            if (made_[b]) std::destroy(data_ + b * block_, data_ + std::min(count_, (b + 1) * block_));
+        }
+        std::allocator<FsEntry>{}.deallocate(data_, count_);
+    }
+    BlockRecords(const BlockRecords&) = delete;
+    BlockRecords& operator=(const BlockRecords&) = delete;
+    // By the one thread that reads block `b`.
+    void make(std::size_t b) {
+        std::uninitialized_default_construct(data_ + b * block_, data_ + std::min(count_, (b + 1) * block_));
+        made_[b] = 1;
+    }
+    FsEntry& operator[](std::size_t i) { return data_[i]; }
+
+private:
+    std::size_t count_;
+    std::size_t block_;
+    FsEntry* data_;
+    std::vector<unsigned char> made_;
+};
+
 FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& visit) {
     auto dir = open_folder(folder);
     if (!dir) return std::unexpected(dir.error());
@@ -254,9 +285,9 @@ FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& vis
         listed[i].name = std::string_view(names.data() + starts[i], end - starts[i]);
     }
 
-    std::vector<FsEntry> records(listed.size());
-    std::vector<unsigned char> vanished(listed.size(), 0);
     constexpr std::size_t chunk = 2048;
+    BlockRecords records(listed.size(), chunk);
+    std::vector<unsigned char> vanished(listed.size(), 0);
     const std::size_t chunks = (listed.size() + chunk - 1) / chunk;
     const int dir_fd = dir->get();
     // Only the calling thread (worker 0) gives the names, before its first
@@ -268,6 +299,7 @@ FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& vis
                 names_given = true;
                 visit.names(listed);
             }
+            records.make(c);
             for (std::size_t i = c * chunk; i < std::min(listed.size(), (c + 1) * chunk); ++i) {
                 struct statx st{};
                 if (::statx(dir_fd, listed[i].name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, listing_mask, &st) !=
@@ -285,7 +317,7 @@ FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& vis
     if (!details) return std::unexpected(details.error());
     // Helpers may have taken every block.
     if (!names_given) visit.names(listed);
-    for (std::size_t i = 0; i < records.size(); ++i) visit.details(i, vanished[i] ? nullptr : &records[i]);
+    for (std::size_t i = 0; i < listed.size(); ++i) visit.details(i, vanished[i] ? nullptr : &records[i]);
     return {};
 }
 
