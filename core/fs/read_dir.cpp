@@ -232,6 +232,8 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
     return read_dir_records<FsEntry>(folder, left_out, listing_mask, fill_details);
 }
 
+namespace {
+
 // The records of a listing's status reads, each block made in place by the
 // thread that reads it: the pages of this large block are first touched (and
 // cleared by the kernel) there, beside the status reads, rather than on the
@@ -262,6 +264,8 @@ private:
     FsEntry* data_;
     std::vector<unsigned char> made_;
 };
+
+} // namespace
 
 FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& visit) {
     auto dir = open_folder(folder);
