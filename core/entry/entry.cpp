@@ -15,7 +15,7 @@ Entry Entry::make(std::string_view path, bool is_file) {
     return entry;
 }
 
-std::string_view Entry::name() const {
+std::string_view Entry::name_with_rare_fields() const {
     if (const OptionalText& kept = rare_.name()) return *kept;
     return path_file_name(path);
 }

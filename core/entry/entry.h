@@ -10,6 +10,7 @@
 #include "core/entry/optional_size.h"
 #include "core/entry/optional_text.h"
 #include "core/entry/optional_time.h"
+#include "core/path/path.h"
 #include "core/text/ui_language.h"
 
 namespace vorna::core {
@@ -54,9 +55,17 @@ struct Entry {
     // (a Trash item's former name beside its place in the Trash), which stays
     // when `path` changes. The view lives as long as the entry is left
     // unchanged.
-    std::string_view name() const;
+    std::string_view name() const {
+        // Nearly every entry holds none of the rare fields: a sort reads the
+        // name of each without a call here.
+        if (!rare_.holds_record()) [[likely]] return path_file_name(path);
+        return name_with_rare_fields();
+    }
     // The text shown for the entry: its display name when it has one, else its name.
-    std::string_view title() const { return display_name() ? std::string_view(*display_name()) : name(); }
+    std::string_view title() const {
+        if (!rare_.holds_record()) [[likely]] return path_file_name(path);
+        return display_name() ? std::string_view(*display_name()) : name_with_rare_fields();
+    }
     // Keeps the name apart from the path, except that a name equal to the
     // path's last component is not stored (nearly every entry's), so that the
     // name then follows the path again.
@@ -66,6 +75,8 @@ struct Entry {
     bool operator==(const Entry& other) const;
 
 private:
+    std::string_view name_with_rare_fields() const;
+
     // The name when set apart, `added` and the five texts above, absent in
     // nearly every entry, behind one pointer.
     EntryRareFields rare_;

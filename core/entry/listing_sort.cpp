@@ -103,7 +103,8 @@ std::strong_ordering code_point_order(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::string_view>> texts) {
+std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::string_view>> texts,
+                                         const SpreadWork& spread) {
     // Distinct texts in order of first appearance, each element pointing at
     // its own (in `ranks`, until the ranks replace them), found through one
     // flat table of slots (no node per text). A slot holds the distinct
@@ -139,83 +140,111 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
         }
     }
 
-    // Each distinct text's natural key goes once into one shared buffer, in
-    // the order of `distinct`.
-    std::size_t total_bytes = 0;
-    for (std::string_view text : distinct) total_bytes += text.size();
-    std::string keys;
-    // Room for every key (none is longer than three times its text, and
-    // making one asks for sixteen bytes more) and the padding below, so that
-    // the buffer is never moved; pages never written cost nothing.
-    keys.reserve(3 * total_bytes + 16 * distinct.size() + 40);
-    std::vector<std::uint32_t> key_starts;
-    key_starts.reserve(distinct.size() + 1);
-    for (const std::string_view text : distinct) {
-        key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
-        append_natural_key(text, keys);
+    // Each distinct text's natural key is made once, into the buffer of its
+    // block of consecutive distinct texts: blocks are keyed apart, on several
+    // threads when the caller spreads the work. Each buffer is reserved here,
+    // on the calling thread, for the most its keys take (none is longer than
+    // three times its text, and making one asks for sixteen bytes more) and
+    // the padding below, so that it is allocated where it is freed.
+    const std::size_t count = distinct.size();
+    constexpr std::size_t block_texts = 4096;
+    const std::size_t blocks = (count + block_texts - 1) / block_texts;
+    // Spread only where the keys take long enough to be worth a hand-over.
+    const bool spreading = spread && count >= 2 * block_texts;
+    const auto run = [&](std::size_t items, const std::function<void(std::size_t)>& work) {
+        if (spreading) {
+            spread(items, work);
+        } else {
+            for (std::size_t item = 0; item < items; ++item) work(item);
+        }
+    };
+    std::vector<std::string> block_keys(blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::size_t bytes = 0;
+        for (std::size_t d = b * block_texts; d < std::min(count, (b + 1) * block_texts); ++d)
+            bytes += 3 * distinct[d].size();
+        block_keys[b].reserve(bytes + 16 + 24);
     }
-    key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
-    // A word of eight bytes can be read anywhere in a key's first 24 bytes,
-    // whatever its length.
-    keys.append(24, '\0');
-    const char* const key_bytes = keys.data();
+    // Where each key is: its first byte and its length.
+    std::vector<const char*> key_of(count);
+    std::vector<std::uint32_t> key_start(count); // in its block's buffer
+    std::vector<std::uint32_t> key_length(count);
     // The key's eight bytes from `at` on, big-endian, those past its end
-    // (`left` bytes remain) read as zeros.
-    const auto word_at = [key_bytes](std::size_t at, std::size_t left) {
+    // (`left` bytes remain) read as zeros. A word of eight bytes can be read
+    // anywhere in a key's first 24 bytes, whatever its length.
+    const auto word_at = [](const char* at, std::size_t left) {
         std::uint64_t word;
-        std::memcpy(&word, key_bytes + at, sizeof word);
+        std::memcpy(&word, at, sizeof word);
         if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
         return left >= 8 ? word : word & ~(~std::uint64_t{0} >> (8 * left));
     };
 
-    // The records the sort moves are small and carry the key's first sixteen
+    // The records the sort moves are small and carry the key's first 24
     // bytes, which decide most comparisons without reaching the buffer
     // (eight were too few: names of a folder often share a first word or a
-    // date).
+    // date; sixteen still left the names that share two words to the
+    // buffer, and 32 saved little more for a larger record).
     struct Keyed {
         std::uint64_t head;  // the key's first bytes, big-endian, zero-padded
         std::uint64_t next;  // the eight after them, the same way
+        std::uint64_t third; // and the eight after those
         std::uint32_t index; // in distinct
     };
-    std::vector<Keyed> keyed(distinct.size());
-    for (std::uint32_t d = 0; d < distinct.size(); ++d) {
-        const std::size_t length = key_starts[d + 1] - key_starts[d];
-        keyed[d] = Keyed{word_at(key_starts[d], length), word_at(key_starts[d] + 8, length > 8 ? length - 8 : 0), d};
-    }
+    std::vector<Keyed> keyed(count);
+    run(blocks, [&](std::size_t b) {
+        std::string& keys = block_keys[b];
+        const std::size_t first = b * block_texts;
+        const std::size_t last = std::min(count, first + block_texts);
+        // Offsets while the keys are made (a text folded by the full rules
+        // may outgrow the room reserved, and the buffer move), then places.
+        for (std::size_t d = first; d < last; ++d) {
+            const std::size_t start = keys.size();
+            append_natural_key(distinct[d], keys);
+            key_start[d] = static_cast<std::uint32_t>(start);
+            key_length[d] = static_cast<std::uint32_t>(keys.size() - start);
+        }
+        keys.append(24, '\0');
+        for (std::size_t d = first; d < last; ++d) {
+            const char* key = keys.data() + key_start[d];
+            key_of[d] = key;
+            const std::size_t length = key_length[d];
+            keyed[d] = Keyed{word_at(key, length), word_at(key + 8, length > 8 ? length - 8 : 0),
+                             word_at(key + 16, length > 16 ? length - 16 : 0), static_cast<std::uint32_t>(d)};
+        }
+    });
     // Distinct texts never compare equal (bytes break every tie), so the
-    // order needs no stability. Past the first sixteen bytes: the keys'
-    // further words, the shorter key first when one is a prefix of the
+    // order needs no stability. Past the first 24 bytes: the keys' further
+    // words (from the third again, which the loop's end rules then judge),
+    // the shorter key first when one is a prefix of the
     // other, then the texts' bytes.
     const auto before = [&](const Keyed& a, const Keyed& b) {
         if (a.head != b.head) return a.head < b.head;
         if (a.next != b.next) return a.next < b.next;
-        std::size_t at_a = key_starts[a.index] + 16;
-        std::size_t at_b = key_starts[b.index] + 16;
-        const std::size_t end_a = key_starts[a.index + 1];
-        const std::size_t end_b = key_starts[b.index + 1];
-        for (;;) {
-            const std::size_t left_a = end_a > at_a ? end_a - at_a : 0;
-            const std::size_t left_b = end_b > at_b ? end_b - at_b : 0;
-            const std::uint64_t word_a = word_at(at_a, left_a);
-            const std::uint64_t word_b = word_at(at_b, left_b);
+        if (a.third != b.third) return a.third < b.third;
+        const char* const key_a = key_of[a.index];
+        const char* const key_b = key_of[b.index];
+        const std::size_t length_a = key_length[a.index];
+        const std::size_t length_b = key_length[b.index];
+        for (std::size_t at = 16;; at += 8) {
+            const std::size_t left_a = length_a > at ? length_a - at : 0;
+            const std::size_t left_b = length_b > at ? length_b - at : 0;
+            const std::uint64_t word_a = word_at(key_a + at, left_a);
+            const std::uint64_t word_b = word_at(key_b + at, left_b);
             if (word_a != word_b) return word_a < word_b;
             if (left_a <= 8 || left_b <= 8) {
                 // Equal so far, zeros read past an end included: the shorter
                 // key is the other's start (keys of under sixteen bytes have
                 // no remainder to tell them apart, so whole lengths decide).
-                const std::size_t length_a = end_a - key_starts[a.index];
-                const std::size_t length_b = end_b - key_starts[b.index];
                 if (length_a != length_b) return length_a < length_b;
                 return distinct[a.index] < distinct[b.index];
             }
-            at_a += 8;
-            at_b += 8;
         }
     };
     // Many keys go first, in one counting pass, into buckets by their first
     // bits (two to four keys a bucket, up to the first two bytes), and then
     // each bucket is sorted: the buckets take a few of the seventeen or so
-    // comparisons a key off a sort of 100,000.
+    // comparisons a key off a sort of 100,000. The buckets are sorted apart,
+    // in groups of about equal size when the work is spread.
     const int bucket_bits = std::min(16, static_cast<int>(std::bit_width(keyed.size())) - 2);
     if (bucket_bits < 10) {
         std::sort(keyed.begin(), keyed.end(), before);
@@ -230,14 +259,30 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
         std::vector<Keyed> moved(keyed.size());
         for (const Keyed& k : keyed) moved[ends[bucket_of(k)]++] = k;
         keyed.swap(moved);
-        std::uint32_t from = 0;
-        for (const std::uint32_t end : ends) {
-            if (end - from > 1) std::sort(keyed.begin() + from, keyed.begin() + end, before);
-            from = end;
+        // Groups of whole buckets, each ending where its share of the keys is
+        // reached; one group when the work is not spread.
+        const std::size_t groups = spreading ? 4 * blocks : 1;
+        std::vector<std::size_t> group_ends; // in buckets
+        for (std::size_t bucket = 0; bucket < ends.size(); ++bucket) {
+            if (ends[bucket] >= (group_ends.size() + 1) * keyed.size() / groups) group_ends.push_back(bucket + 1);
         }
+        if (group_ends.empty() || group_ends.back() != ends.size()) group_ends.push_back(ends.size());
+        run(group_ends.size(), [&](std::size_t g) {
+            std::uint32_t from = 0;
+            std::size_t bucket = 0;
+            if (g > 0) {
+                bucket = group_ends[g - 1];
+                from = ends[bucket - 1];
+            }
+            for (; bucket < group_ends[g]; ++bucket) {
+                const std::uint32_t end = ends[bucket];
+                if (end - from > 1) std::sort(keyed.begin() + from, keyed.begin() + end, before);
+                from = end;
+            }
+        });
     }
-    // The positions in the order, in `key_starts` now that the keys are done with.
-    std::vector<std::uint32_t>& rank_of_distinct = key_starts;
+    // The positions in the order.
+    std::vector<std::uint32_t> rank_of_distinct(count);
     for (std::uint32_t position = 0; position < keyed.size(); ++position) {
         rank_of_distinct[keyed[position].index] = position;
     }
@@ -247,7 +292,8 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     return ranks;
 }
 
-void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool ascending, const TagsByPathKey& tags) {
+void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool ascending, const TagsByPathKey& tags,
+                     const SpreadWork& spread) {
     const std::size_t n = entries.size();
     if (n < 2) return;
 
@@ -257,7 +303,7 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
         titles[i] = entries[i]->title();
         keys[i].folder = !entries[i]->is_file;
     }
-    const std::vector<std::uint32_t> title_ranks = natural_ranks(titles);
+    const std::vector<std::uint32_t> title_ranks = natural_ranks(titles, spread);
     for (std::size_t i = 0; i < n; ++i) keys[i].title_rank = title_ranks[i];
 
     if (is_text_column(column)) {
@@ -292,7 +338,7 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
             for (std::size_t i = 0; i < n; ++i) {
                 values[i] = text_value(*entries[i], column, made_texts.empty() ? no_text : made_texts[i], has_made[i]);
             }
-            const std::vector<std::uint32_t> value_ranks = natural_ranks(values);
+            const std::vector<std::uint32_t> value_ranks = natural_ranks(values, spread);
             for (std::size_t i = 0; i < n; ++i) {
                 if (values[i]) {
                     keys[i].tag = ValueTag::text;

@@ -7,6 +7,9 @@
 #include "core/text/kind_names.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <cmath>
 #include <limits>
 
@@ -193,6 +196,47 @@ TEST(ListingSort, NaturalRanksAgreeWithNaturalCompareOnAMixedCorpus) {
     for (const bool flag : {false, true}) {
         set_hangul_first(flag);
         EXPECT_EQ(disagreement(), std::nullopt) << (flag ? "Hangul first" : "code point order");
+    }
+    set_hangul_first(saved);
+}
+
+// A large folder's keys are made and sorted in blocks on several threads:
+// the ranks are those of the same work on one thread, over names that share
+// long beginnings (so that some buckets of the sort are large and others
+// small), repeat, need the full fold, or are not UTF-8.
+TEST(ListingSort, NaturalRanksAreTheSameWhenTheWorkIsSpreadOverThreads) {
+    const std::vector<std::string> words = {"report", "Report", "계약서 meeting", "계약서 meeting-", "カタログ",
+                                            "資料_資料_", "Résumé", "e\u0301", "ΟΔΟΣ", "ｶﾞ", "２０", "bad\xff",
+                                            "2000-01-01 IMG", "a"};
+    std::vector<std::string> table;
+    for (int i = 0; i < 40'000; ++i) {
+        const std::string& word = words[static_cast<std::size_t>(i) % words.size()];
+        const std::string& second = words[static_cast<std::size_t>(i / 7) % words.size()];
+        table.push_back(word + std::to_string(i % 9'000) + (i % 3 == 0 ? second : "") + (i % 5 == 0 ? ".txt" : ""));
+    }
+    std::vector<std::optional<std::string_view>> texts(table.begin(), table.end());
+    texts[17] = std::nullopt;
+    // Four threads taking the items in turn.
+    std::atomic<std::size_t> spread_items{0};
+    const SpreadWork spread = [&](std::size_t count, const std::function<void(std::size_t)>& work) {
+        spread_items += count;
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                for (std::size_t item; (item = next++) < count;) work(item);
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+    };
+    const bool saved = hangul_first();
+    for (const bool flag : {false, true}) {
+        set_hangul_first(flag);
+        spread_items = 0;
+        const std::vector<std::uint32_t> alone = natural_ranks(texts);
+        const std::vector<std::uint32_t> spread_out = natural_ranks(texts, spread);
+        ASSERT_GT(spread_items.load(), 2u) << "the work was spread";
+        EXPECT_EQ(spread_out, alone) << (flag ? "Hangul first" : "code point order");
     }
     set_hangul_first(saved);
 }

@@ -55,22 +55,54 @@ std::string listing_error_text(UiLanguage language, const FsError& error) {
 std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage language, const LocalFileSystem& fs,
                                                                    std::string_view folder,
                                                                    const KindLabelFn& kind_label) {
-    auto listed = fs.read_dir(folder);
-    if (!listed) return std::unexpected(listing_error_text(language, listed.error()));
     std::vector<Entry> entries;
-    entries.reserve(listed->size());
-    // Each entry is built once in place; its path is the folder's prefix
-    // and the name, and the name itself moves over from the raw record.
-    std::string prefix = join_path(folder, "");
-    const std::size_t prefix_size = prefix.size();
+    // Entries whose kind the names alone do not tell (links, and entries the
+    // folder's listing leaves untyped) take it and their label with the details.
+    std::vector<std::size_t> kind_later;
+    std::vector<std::size_t> vanished;
+    // Each entry's path is the folder's prefix and the name.
+    const std::string prefix = join_path(folder, "");
     const bool named_by_path = prefix.size() > 1 && prefix.front() == '/' && prefix.back() == '/';
-    for (FsEntry& item : *listed) {
-        Entry& entry = entries.emplace_back();
-        entry.path.reserve(prefix_size + item.name.size());
-        entry.path.append(prefix).append(item.name);
+    const auto label = [&](std::string_view name, bool is_file) {
+        return kind_label ? kind_label(name, is_file) : kind_text_id(name, is_file);
+    };
+    ListingVisit visit;
+    // All that needs only the names, made while the metadata is read.
+    visit.names = [&](std::span<const ListingName> names) {
+        entries.reserve(names.size());
+        for (const ListingName& listed : names) {
+            const std::string_view name = listed.name;
+            Entry& entry = entries.emplace_back();
+            entry.path.reserve(prefix.size() + name.size());
+            entry.path.append(prefix).append(name);
+            entry.hidden = name.starts_with('.');
+            // The entry is named by its bytes, which every operation uses; a
+            // name that is not UTF-8 is shown with U+FFFD where a byte does not read.
+            if (!base::is_valid_utf8(name)) entry.set_display_name(base::utf8_lossy(name));
+            // A name is kept apart only when it is not the path's last part,
+            // which it is after a "/" unless it holds one itself.
+            if (!named_by_path || name.empty() || name.find('/') != std::string_view::npos)
+                entry.set_name(std::string(name));
+            if (!listed.kind || *listed.kind == FsItemKind::Link) {
+                kind_later.push_back(entries.size() - 1);
+                continue;
+            }
+            entry.is_file = *listed.kind != FsItemKind::Folder;
+            entry.kind_label = label(name, entry.is_file);
+        }
+    };
+    std::size_t next_later = 0;
+    visit.details = [&](std::size_t index, const FsEntry* details) {
+        const bool later = next_later < kind_later.size() && kind_later[next_later] == index;
+        if (later) ++next_later;
+        if (details == nullptr) {
+            vanished.push_back(index);
+            return;
+        }
+        Entry& entry = entries[index];
         bool is_file = true;
         std::optional<std::uint64_t> size;
-        switch (item.kind) {
+        switch (details->kind) {
         case FsItemKind::Folder: is_file = false; break;
         case FsItemKind::Link: {
             // The target decides whether the link can be entered; a dangling
@@ -82,27 +114,30 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
             }
             break;
         }
-        default: size = item.size; break;
+        default: size = details->size; break;
         }
-        entry.kind_label = kind_label ? kind_label(item.name, is_file) : kind_text_id(item.name, is_file);
+        if (later) entry.kind_label = label(entry.name(), is_file);
         entry.is_file = is_file;
-        entry.hidden = item.hidden || item.name.starts_with('.');
+        entry.hidden = entry.hidden || details->hidden;
         entry.size = size;
-        entry.modified = item.modified;
-        entry.created = item.created;
-        entry.last_used = item.last_used;
-        // The entry is named by its bytes, which every operation uses; a name
-        // that is not UTF-8 is shown with U+FFFD where a byte does not read.
-        if (!base::is_valid_utf8(item.name)) entry.set_display_name(base::utf8_lossy(item.name));
-        // A name is kept apart only when it is not the path's last part,
-        // which it is after a "/" unless it holds one itself.
-        if (!named_by_path || item.name.empty() || item.name.find('/') != std::string::npos) {
-            entry.set_name(std::move(item.name));
-        } else {
-            // Freed now, where the next entry's path can take its place,
-            // rather than all at once with the records after the loop.
-            const std::string freed = std::move(item.name);
+        entry.modified = details->modified;
+        entry.created = details->created;
+        entry.last_used = details->last_used;
+    };
+    if (auto listed = fs.read_dir_listing(folder, visit); !listed)
+        return std::unexpected(listing_error_text(language, listed.error()));
+    if (!vanished.empty()) {
+        std::size_t kept = 0;
+        std::size_t next_gone = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (next_gone < vanished.size() && vanished[next_gone] == i) {
+                ++next_gone;
+                continue;
+            }
+            if (kept != i) entries[kept] = std::move(entries[i]);
+            ++kept;
         }
+        entries.resize(kept);
     }
     return entries;
 }

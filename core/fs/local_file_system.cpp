@@ -196,6 +196,17 @@ FsResult<std::vector<UsageEntry>> DiskFileSystem::read_dir_usage(std::string_vie
     return read_dir_usage_entries(folder);
 }
 
+FsResult<void> LocalFileSystem::read_dir_listing(std::string_view folder, const ListingVisit& visit) const {
+    auto entries = read_dir(folder);
+    if (!entries) return std::unexpected(entries.error());
+    visit_listing_records(*entries, visit);
+    return {};
+}
+
+FsResult<void> DiskFileSystem::read_dir_listing(std::string_view folder, const ListingVisit& visit) const {
+    return core::read_dir_listing(folder, visit);
+}
+
 FsResult<std::vector<FsEntry>> LocalFileSystem::read_dir_names_first(std::string_view folder) const {
     return read_dir(folder);
 }

@@ -91,6 +91,11 @@ public:
     // file system reuses the records and their names' room, so that a walk
     // listing into one vector allocates little.
     virtual FsResult<void> read_dir_names_first_into(std::string_view folder, std::vector<FsEntry>& entries) const;
+    // Beside the fixed operations: a folder read for its listing, as
+    // `read_dir_listing` (core/fs/read_dir.h) gives it, from read_dir's
+    // records unless overridden; the local file system hands over the names
+    // while it reads their metadata on other threads.
+    virtual FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& visit) const;
     // Beside the fixed operations: the size and times of an entry of that
     // listing, read unless it holds them already (nothing is left to read
     // unless overridden); false when the item cannot be read.
@@ -173,6 +178,7 @@ public:
     FsResult<std::string> identity(std::string_view path) const override;
     FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const override;
     FsResult<std::vector<UsageEntry>> read_dir_usage(std::string_view folder) const override;
+    FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& visit) const override;
     FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder) const override;
     FsResult<void> read_dir_names_first_into(std::string_view folder, std::vector<FsEntry>& entries) const override;
     bool read_entry_details(std::string_view path, FsEntry& entry) const override;

@@ -16,6 +16,7 @@
 #include "core/fs/folder_listing.h"
 #include "core/fs/rename.h"
 #include "testing/fault_core_os.h"
+#include "testing/hooked_file_system.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::core {
@@ -471,8 +472,11 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
     fs::create_symlink("missing", temp / "dir/dangling");
     ::mkfifo(at("dir/pipe").c_str(), 0600);
     temp.make_folder("dir/.hidden");
-    // The label function is asked about every entry, folders included.
-    auto labels = [](std::string_view name, bool is_file) -> TextId { return name == "sub" && !is_file ? 586 : 1; };
+    // The label function is asked about every entry, folders included, and
+    // about a link as what it leads to.
+    auto labels = [](std::string_view name, bool is_file) -> TextId {
+        return name == "sub" && !is_file ? 586 : is_file ? 1 : 2;
+    };
     auto listed = list_folder_entries(UiLanguage::English, disk, at("dir"), labels);
     ASSERT_TRUE(listed);
     std::map<std::string, Entry> by_name;
@@ -488,6 +492,10 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
     EXPECT_TRUE(by_name[".hidden"].hidden);
     EXPECT_EQ(by_name["sub"].kind_label, 586);
     EXPECT_EQ(by_name["file"].kind_label, 1);
+    EXPECT_EQ(by_name["to-sub"].kind_label, 2);
+    EXPECT_EQ(by_name["to-file"].kind_label, 1);
+    EXPECT_EQ(by_name["dangling"].kind_label, 1);
+    EXPECT_EQ(by_name[".hidden"].kind_label, 2);
     EXPECT_EQ(by_name["file"].path, at("dir/file"));
     struct stat st{};
     ::lstat(at("dir/to-file").c_str(), &st);
@@ -497,6 +505,50 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
               "The folder could not be found.");
     EXPECT_EQ(list_folder_entries(UiLanguage::Korean, disk, at("dir/file"), labels).error(),
               "폴더를 읽을 수 없습니다. (" + FsError::os(ENOTDIR).display_text() + ")");
+}
+
+// The listing a view shows is the same whichever way the folder was read:
+// through the plain records of `read_dir` (as a file system that only lists
+// gives them) or by the disk's own reader, which reads the metadata of
+// thousands of entries on several threads. Every field of every entry counts,
+// in the kernel's order.
+TEST_F(DiskFileSystemTest, FolderListingIsTheSameAsFromThePlainRecords) {
+    temp.make_folder("big/sub");
+    temp.make_folder("big/.hidden-folder");
+    temp.write_file("big/.hidden", "x");
+    temp.write_file("big/sized.txt", "12345");
+    temp.write_file(std::string("big/bad\xff\xfename"), "ab");
+    temp.write_file("big/\xea\xb0\x80\xeb\x82\x98 2.hwp", "");
+    fs::create_directory_symlink(temp / "big/sub", temp / "big/to-sub");
+    fs::create_symlink(temp / "big/sized.txt", temp / "big/to-file");
+    fs::create_symlink("missing", temp / "big/dangling");
+    ASSERT_EQ(::mkfifo(at("big/pipe").c_str(), 0600), 0);
+    // Enough entries for the metadata to be read in several blocks.
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = "big/" + std::to_string(i) + (i % 3 == 0 ? ".jpg" : i % 3 == 1 ? " note.txt" : "");
+        if (i % 500 == 7) {
+            temp.make_folder(name);
+        } else {
+            temp.write_file(name, std::string(static_cast<std::size_t>(i % 5), 'a'));
+        }
+    }
+    const vorna::testing::HookedFileSystem plain(os);
+    for (const std::string& folder : {at("big"), at("big") + "/", at("big/sub/..")}) {
+        auto ours = list_folder_entries(UiLanguage::English, disk, folder);
+        auto from_records = list_folder_entries(UiLanguage::English, plain, folder);
+        ASSERT_TRUE(ours) << folder;
+        ASSERT_TRUE(from_records) << folder;
+        ASSERT_EQ(ours->size(), 5010u) << folder;
+        ASSERT_EQ(ours->size(), from_records->size()) << folder;
+        for (std::size_t i = 0; i < ours->size(); ++i) {
+            // Following a link to judge it reads the link, which may set its
+            // own last-use time between the two listings.
+            const std::string_view name = (*ours)[i].name();
+            if (name == "to-sub" || name == "to-file" || name == "dangling")
+                (*from_records)[i].last_used = (*ours)[i].last_used;
+            ASSERT_EQ((*ours)[i], (*from_records)[i]) << folder << ": " << (*ours)[i].path;
+        }
+    }
 }
 
 // The details view shows and sorts by the creation and last-use times, so the

@@ -232,6 +232,107 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
     return read_dir_records<FsEntry>(folder, left_out, listing_mask, fill_details);
 }
 
+namespace {
+
+// The records of a listing's status reads, each block made in place by the
+// thread that reads it: the pages of this large block are first touched (and
+// cleared by the kernel) there, beside the status reads, rather than on the
+// calling thread before them.
+class BlockRecords {
+public:
+    BlockRecords(std::size_t count, std::size_t block)
+        : count_(count), block_(block), data_(std::allocator<FsEntry>{}.allocate(count)),
+          made_((count + block - 1) / block, 0) {}
+    ~BlockRecords() {
+        for (std::size_t b = 0; b < made_.size(); ++b) {
+            if (made_[b]) std::destroy(data_ + b * block_, data_ + std::min(count_, (b + 1) * block_));
+        }
+        std::allocator<FsEntry>{}.deallocate(data_, count_);
+    }
+    BlockRecords(const BlockRecords&) = delete;
+    BlockRecords& operator=(const BlockRecords&) = delete;
+    // By the one thread that reads block `b`.
+    void make(std::size_t b) {
+        std::uninitialized_default_construct(data_ + b * block_, data_ + std::min(count_, (b + 1) * block_));
+        made_[b] = 1;
+    }
+    FsEntry& operator[](std::size_t i) { return data_[i]; }
+
+private:
+    std::size_t count_;
+    std::size_t block_;
+    FsEntry* data_;
+    std::vector<unsigned char> made_;
+};
+
+} // namespace
+
+FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& visit) {
+    auto dir = open_folder(folder);
+    if (!dir) return std::unexpected(dir.error());
+    // The names into one buffer first, as for the records above; what needs
+    // only the names (the caller's entries) is then made while the metadata
+    // is read, rather than after the last status read.
+    std::string names;
+    std::vector<std::size_t> starts;
+    std::vector<ListingName> listed;
+    auto read = for_each_dirent_of(*dir, [&](int, RawName entry) -> FsResult<void> {
+        const std::string_view name(entry.name);
+        starts.push_back(names.size());
+        listed.push_back(ListingName{.name = {}, .kind = kind_of_dirent_type(entry.type)});
+        names.append(name).push_back('\0');
+        return {};
+    });
+    if (!read) return std::unexpected(read.error());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : names.size() - 1;
+        listed[i].name = std::string_view(names.data() + starts[i], end - starts[i]);
+    }
+
+    constexpr std::size_t chunk = 2048;
+    BlockRecords records(listed.size(), chunk);
+    std::vector<unsigned char> vanished(listed.size(), 0);
+    const std::size_t chunks = (listed.size() + chunk - 1) / chunk;
+    const int dir_fd = dir->get();
+    // Only the calling thread (worker 0) gives the names, before its first
+    // block: what the caller makes from them then sits in its own heap.
+    bool names_given = false;
+    auto details = check_items_in_parallel(
+        chunks, parallel_worker_count(chunks), [&](unsigned worker, std::size_t c) -> FsResult<bool> {
+            if (worker == 0 && !names_given) {
+                names_given = true;
+                visit.names(listed);
+            }
+            records.make(c);
+            for (std::size_t i = c * chunk; i < std::min(listed.size(), (c + 1) * chunk); ++i) {
+                struct statx st{};
+                if (::statx(dir_fd, listed[i].name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, listing_mask, &st) !=
+                    0) {
+                    if (errno == ENOENT) { // vanished while listing
+                        vanished[i] = 1;
+                        continue;
+                    }
+                    return last_os_fail();
+                }
+                fill_details(records[i], listed[i].kind.value_or(kind_from_mode(st.stx_mode)), st);
+            }
+            return true;
+        });
+    if (!details) return std::unexpected(details.error());
+    // Helpers may have taken every block.
+    if (!names_given) visit.names(listed);
+    for (std::size_t i = 0; i < listed.size(); ++i) visit.details(i, vanished[i] ? nullptr : &records[i]);
+    return {};
+}
+
+void visit_listing_records(const std::vector<FsEntry>& records, const ListingVisit& visit) {
+    std::vector<ListingName> listed;
+    listed.reserve(records.size());
+    for (const FsEntry& record : records) listed.push_back(ListingName{.name = record.name, .kind = record.kind});
+    visit.names(listed);
+    for (std::size_t i = 0; i < records.size(); ++i) visit.details(i, &records[i]);
+}
+
 FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder) {
     std::vector<FsEntry> entries;
     auto listed = read_dir_names_first_into(folder, entries);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,25 @@ namespace vorna::core {
 // (compared byte for byte). Entries that vanish while the folder is read are
 // skipped; any other failure fails the whole listing.
 FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out = {});
+
+// A folder read for its listing, in two steps, both on the calling thread.
+// `names` is given every entry's name (valid until the read returns) and the
+// kind the folder's listing gives it, in the kernel's order, while other
+// threads read the entries' metadata; `details` is then given each entry's
+// record in the same order, without its name (its kind from the status read
+// where the listing gave none), or none for an entry that vanished meanwhile.
+// On failure the names given count for nothing.
+struct ListingName {
+    std::string_view name;
+    std::optional<FsItemKind> kind;
+};
+struct ListingVisit {
+    std::function<void(std::span<const ListingName> names)> names;
+    std::function<void(std::size_t index, const FsEntry* details)> details;
+};
+FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& visit);
+// The same over records read already, as any other listing gives them.
+void visit_listing_records(const std::vector<FsEntry>& records, const ListingVisit& visit);
 
 // The entries of a folder in the kernel's order with their names and kinds
 // only, for a caller that reads the details of the few it keeps with

@@ -9,6 +9,7 @@
 #include "base/freed_memory.h"
 #include "base/utf8.h"
 #include "core/entry/listing_filter.h"
+#include "core/fs/parallel_items.h"
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
 #include "core/naming/white_space.h"
@@ -201,6 +202,16 @@ void View::update_entries(std::vector<Entry> new_entries) {
 void View::load_entries(std::vector<Entry> new_entries) {
     entries_ = std::make_shared<const std::vector<Entry>>(std::move(new_entries));
     rebuild_rows();
+}
+
+SpreadWork listing_spread() {
+    return [](std::size_t count, const std::function<void(std::size_t)>& work) {
+        // The work cannot fail.
+        (void)check_items_in_parallel(count, parallel_worker_count(count), [&](unsigned, std::size_t item) -> FsResult<bool> {
+            work(item);
+            return true;
+        });
+    };
 }
 
 void return_freed_listing_memory(std::size_t count) {
@@ -401,7 +412,7 @@ std::vector<const Entry*> View::filter_and_sort(const std::vector<Entry>& level)
     if (recent_order) {
         sort_by_last_use(visible);
     } else {
-        sort_entry_refs(visible, sort_key, ascending, sort_context);
+        sort_entry_refs(visible, sort_key, ascending, sort_context, listing_spread());
     }
     return visible;
 }
