@@ -1,7 +1,6 @@
 #include "kelv/paint/painter.h"
 
 #include <cairo.h>
-#include <librsvg/rsvg.h>
 #include <png.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "kelv/paint/svg_library.h"
 #include "kelv/paint/svg_mask.h"
 
 namespace kelv {
@@ -336,10 +336,11 @@ void* SvgCache::handle(std::string_view path, const AssetLoader& loader) {
     auto it = handles_.find(path);
     if (it != handles_.end()) return it->second;
     RsvgHandle* h = nullptr;
-    if (loader) {
+    const auto& svg = svg_library();
+    if (loader && svg) {
         if (auto bytes = loader(path)) {
             GError* error = nullptr;
-            h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes->data()), bytes->size(), &error);
+            h = svg->rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes->data()), bytes->size(), &error);
             if (error) g_error_free(error);
         }
     }
@@ -371,7 +372,7 @@ bool SvgCache::paint(cairo_t* cr, std::string_view path, Bounds bounds, Rgba col
             cairo_t* mcr = cairo_create(mask);
             RsvgRectangle viewport{0, 0, double(w), double(ht)};
             GError* error = nullptr;
-            rsvg_handle_render_document(h, mcr, &viewport, &error);
+            svg_library()->rsvg_handle_render_document(h, mcr, &viewport, &error);
             if (error) g_error_free(error);
             cairo_destroy(mcr);
         }
