@@ -24,7 +24,7 @@ struct IconEntry {
 std::span<const IconEntry> embedded_icons();
 
 // Alpha masks of icons of the set drawn at build time (uikit/icons/start-masks.txt: those
-// an empty window's first frames show), each under kelv::svg_mask_path of its document and
+// a window's first frames show), each under kelv::svg_mask_path of its document and
 // size, so a start draws them without parsing SVG.
 std::span<const IconEntry> embedded_icon_masks();
 
