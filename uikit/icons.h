@@ -23,9 +23,9 @@ struct IconEntry {
 // The embedded set in its fixed order (generated from uikit/icons/icons.txt).
 std::span<const IconEntry> embedded_icons();
 
-// Alpha masks of icons of the set drawn at build time (uikit/icons/start-masks.txt: those
-// a window's first frames show), each under kelv::svg_mask_path of its document and
-// size, so a start draws them without parsing SVG.
+// Alpha masks of icons of the set drawn at build time (uikit/icons/start-masks.txt: those a
+// window shows as it starts and at its first selection), each under kelv::svg_mask_path of
+// its document and size, so a start draws them without parsing SVG.
 std::span<const IconEntry> embedded_icon_masks();
 
 // The asset path of an icon name.

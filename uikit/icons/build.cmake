@@ -11,10 +11,10 @@ vorna_apply_flags(icon_gen)
 
 file(GLOB icon_documents CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.svg)
 set(icon_list ${CMAKE_CURRENT_LIST_DIR}/icons.txt)
-# The icons and sizes a window's first frames draw (on an empty folder and on a listed one, in
-# the details and the icons view), drawn here into alpha masks so a start never loads the SVG
-# library; any other icon or size is drawn from its document when first shown, so a stale list
-# costs only memory.
+# The icons and sizes a window draws as it starts (on an empty folder and on a listed one, in
+# the details and the icons view) and at its first selection, drawn here into alpha masks so
+# that a start never loads the SVG library; any other icon or size is drawn from its document
+# when first shown, so a stale list costs only memory.
 set(icon_masks ${CMAKE_CURRENT_LIST_DIR}/start-masks.txt)
 set(icon_source ${PROJECT_BINARY_DIR}/generated/uikit/icon_table.cpp)
 add_custom_command(
