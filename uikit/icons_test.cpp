@@ -164,6 +164,21 @@ TEST(IconMasks, EveryMaskPaintsWhatItsDocumentDrawsAtThatSize) {
     auto [pixels, asked] = painted("vorna/icons/x.svg", 17, IconAssets().loader());
     EXPECT_EQ(asked, (std::vector<std::string>{"vorna/icons/x.svg@17x17.a8", "vorna/icons/x.svg"}));
     EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0), std::ptrdiff_t(pixels.size()));
+
+    // A document that cannot be had draws nothing and is looked for once, not on every frame.
+    std::vector<std::string> looked_for;
+    const kelv::AssetLoader nothing = [&](std::string_view p) -> std::optional<std::string> {
+        looked_for.emplace_back(p);
+        return std::nullopt;
+    };
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_t* cr = cairo_create(surface);
+    kelv::SvgCache svgs;
+    for (int frame = 0; frame < 2; ++frame)
+        EXPECT_FALSE(svgs.paint(cr, "kit/gone.svg", kelv::Bounds{{0, 0}, {8, 8}}, {0, 0, 0, 1}, nothing));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(looked_for, (std::vector<std::string>{"kit/gone.svg@8x8.a8", "kit/gone.svg"}));
 }
 
 TEST(IconElement, IsAnSvgOfTheGivenSizeAndColorWithoutIdOrListeners) {

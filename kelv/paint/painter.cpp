@@ -329,7 +329,8 @@ void ShadowCache::end_frame() {
 SvgCache::~SvgCache() {
     for (auto& [k, h] : handles_)
         if (h) g_object_unref(static_cast<RsvgHandle*>(h));
-    for (auto& [k, s] : rendered_) cairo_surface_destroy(s);
+    for (auto& [k, s] : rendered_)
+        if (s) cairo_surface_destroy(s);
 }
 
 void* SvgCache::handle(std::string_view path, const AssetLoader& loader) {
@@ -367,7 +368,11 @@ bool SvgCache::paint(cairo_t* cr, std::string_view path, Bounds bounds, Rgba col
             cairo_surface_mark_dirty(mask);
         } else {
             auto* h = static_cast<RsvgHandle*>(handle(path, loader));
-            if (!h) return false;
+            // Kept as no mask, so a document that cannot be drawn is not looked for again.
+            if (!h) {
+                rendered_.emplace(std::move(key), nullptr);
+                return false;
+            }
             mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, ht);
             cairo_t* mcr = cairo_create(mask);
             RsvgRectangle viewport{0, 0, double(w), double(ht)};
@@ -378,6 +383,7 @@ bool SvgCache::paint(cairo_t* cr, std::string_view path, Bounds bounds, Rgba col
         }
         it = rendered_.emplace(std::move(key), mask).first;
     }
+    if (!it->second) return false;
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
     cairo_mask_surface(cr, it->second, bounds.origin.x, bounds.origin.y);
     return true;
