@@ -13,6 +13,8 @@ IconAssets::IconAssets(kelv::AssetLoader fallback, Lister fallback_list)
 std::optional<std::string_view> IconAssets::find(std::string_view path) {
     for (const auto& e : embedded_icons())
         if (e.path == path) return e.bytes;
+    for (const auto& e : embedded_icon_masks())
+        if (e.path == path) return e.bytes;
     return std::nullopt;
 }
 

@@ -23,6 +23,11 @@ struct IconEntry {
 // The embedded set in its fixed order (generated from uikit/icons/icons.txt).
 std::span<const IconEntry> embedded_icons();
 
+// Alpha masks of icons of the set drawn at build time (uikit/icons/start-masks.txt: those a
+// window shows as it starts and at its first selection), each under kelv::svg_mask_path of
+// its document and size, so a start draws them without parsing SVG.
+std::span<const IconEntry> embedded_icon_masks();
+
 // The asset path of an icon name.
 std::string icon_path(std::string_view name);
 
@@ -33,8 +38,8 @@ public:
     // `fallback` and `fallback_list` are the framework's own assets; either may be empty.
     explicit IconAssets(kelv::AssetLoader fallback = {}, Lister fallback_list = {});
 
-    // The bytes of a path of the set (exact, case-sensitive match), a view of the program
-    // image; none otherwise.
+    // The bytes of a path of the set or of one of its masks (exact, case-sensitive match), a
+    // view of the program image; none otherwise.
     static std::optional<std::string_view> find(std::string_view path);
     // The set's bytes; none for an empty path (the fallback is not asked); otherwise the
     // fallback's answer. The framework's asset interface takes owned bytes, so this copies.

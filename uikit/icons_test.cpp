@@ -1,8 +1,10 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "kelv/element/media.h"
+#include "kelv/paint/svg_mask.h"
 #include "kelv/testing/test_app.h"
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
@@ -116,6 +118,69 @@ TEST(IconElement, EveryIconRendersNonEmptyAtSixteenPixels) {
     if (const char* dir = std::getenv("VORNA_GALLERY_DIR")) (void)t.write_png(w, std::filesystem::path(dir) / "icons.png");
 }
 
+// The pixels SvgCache paints for `path` at size × size from what `loader` serves, and the
+// paths it asked for.
+std::pair<std::vector<unsigned char>, std::vector<std::string>> painted(std::string_view path, int size,
+                                                                        const kelv::AssetLoader& loader) {
+    std::vector<std::string> asked;
+    kelv::AssetLoader recording = [&](std::string_view p) {
+        asked.emplace_back(p);
+        return loader(p);
+    };
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size + 2, size + 2);
+    cairo_t* cr = cairo_create(surface);
+    kelv::SvgCache svgs;
+    const kelv::Bounds bounds{{1, 1}, {float(size), float(size)}};
+    EXPECT_TRUE(svgs.paint(cr, path, bounds, {0.1f, 0.4f, 0.3f, 0.8f}, recording)) << path;
+    EXPECT_TRUE(svgs.paint(cr, path, bounds, {0.1f, 0.4f, 0.3f, 0.8f}, recording)) << "drawn again from the cache";
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> pixels(data, data + size_t(cairo_image_surface_get_stride(surface)) * size_t(size + 2));
+    cairo_surface_destroy(surface);
+    return {pixels, asked};
+}
+
+// A start draws the listed icons from masks made at build time: each must paint the very
+// pixels the document draws at that size, without the document being asked for.
+TEST(IconMasks, EveryMaskPaintsWhatItsDocumentDrawsAtThatSize) {
+    const auto masks = embedded_icon_masks();
+    ASSERT_FALSE(masks.empty());
+    for (const auto& m : masks) {
+        const std::string_view at = m.path.substr(0, m.path.rfind('@'));
+        const int size = std::stoi(std::string(m.path.substr(at.size() + 1)));
+        ASSERT_EQ(m.path, kelv::svg_mask_path(at, size, size));
+        ASSERT_EQ(m.bytes.size(), size_t(size) * size_t(size)) << m.path;
+        auto [from_document, asked_document] = painted(at, size, [&](std::string_view p) -> std::optional<std::string> {
+            if (p == at) return std::string(*IconAssets::find(at));
+            return std::nullopt;
+        });
+        auto [from_mask, asked_mask] = painted(at, size, IconAssets().loader());
+        EXPECT_EQ(from_mask, from_document) << m.path;
+        EXPECT_EQ(asked_document, (std::vector<std::string>{std::string(m.path), std::string(at)})) << m.path;
+        EXPECT_EQ(asked_mask, std::vector<std::string>{std::string(m.path)}) << m.path;
+    }
+    // A size without a mask is drawn from the document.
+    auto [pixels, asked] = painted("vorna/icons/x.svg", 17, IconAssets().loader());
+    EXPECT_EQ(asked, (std::vector<std::string>{"vorna/icons/x.svg@17x17.a8", "vorna/icons/x.svg"}));
+    EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0), std::ptrdiff_t(pixels.size()));
+
+    // A document that cannot be had draws nothing and is looked for once, not on every frame.
+    std::vector<std::string> looked_for;
+    const kelv::AssetLoader nothing = [&](std::string_view p) -> std::optional<std::string> {
+        looked_for.emplace_back(p);
+        return std::nullopt;
+    };
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_t* cr = cairo_create(surface);
+    kelv::SvgCache svgs;
+    for (int frame = 0; frame < 2; ++frame)
+        EXPECT_FALSE(svgs.paint(cr, "kit/gone.svg", kelv::Bounds{{0, 0}, {8, 8}}, {0, 0, 0, 1}, nothing));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(looked_for, (std::vector<std::string>{"kit/gone.svg@8x8.a8", "kit/gone.svg"}));
+}
+
 TEST(IconElement, IsAnSvgOfTheGivenSizeAndColorWithoutIdOrListeners) {
     auto e = icon("check", 14, rgb_hex(0x0B7D70, 0.5f));
     auto* svg = dynamic_cast<kelv::Svg*>(e.get());
@@ -131,12 +196,18 @@ TEST(IconElement, IsAnSvgOfTheGivenSizeAndColorWithoutIdOrListeners) {
 
 class IconGenerator : public vorna::testing::TempFolderTest {
 protected:
-    vorna::testing::ChildResult generate(const std::string& list, const std::map<std::string, std::string>& docs) {
+    vorna::testing::ChildResult generate(const std::string& list, const std::map<std::string, std::string>& docs,
+                                         std::optional<std::string> masks = std::nullopt) {
         std::filesystem::create_directories(temp.path() / "icons");
         std::ofstream(temp.path() / "icons.txt") << list;
         for (const auto& [name, doc] : docs) std::ofstream(temp.path() / "icons" / (name + ".svg")) << doc;
-        return vorna::testing::run_child(
-            {VORNA_ICON_GEN, (temp.path() / "icons.txt").string(), (temp.path() / "icons").string(), output().string()});
+        std::vector<std::string> command = {VORNA_ICON_GEN, (temp.path() / "icons.txt").string(),
+                                            (temp.path() / "icons").string(), output().string()};
+        if (masks) {
+            std::ofstream(temp.path() / "masks.txt") << *masks;
+            command.push_back((temp.path() / "masks.txt").string());
+        }
+        return vorna::testing::run_child(command);
     }
     std::filesystem::path output() const { return temp.path() / "table.cpp"; }
 };
@@ -144,13 +215,17 @@ protected:
 constexpr const char* good = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" stroke="currentColor"><line x1="1" y1="1" x2="9" y2="9"/></svg>)";
 
 TEST_F(IconGenerator, EmbedsAGoodSetInListOrder) {
-    auto r = generate("b\na\n", {{"a", good}, {"b", good}});
+    auto r = generate("b\na\n", {{"a", good}, {"b", good}}, "a 3\nb 2\na 3\n");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::ifstream in(output());
     std::string code((std::istreambuf_iterator<char>(in)), {});
     auto b = code.find("\"vorna/icons/b.svg\""), a = code.find("\"vorna/icons/a.svg\"");
     ASSERT_NE(a, std::string::npos);
     EXPECT_LT(b, a);
+    const auto mask = code.find("\"vorna/icons/a.svg@3x3.a8\"");
+    ASSERT_NE(mask, std::string::npos);
+    EXPECT_EQ(code.find("\"vorna/icons/a.svg@3x3.a8\"", mask + 1), std::string::npos) << "a mask listed twice is made once";
+    EXPECT_NE(code.find("\"vorna/icons/b.svg@2x2.a8\""), std::string::npos);
     EXPECT_NE(code.find("\\042currentColor\\042"), std::string::npos) << "quotes are escaped";
 }
 
@@ -160,6 +235,7 @@ TEST_F(IconGenerator, RefusesABrokenSetAndWritesNothing) {
         std::string list;
         std::map<std::string, std::string> docs;
         const char* message;
+        std::optional<std::string> masks = std::nullopt;
     } cases[] = {
         {"missing document", "a\nb\n", {{"a", good}}, "b.svg: missing"},
         {"not SVG", "a\n", {{"a", "<svg currentColor"}}, "does not parse"},
@@ -169,11 +245,15 @@ TEST_F(IconGenerator, RefusesABrokenSetAndWritesNothing) {
          {{"a", R"(<svg xmlns="http://www.w3.org/2000/svg" fill="currentColor"><text>A</text></svg>)"}},
          "<text>"},
         {"unlisted document", "a\n", {{"a", good}, {"extra", good}}, "extra.svg: not in"},
+        {"mask of an icon outside the set", "a\n", {{"a", good}}, "\"b 12\" is not an icon", "a 12\nb 12\n"},
+        {"mask without a size", "a\n", {{"a", good}}, "\"a\" is not an icon", "a\n"},
+        {"mask of size zero", "a\n", {{"a", good}}, "\"a 0\" is not an icon", "a 0\n"},
+        {"mask with more after its size", "a\n", {{"a", good}}, "\"a 12 12\" is not an icon", "a 12 12\n"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(temp.path() / "icons");
         std::filesystem::remove(output());
-        auto r = generate(c.list, c.docs);
+        auto r = generate(c.list, c.docs, c.masks);
         EXPECT_EQ(r.exit_code, 1) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
         EXPECT_FALSE(std::filesystem::exists(output())) << c.what;

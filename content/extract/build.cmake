@@ -1,6 +1,9 @@
-# Extraction reads PDF text through poppler-cpp and inflates package and
-# HWP streams with zlib.
-find_package(PkgConfig REQUIRED)
+# Extraction reads PDF text and pages through the PDF reader module
+# (extract/pdf_module), opened at the first PDF, and inflates package and HWP
+# streams with zlib.
 find_package(ZLIB REQUIRED)
-pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
-target_link_libraries(${VORNA_LAYER_TARGET} PUBLIC PkgConfig::POPPLER_CPP ZLIB::ZLIB)
+target_link_libraries(${VORNA_LAYER_TARGET} PUBLIC ZLIB::ZLIB ${CMAKE_DL_LIBS})
+# Built before anything that may open it; the build tree's copy is found by its path.
+add_dependencies(${VORNA_LAYER_TARGET} vorna_pdf)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/content/pdf_module_location.h
+     CONTENT "#pragma once\n#define VORNA_PDF_MODULE_BUILT \"$<TARGET_FILE:vorna_pdf>\"\n")

@@ -1,45 +1,19 @@
 #include "content/extract/pdf_text.h"
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <climits>
-#include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "content/extract/extracted_text.h"
 #include "content/extract/fd_read.h"
+#include "content/pdf_module_location.h"
 
 namespace vorna::content {
 
 namespace {
-
-// The library reports damaged documents on standard error; the index
-// treats them as documents without text, so those reports are dropped.
-void ignore_pdf_message(const std::string&, void*) {}
-
-void silence_pdf_messages() {
-    static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function(ignore_pdf_message, nullptr); });
-}
-
-std::unique_ptr<poppler::document> open_document(const std::string& bytes) {
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
-    silence_pdf_messages();
-    std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size()), "", ""));
-    if (!document) return nullptr;
-    if (document->is_locked()) {
-        document->unlock("", "");
-        if (document->is_locked()) return nullptr;
-    }
-    return document;
-}
 
 std::optional<std::string> read_document(base::UniqueFd fd) {
     const auto size = file_size_of(fd.get());
@@ -47,57 +21,88 @@ std::optional<std::string> read_document(base::UniqueFd fd) {
     return read_up_to(fd.get(), static_cast<std::size_t>(*size));
 }
 
+template <typename Function>
+bool find(void* library, const char* name, Function& into) {
+    into = reinterpret_cast<Function>(::dlsym(library, name));
+    return into != nullptr;
+}
+
+std::string dl_error() {
+    const char* why = ::dlerror();
+    return why ? why : "unknown error";
+}
+
+// The folder of the running program, or empty.
+std::string program_folder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
+}
+
+std::expected<PdfModule, std::string> find_module() {
+    std::string why;
+    if (const std::string folder = program_folder(); !folder.empty()) {
+        auto beside = open_pdf_module(folder + "/libvorna-pdf.so");
+        if (beside) return beside;
+        why = beside.error() + "; ";
+    }
+    auto built = open_pdf_module(VORNA_PDF_MODULE_BUILT);
+    if (built) return built;
+    std::fprintf(stderr, "PDF documents cannot be read: %s%s\n", why.c_str(), built.error().c_str());
+    return std::unexpected(why + built.error());
+}
+
+const PdfModule* module_or_null() {
+    const auto& module = pdf_module();
+    return module ? &*module : nullptr;
+}
+
 } // namespace
 
+std::expected<PdfModule, std::string> open_pdf_module(const std::string& path) {
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return std::unexpected("cannot open " + path + ": " + dl_error());
+    // A module found wanting stays open: closing it could run its teardown while
+    // nothing of it is in use, but the process asks only once anyway.
+    decltype(&::vorna_pdf_interface) interface = nullptr;
+    if (!find(library, "vorna_pdf_interface", interface)) return std::unexpected(path + " is not the PDF reader module");
+    if (interface() != VORNA_PDF_INTERFACE)
+        return std::unexpected(path + " is the PDF reader module of interface " + std::to_string(interface()) +
+                               ", not " + std::to_string(VORNA_PDF_INTERFACE));
+    PdfModule m{};
+    if (!find(library, "vorna_pdf_text", m.text) || !find(library, "vorna_pdf_first_page", m.first_page) ||
+        !find(library, "vorna_pdf_release", m.release))
+        return std::unexpected(path + " lacks a function of the PDF reader module");
+    return m;
+}
+
+const std::expected<PdfModule, std::string>& pdf_module() {
+    static const std::expected<PdfModule, std::string> module = find_module();
+    return module;
+}
+
 std::optional<core::ThumbnailImage> pdf_first_page_picture(base::UniqueFd fd, std::uint32_t size) {
+    const PdfModule* module = module_or_null();
+    if (!module) return std::nullopt;
     const std::optional<std::string> bytes = read_document(std::move(fd));
     if (!bytes) return std::nullopt;
-    try {
-        const std::unique_ptr<poppler::document> document = open_document(*bytes);
-        if (!document || document->pages() < 1) return std::nullopt;
-        const std::unique_ptr<poppler::page> page(document->create_page(0));
-        if (!page) return std::nullopt;
-        // Points are 1/72 inch: the resolution that makes the longer side `size` pixels.
-        const poppler::rectf box = page->page_rect();
-        const double longer = std::max(box.width(), box.height());
-        if (!(longer > 0)) return std::nullopt;
-        // A huge page is drawn at a resolution below one dot an inch; a tiny one at most 600.
-        const double dpi = std::min(std::max<std::uint32_t>(size, 1) * 72.0 / longer, 600.0);
-        poppler::page_renderer renderer;
-        renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-        renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-        renderer.set_image_format(poppler::image::format_argb32);
-        const poppler::image drawn = renderer.render_page(page.get(), dpi, dpi);
-        if (!drawn.is_valid() || drawn.width() <= 0 || drawn.height() <= 0) return std::nullopt;
-        // 32-bit ARGB words lie in memory as blue, green, red, alpha: the thumbnail's order.
-        core::ThumbnailImage image{static_cast<std::uint32_t>(drawn.width()), static_cast<std::uint32_t>(drawn.height()), {}};
-        const std::size_t row = image.width * 4;
-        image.pixels.resize(row * image.height);
-        for (std::uint32_t y = 0; y < image.height; ++y)
-            std::memcpy(image.pixels.data() + y * row, drawn.const_data() + static_cast<std::size_t>(y) * drawn.bytes_per_row(), row);
-        return image;
-    } catch (...) {
-        return std::nullopt;
-    }
+    std::uint32_t width = 0, height = 0;
+    unsigned char* pixels = nullptr;
+    if (module->first_page(bytes->data(), bytes->size(), size, &width, &height, &pixels) != 1) return std::nullopt;
+    const std::unique_ptr<unsigned char, decltype(module->release)> owned(pixels, module->release);
+    core::ThumbnailImage image{width, height, {}};
+    image.pixels.assign(pixels, pixels + std::size_t(width) * height * 4);
+    return image;
 }
 
 std::optional<std::string> pdf_bytes_text(const std::string& bytes) {
-    try {
-        const std::unique_ptr<poppler::document> document = open_document(bytes);
-        if (!document) return std::nullopt;
-        std::string text;
-        const int pages = document->pages();
-        for (int i = 0; i < pages; ++i) {
-            std::unique_ptr<poppler::page> page(document->create_page(i));
-            if (!page) continue;
-            const poppler::byte_array utf8 = page->text().to_utf8();
-            if (i > 0) text += '\n';
-            text.append(utf8.begin(), utf8.end());
-        }
-        return text;
-    } catch (...) {
-        return std::nullopt;
-    }
+    const PdfModule* module = module_or_null();
+    if (!module) return std::nullopt;
+    char* text = nullptr;
+    std::size_t length = 0;
+    if (module->text(bytes.data(), bytes.size(), &text, &length) != 1) return std::nullopt;
+    const std::unique_ptr<char, decltype(module->release)> owned(text, module->release);
+    return std::string(text, length);
 }
 
 std::optional<std::string> extract_pdf_text(base::UniqueFd fd) {

@@ -82,5 +82,45 @@ TEST_F(PdfText, OversizedDamagedAndBlankGiveNothing) {
     EXPECT_EQ(extract(temp / "blank.pdf"), std::nullopt);
 }
 
+TEST_F(PdfText, FirstPageIsDrawnToTheAskedSizeOnWhite) {
+    write_pdf(temp / "page.pdf", {"첫 페이지 hello"});
+    const auto open = [](const std::filesystem::path& path) { return base::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); };
+    // The page is 400 by 200 points: half the asked size high.
+    const std::size_t w = 300, h = 150;
+    const auto picture = pdf_first_page_picture(open(temp / "page.pdf"), w);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, w);
+    EXPECT_EQ(picture->height, h);
+    ASSERT_EQ(picture->pixels.size(), w * h * 4);
+    // Blue, green, red, alpha: the corners white and opaque, the text dark.
+    for (const std::size_t corner : {std::size_t(0), w - 1, (h - 1) * w, h * w - 1})
+        EXPECT_EQ(std::vector<std::uint8_t>(picture->pixels.begin() + corner * 4, picture->pixels.begin() + corner * 4 + 4),
+                  (std::vector<std::uint8_t>{255, 255, 255, 255}))
+            << corner;
+    int dark = 0;
+    for (std::size_t i = 0; i < picture->pixels.size(); i += 4) dark += picture->pixels[i + 1] < 128;
+    EXPECT_GT(dark, 100);
+    EXPECT_EQ(pdf_first_page_picture(open(temp.write_file("bad.pdf", "%PDF-1.7\n1 0 obj garbage")), 96), std::nullopt);
+}
+
+// The reader module is opened at the first PDF; what cannot serve as it is told apart.
+TEST(PdfModule, OpensTheBuiltModuleAndSaysWhyOthersCannotServe) {
+    const auto& module = pdf_module();
+    ASSERT_TRUE(module) << module.error();
+    EXPECT_NE(module->text, nullptr);
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {"/nonexistent/libvorna-pdf.so", "cannot open /nonexistent/libvorna-pdf.so: "},
+        {"/lib/x86_64-linux-gnu/libz.so.1", "/lib/x86_64-linux-gnu/libz.so.1 is not the PDF reader module"},
+    };
+    for (const auto& c : cases) {
+        const auto opened = open_pdf_module(c.path);
+        ASSERT_FALSE(opened) << c.path;
+        EXPECT_TRUE(opened.error().starts_with(c.message)) << opened.error();
+    }
+}
+
 } // namespace
 } // namespace vorna::content

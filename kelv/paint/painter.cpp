@@ -1,13 +1,17 @@
 #include "kelv/paint/painter.h"
 
 #include <cairo.h>
-#include <librsvg/rsvg.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <vector>
+
+#include "kelv/paint/svg_library.h"
+#include "kelv/paint/svg_mask.h"
 
 namespace kelv {
 
@@ -325,17 +329,19 @@ void ShadowCache::end_frame() {
 SvgCache::~SvgCache() {
     for (auto& [k, h] : handles_)
         if (h) g_object_unref(static_cast<RsvgHandle*>(h));
-    for (auto& [k, s] : rendered_) cairo_surface_destroy(s);
+    for (auto& [k, s] : rendered_)
+        if (s) cairo_surface_destroy(s);
 }
 
 void* SvgCache::handle(std::string_view path, const AssetLoader& loader) {
     auto it = handles_.find(path);
     if (it != handles_.end()) return it->second;
     RsvgHandle* h = nullptr;
-    if (loader) {
+    const auto& svg = svg_library();
+    if (loader && svg) {
         if (auto bytes = loader(path)) {
             GError* error = nullptr;
-            h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes->data()), bytes->size(), &error);
+            h = svg->rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes->data()), bytes->size(), &error);
             if (error) g_error_free(error);
         }
     }
@@ -344,22 +350,40 @@ void* SvgCache::handle(std::string_view path, const AssetLoader& loader) {
 }
 
 bool SvgCache::paint(cairo_t* cr, std::string_view path, Bounds bounds, Rgba color, const AssetLoader& loader) {
-    auto* h = static_cast<RsvgHandle*>(handle(path, loader));
-    if (!h || bounds.is_empty()) return false;
+    if (bounds.is_empty()) return false;
     int w = int(std::ceil(bounds.size.width)), ht = int(std::ceil(bounds.size.height));
-    std::string key = std::string(path) + "@" + std::to_string(w) + "x" + std::to_string(ht);
+    std::string key = svg_mask_path(path, w, ht);
     auto it = rendered_.find(key);
     if (it == rendered_.end()) {
-        // Rendered once per size into an alpha mask; tinting is then a plain mask fill.
-        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, ht);
-        cairo_t* mcr = cairo_create(mask);
-        RsvgRectangle viewport{0, 0, double(w), double(ht)};
-        GError* error = nullptr;
-        rsvg_handle_render_document(h, mcr, &viewport, &error);
-        if (error) g_error_free(error);
-        cairo_destroy(mcr);
-        it = rendered_.emplace(key, mask).first;
+        // Rendered once per size into an alpha mask; tinting is then a plain mask fill. A mask
+        // drawn beforehand is taken as it is, and the document is then never parsed.
+        cairo_surface_t* mask = nullptr;
+        if (std::optional<std::string> rows = loader ? loader(key) : std::nullopt;
+            rows && rows->size() == size_t(w) * size_t(ht)) {
+            mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, ht);
+            cairo_surface_flush(mask);
+            unsigned char* data = cairo_image_surface_get_data(mask);
+            const int stride = cairo_image_surface_get_stride(mask);
+            for (int y = 0; y < ht; ++y) std::memcpy(data + size_t(y) * size_t(stride), rows->data() + size_t(y) * size_t(w), size_t(w));
+            cairo_surface_mark_dirty(mask);
+        } else {
+            auto* h = static_cast<RsvgHandle*>(handle(path, loader));
+            // Kept as no mask, so a document that cannot be drawn is not looked for again.
+            if (!h) {
+                rendered_.emplace(std::move(key), nullptr);
+                return false;
+            }
+            mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, ht);
+            cairo_t* mcr = cairo_create(mask);
+            RsvgRectangle viewport{0, 0, double(w), double(ht)};
+            GError* error = nullptr;
+            svg_library()->rsvg_handle_render_document(h, mcr, &viewport, &error);
+            if (error) g_error_free(error);
+            cairo_destroy(mcr);
+        }
+        it = rendered_.emplace(std::move(key), mask).first;
     }
+    if (!it->second) return false;
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
     cairo_mask_surface(cr, it->second, bounds.origin.x, bounds.origin.y);
     return true;

@@ -5,14 +5,18 @@
 // colour), uses an element other than svg, path, line, polyline, rect and circle, or when
 // the folder holds a document the list does not name.
 //
-//   icon_gen LIST FOLDER OUTPUT
+//   icon_gen LIST FOLDER OUTPUT [MASKS]
 //
 // List: one icon name a line; the document of `name` is FOLDER/name.svg and its asset path
-// is "vorna/icons/name.svg".
+// is "vorna/icons/name.svg". Masks: "name size" a line, icons of the set to draw here at that
+// size in pixels (square), as the framework draws them (kelv/paint/svg_mask.h): a window
+// drawing an icon at a size given so never loads the SVG library for it.
 
+#include <cairo.h>
 #include <librsvg/rsvg.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kelv/paint/svg_mask.h"
 
 namespace {
 
@@ -67,11 +73,12 @@ std::string check(const std::string& doc) {
 }
 
 // A C string literal of the bytes: printable ASCII as is, everything else as three-digit
-// octal escapes (which cannot run on into the next character).
+// octal escapes (which cannot run on into the next character); "?" too, which could begin a
+// trigraph.
 std::string literal(std::string_view bytes) {
     std::string out = "\"";
     for (unsigned char c : bytes) {
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7f) {
+        if (c == '"' || c == '\\' || c == '?' || c < 0x20 || c >= 0x7f) {
             char esc[5];
             std::snprintf(esc, sizeof esc, "\\%03o", c);
             out += esc;
@@ -82,11 +89,36 @@ std::string literal(std::string_view bytes) {
     return out + "\"";
 }
 
+// The document drawn into a size × size alpha mask the way the framework's SvgCache draws
+// it, row after row without padding; empty when it cannot be drawn.
+std::string draw_mask(const std::string& doc, int size) {
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(doc.data()), doc.size(), &error);
+    if (error) g_error_free(error);
+    if (!handle) return {};
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, size, size);
+    cairo_t* cr = cairo_create(mask);
+    RsvgRectangle viewport{0, 0, double(size), double(size)};
+    const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    if (error) g_error_free(error);
+    cairo_destroy(cr);
+    g_object_unref(handle);
+    cairo_surface_flush(mask);
+    std::string rows;
+    if (drawn) {
+        const unsigned char* data = cairo_image_surface_get_data(mask);
+        const int stride = cairo_image_surface_get_stride(mask);
+        for (int y = 0; y < size; ++y) rows.append(reinterpret_cast<const char*>(data) + size_t(y) * size_t(stride), size_t(size));
+    }
+    cairo_surface_destroy(mask);
+    return rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: icon_gen LIST FOLDER OUTPUT\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: icon_gen LIST FOLDER OUTPUT [MASKS]\n";
         return 2;
     }
     const std::filesystem::path list_path = argv[1], folder = argv[2], output = argv[3];
@@ -130,6 +162,41 @@ int main(int argc, char** argv) {
             ++problems;
         }
     }
+    struct Mask {
+        std::string path, rows;
+    };
+    std::vector<Mask> masks;
+    if (argc == 5) {
+        const std::filesystem::path masks_path = argv[4];
+        std::string text = read_all(masks_path, ok);
+        if (!ok) {
+            std::cerr << masks_path.string() << ": cannot be read\n";
+            ++problems;
+        }
+        std::istringstream mask_lines(text);
+        std::set<std::string> drawn;
+        for (std::string line; std::getline(mask_lines, line);) {
+            if (line.empty()) continue;
+            std::istringstream fields(line);
+            std::string name, rest;
+            int size = 0;
+            fields >> name >> size;
+            const auto at = std::find(names.begin(), names.end(), name);
+            if (!fields || (fields >> rest) || size < 1 || size > 256 || at == names.end()) {
+                std::cerr << masks_path.string() << ": \"" << line << "\" is not an icon of the set and a size\n";
+                ++problems;
+                continue;
+            }
+            const std::string path = kelv::svg_mask_path("vorna/icons/" + name + ".svg", size, size);
+            if (!drawn.insert(path).second) continue;
+            std::string rows = draw_mask(docs[size_t(at - names.begin())], size);
+            if (rows.empty()) {
+                std::cerr << masks_path.string() << ": " << name << " cannot be drawn at " << size << '\n';
+                ++problems;
+            }
+            masks.push_back({path, std::move(rows)});
+        }
+    }
     if (problems > 0) {
         std::filesystem::remove(output, ec);
         return 1;
@@ -142,7 +209,14 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < names.size(); ++i)
         code << "    {" << literal("vorna/icons/" + names[i] + ".svg") << ", std::string_view(" << literal(docs[i])
              << ", " << docs[i].size() << ")},\n";
+    code << "};\n\nconstexpr IconEntry masks[] = {\n";
+    for (const auto& mask : masks)
+        code << "    {" << literal(mask.path) << ", std::string_view(" << literal(mask.rows) << ", " << mask.rows.size()
+             << ")},\n";
+    if (masks.empty()) code << "    {{}, {}},\n";
     code << "};\n\n}  // namespace\n\nstd::span<const IconEntry> embedded_icons() { return entries; }\n\n"
+         << "std::span<const IconEntry> embedded_icon_masks() { return std::span(masks).first(" << masks.size()
+         << "); }\n\n"
          << "}  // namespace vorna::uikit\n";
     std::string tmp = output.string() + ".tmp";
     {

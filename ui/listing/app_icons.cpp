@@ -1,7 +1,6 @@
 #include "ui/listing/app_icons.h"
 
 #include <cairo.h>
-#include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/picture/picture_decoder.h"
+#include "kelv/paint/svg_library.h"
 
 namespace vorna::ui {
 
@@ -19,9 +19,11 @@ namespace {
 constexpr std::uint32_t largest_icon_px = 512;
 
 std::shared_ptr<const kelv::ImageData> svg_pixels(const std::string& document, std::uint32_t px) {
+    const auto& svg = kelv::svg_library();
+    if (!svg) return nullptr;
     GError* error = nullptr;
     // From memory, without a base file: the drawing cannot reach other files.
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()), document.size(), &error);
+    RsvgHandle* handle = svg->rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()), document.size(), &error);
     if (handle == nullptr) {
         if (error != nullptr) g_error_free(error);
         return nullptr;
@@ -29,7 +31,7 @@ std::shared_ptr<const kelv::ImageData> svg_pixels(const std::string& document, s
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(px), int(px));
     cairo_t* cr = cairo_create(surface);
     const RsvgRectangle viewport{0, 0, double(px), double(px)};
-    const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    const bool drawn = svg->rsvg_handle_render_document(handle, cr, &viewport, &error);
     if (error != nullptr) g_error_free(error);
     cairo_destroy(cr);
     g_object_unref(handle);
