@@ -263,6 +263,27 @@ TEST_F(Tree, PictureWithoutEnginesKeepsItsRows) {
     EXPECT_EQ(text_of("p.png"), "seen before");
 }
 
+// Without the PDF reader module a PDF is left as it is, not stored as a document
+// without text that no later run would read again; once the module is there it is read.
+TEST_F(Tree, PdfsWaitForTheirReaderAndKeepTheirRows) {
+    const std::string seen = write("seen.pdf", "not really a pdf");
+    write("new.pdf", "not really a pdf either");
+    ASSERT_TRUE(index->with_write_txn_store(context.stopped_flag(), seen, std::nullopt, 2, {5, 5},
+                                            StoreRequest{.text = "seen before"}));
+    bool readable = false;
+    context.facts.pdfs_readable = [&readable] { return readable; };
+    auto report = scan();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->removed, 0u);
+    EXPECT_EQ(text_of("seen.pdf"), "seen before");
+    EXPECT_FALSE(stored().contains("new.pdf"));
+
+    readable = true;
+    ASSERT_TRUE(scan());
+    EXPECT_TRUE(stored().contains("new.pdf"));
+    EXPECT_NE(text_of("seen.pdf"), "seen before") << "read again: its stamp is not the file's";
+}
+
 TEST_F(Tree, ABatchThatFailsToStoreStoresNothing) {
     for (int i = 0; i < 5; ++i) write(name(i), "text");
     write("poison.txt", "text");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/utf8.h"
+#include "content/extract/pdf_text.h"
 #include "core/path/path.h"
 #include "core/scope/mount_table.h"
 
@@ -52,6 +53,10 @@ bool IndexerContext::media_available() const {
 
 std::uint64_t IndexerContext::media_state_stamp() const {
     return facts.media_state_stamp ? facts.media_state_stamp() : 0;
+}
+
+bool IndexerContext::pdfs_readable() const {
+    return facts.pdfs_readable ? facts.pdfs_readable() : pdf_module().has_value();
 }
 
 bool IndexerContext::pictures_supported() const {

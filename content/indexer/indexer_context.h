@@ -36,6 +36,8 @@ struct EngineFacts {
     // they are installed, removed or replaced. Without them: available, stamp 0.
     std::function<bool()> media_available;
     std::function<std::uint64_t()> media_state_stamp;
+    // Whether PDFs can be read now; without it, whether the PDF reader module opens.
+    std::function<bool()> pdfs_readable;
 };
 
 // What the caller hands to IndexerContext::make.
@@ -78,6 +80,10 @@ struct IndexerContext {
     // Pictures can give something: a text recognizer, or a converter with a
     // media-capable embedder.
     bool pictures_supported() const;
+    // PDFs can give their text: while they cannot (the PDF reader module is
+    // missing), they keep their rows and wait for a run that can read them,
+    // rather than be stored as documents without text.
+    bool pdfs_readable() const;
     // The folder entries of excluded_folders, or of the exclusion list without it.
     std::vector<std::string> excluded_folder_list() const;
     const std::atomic<bool>& stopped_flag() const { return *stopped; }

@@ -87,6 +87,7 @@ IndexResult<ScanReport> rescan_file(const IndexerContext& context, std::string_v
         return report;
     }
     if (*kind == IndexKind::picture && !context.pictures_supported()) return report;
+    if (*kind == IndexKind::pdf && !context.pdfs_readable()) return report;
     if ((*kind == IndexKind::sound || *kind == IndexKind::video) && !context.media_available()) return report;
 
     const core::ScopeWalker walker{.mounts = {skip_mounts.begin(), skip_mounts.end()}};
