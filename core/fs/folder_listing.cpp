@@ -92,7 +92,7 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
         }
     };
     std::size_t next_later = 0;
-    visit.details = [&](std::size_t index, const FsEntry* details) {
+    visit.details = [&](std::size_t index, const ListingDetails* details) {
         const bool later = next_later < kind_later.size() && kind_later[next_later] == index;
         if (later) ++next_later;
         if (details == nullptr) {
@@ -101,7 +101,7 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
         }
         Entry& entry = entries[index];
         bool is_file = true;
-        std::optional<std::uint64_t> size;
+        OptionalSize size;
         switch (details->kind) {
         case FsItemKind::Folder: is_file = false; break;
         case FsItemKind::Link: {
