@@ -159,7 +159,10 @@ std::expected<FolderListing, std::string> list_folder_listing(UiLanguage languag
     };
     if (auto listed = fs.read_dir_listing(folder, visit); !listed)
         return std::unexpected(listing_error_text(language, listed.error()));
-    for (const std::size_t index : repaired) title_keys->forget(index);
+    // A file system whose listing keys nothing gives no keys.
+    for (const std::size_t index : repaired) {
+        if (title_keys) title_keys->forget(index);
+    }
     if (!vanished.empty()) {
         std::size_t kept = 0;
         std::size_t next_gone = 0;
