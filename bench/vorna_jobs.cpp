@@ -2,6 +2,7 @@
 // program does it, so that it can be timed beside other programs (for
 // example with hyperfine) on the same files:
 //   vorna-jobs list DIR                    the listing the views show, sorted by name; prints the count
+//                                          (VORNA_JOBS_ROWS=1: then every row, and the rows sorted again)
 //   vorna-jobs natsort                     names on standard input, one a line, in the listing's order
 //   vorna-jobs copy SRC DST [--no-journal] SRC copied into the folder DST through the transfer runner
 //   vorna-jobs extract ARCHIVE DST         the whole archive extracted into the folder DST as the
@@ -116,11 +117,20 @@ int list_job(Args args) {
     if (args.size() != 1) return usage_error("list DIR");
     vorna::platform::LinuxCoreOs os;
     vorna::core::DiskFileSystem fs(os);
-    auto entries = vorna::core::list_folder_entries(vorna::core::UiLanguage::Korean, fs, args[0]);
-    if (!entries) return usage_error(entries.error());
+    auto listing = vorna::core::list_folder_listing(vorna::core::UiLanguage::Korean, fs, args[0]);
+    if (!listing) return usage_error(listing.error());
     vorna::core::View view;
-    view.replace_entries(std::move(*entries));
+    view.replace_entries(std::move(listing->entries), std::move(listing->title_keys));
     std::printf("%zu\n", view.entry_row_count());
+    // Every row's path, in order, then again as sorted once more (the keys made
+    // while reading are then gone).
+    if (std::getenv("VORNA_JOBS_ROWS") != nullptr) {
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1) view.rebuild_rows();
+            for (std::size_t i = 0; i < view.entry_row_count(); ++i)
+                std::printf("%s\n", view.entry_row(i).entry()->path.c_str());
+        }
+    }
     return 0;
 }
 

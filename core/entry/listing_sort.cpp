@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "base/text_hash.h"
@@ -95,13 +97,202 @@ std::optional<std::string_view> text_value(const Entry& entry, ColumnKind column
     }
 }
 
+// An array of `count` plain values, left unset.
+template <typename T> std::unique_ptr<T[]> unset_array(std::size_t count) {
+    static_assert(std::is_trivially_default_constructible_v<T>);
+    return std::unique_ptr<T[]>(new T[count]);
+}
+
 std::strong_ordering code_point_order(std::string_view a, std::string_view b) {
     const std::vector<char32_t> x = to_code_points(a);
     const std::vector<char32_t> y = to_code_points(b);
     return std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
 }
 
+// The key's eight bytes from `at` on, big-endian, those past its end
+// (`left` bytes remain) read as zeros. A word of eight bytes can be read
+// anywhere in a key's first 24 bytes, whatever its length.
+std::uint64_t word_at(const char* at, std::size_t left) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
+    return left >= 8 ? word : word & ~(~std::uint64_t{0} >> (8 * left));
+}
+
+// The records the sort moves are small and carry the key's first 24
+// bytes, which decide most comparisons without reaching the buffer
+// (eight were too few: names of a folder often share a first word or a
+// date; sixteen still left the names that share two words to the
+// buffer, and 32 saved little more for a larger record).
+struct Keyed {
+    std::uint64_t head;  // the key's first bytes, big-endian, zero-padded
+    std::uint64_t next;  // the eight after them, the same way
+    std::uint64_t third; // and the eight after those
+    std::uint32_t index; // of the text keyed
+};
+
+// A text's key (followed by at least 24 readable bytes), its length and the text.
+struct KeyOf {
+    const char* key;
+    std::size_t length;
+    std::string_view text;
+};
+
+// The natural order of two records, key_of(index) giving the rest of each:
+// past the first 24 bytes, the keys' further words (from the third again,
+// which the loop's end rules then judge), the shorter key first when one is
+// a prefix of the other, then the texts' bytes; equal texts are neither
+// before the other.
+template <typename KeyOfIndex> auto natural_before(KeyOfIndex key_of) {
+    return [key_of](const Keyed& a, const Keyed& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (a.next != b.next) return a.next < b.next;
+        if (a.third != b.third) return a.third < b.third;
+        const KeyOf x = key_of(a.index);
+        const KeyOf y = key_of(b.index);
+        for (std::size_t at = 16;; at += 8) {
+            const std::size_t left_a = x.length > at ? x.length - at : 0;
+            const std::size_t left_b = y.length > at ? y.length - at : 0;
+            const std::uint64_t word_a = word_at(x.key + at, left_a);
+            const std::uint64_t word_b = word_at(y.key + at, left_b);
+            if (word_a != word_b) return word_a < word_b;
+            if (left_a <= 8 || left_b <= 8) {
+                // Equal so far, zeros read past an end included: the shorter
+                // key is the other's start (keys of under sixteen bytes have
+                // no remainder to tell them apart, so whole lengths decide).
+                if (x.length != y.length) return x.length < y.length;
+                return x.text < y.text;
+            }
+        }
+    };
+}
+
+using RunWork = std::function<void(std::size_t items, const std::function<void(std::size_t)>& work)>;
+
+// Runs work over items on the threads `spread` gives when spreading, else in turn here.
+RunWork runner(const SpreadWork& spread, bool spreading) {
+    return [&spread, spreading](std::size_t items, const std::function<void(std::size_t)>& work) {
+        if (spreading) {
+            spread(items, work);
+        } else {
+            for (std::size_t item = 0; item < items; ++item) work(item);
+        }
+    };
+}
+
+// Sorts the records by `before`, unstably, in `groups` pieces run by `run`.
+template <typename Before>
+void sort_keyed(std::unique_ptr<Keyed[]>& keyed, std::size_t count, const Before& before, std::size_t groups,
+                const RunWork& run) {
+    // Many keys go first, in one counting pass, into buckets by their first
+    // bits (two to four keys a bucket, up to the first two bytes), and then
+    // each bucket is sorted: the buckets take a few of the seventeen or so
+    // comparisons a key off a sort of 100,000. The buckets are sorted apart,
+    // in groups of about equal size when the work is spread.
+    const int bucket_bits = std::min(16, static_cast<int>(std::bit_width(count)) - 2);
+    if (bucket_bits < 10) {
+        std::sort(keyed.get(), keyed.get() + count, before);
+        return;
+    }
+    const auto bucket_of = [bucket_bits](const Keyed& k) {
+        return static_cast<std::size_t>(k.head >> (64 - bucket_bits));
+    };
+    std::vector<std::uint32_t> ends(std::size_t{1} << bucket_bits, 0);
+    for (std::size_t d = 0; d < count; ++d) ++ends[bucket_of(keyed[d])];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& end : ends) sum += std::exchange(end, sum);
+    auto moved = unset_array<Keyed>(count);
+    for (std::size_t d = 0; d < count; ++d) moved[ends[bucket_of(keyed[d])]++] = keyed[d];
+    keyed = std::move(moved);
+    // Groups of whole buckets, each ending where its share of the keys is
+    // reached.
+    std::vector<std::size_t> group_ends; // in buckets
+    for (std::size_t bucket = 0; bucket < ends.size(); ++bucket) {
+        if (ends[bucket] >= (group_ends.size() + 1) * count / groups) group_ends.push_back(bucket + 1);
+    }
+    if (group_ends.empty() || group_ends.back() != ends.size()) group_ends.push_back(ends.size());
+    run(group_ends.size(), [&](std::size_t g) {
+        std::uint32_t from = 0;
+        std::size_t bucket = 0;
+        if (g > 0) {
+            bucket = group_ends[g - 1];
+            from = ends[bucket - 1];
+        }
+        for (; bucket < group_ends[g]; ++bucket) {
+            const std::uint32_t end = ends[bucket];
+            if (end - from > 1) std::sort(keyed.get() + from, keyed.get() + end, before);
+            from = end;
+        }
+    });
+}
+
+// The title ranks of `entries` from keys made ahead, or none when one of
+// them has no key. Equal titles (which one folder's names never are) share
+// a rank, as in `natural_ranks`.
+std::optional<std::vector<std::uint32_t>> keyed_title_ranks(const std::vector<const Entry*>& entries,
+                                                            std::span<const std::optional<std::string_view>> titles,
+                                                            const KeyedTitles& made, const SpreadWork& spread) {
+    const std::size_t count = entries.size();
+    std::vector<const NaturalKeys::Record*> records(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto index = static_cast<std::size_t>(entries[i] - made.entries.data());
+        if (index >= made.keys.size() || !made.keys.keyed(index)) return std::nullopt;
+        records[i] = &made.keys.record(index);
+    }
+    auto keyed = unset_array<Keyed>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const NaturalKeys::Record& record = *records[i];
+        keyed[i] = Keyed{record.head, record.next, record.third, static_cast<std::uint32_t>(i)};
+    }
+    const auto before = natural_before([&](std::uint32_t i) {
+        const NaturalKeys::Record& record = *records[i];
+        return KeyOf{made.keys.key_of(record), record.length, *titles[i]};
+    });
+    constexpr std::size_t block_texts = 4096;
+    const bool spreading = spread && count >= 2 * block_texts;
+    sort_keyed(keyed, count, before, spreading ? 4 * ((count + block_texts - 1) / block_texts) : 1,
+               runner(spread, spreading));
+    std::vector<std::uint32_t> ranks(count);
+    std::uint32_t rank = 0;
+    for (std::size_t position = 0; position < count; ++position) {
+        if (position > 0 && before(keyed[position - 1], keyed[position])) ++rank;
+        ranks[keyed[position].index] = rank;
+    }
+    return ranks;
+}
+
 }  // namespace
+
+NaturalKeys::NaturalKeys(std::size_t count, std::size_t block, const std::function<std::size_t(std::size_t b)>& reserve)
+    : count_(count), block_(block), buffers_((count + block - 1) / block), records_(new Record[count]) {
+    // Making a key asks for sixteen bytes more than it takes; 24 bytes of
+    // zeros end each buffer.
+    for (std::size_t b = 0; b < buffers_.size(); ++b) buffers_[b].reserve(reserve(b) + 16 + 24);
+}
+
+void NaturalKeys::make_block(std::size_t b, const std::function<std::string_view(std::size_t index)>& text_of) {
+    std::string& keys = buffers_[b];
+    const std::size_t first = b * block_;
+    const std::size_t last = std::min(count_, first + block_);
+    // Offsets while the keys are made (a text folded by the full rules may
+    // outgrow the room reserved, and the buffer move), then the words.
+    for (std::size_t i = first; i < last; ++i) {
+        Record& record = records_[i];
+        record.block = static_cast<std::uint32_t>(b);
+        record.start = static_cast<std::uint32_t>(keys.size());
+        append_natural_key(text_of(i), keys);
+        record.length = static_cast<std::uint32_t>(keys.size() - record.start);
+    }
+    keys.append(24, '\0');
+    for (std::size_t i = first; i < last; ++i) {
+        Record& record = records_[i];
+        const char* const key = keys.data() + record.start;
+        const std::size_t length = record.length;
+        record.head = word_at(key, length);
+        record.next = word_at(key + 8, length > 8 ? length - 8 : 0);
+        record.third = word_at(key + 16, length > 16 ? length - 16 : 0);
+    }
+}
 
 std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::string_view>> texts,
                                          const SpreadWork& spread) {
@@ -142,148 +333,37 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
 
     // Each distinct text's natural key is made once, into the buffer of its
     // block of consecutive distinct texts: blocks are keyed apart, on several
-    // threads when the caller spreads the work. Each buffer is reserved here,
-    // on the calling thread, for the most its keys take (none is longer than
-    // three times its text, and making one asks for sixteen bytes more) and
-    // the padding below, so that it is allocated where it is freed.
+    // threads when the caller spreads the work.
     const std::size_t count = distinct.size();
     constexpr std::size_t block_texts = 4096;
     const std::size_t blocks = (count + block_texts - 1) / block_texts;
     // Spread only where the keys take long enough to be worth a hand-over.
     const bool spreading = spread && count >= 2 * block_texts;
-    const auto run = [&](std::size_t items, const std::function<void(std::size_t)>& work) {
-        if (spreading) {
-            spread(items, work);
-        } else {
-            for (std::size_t item = 0; item < items; ++item) work(item);
-        }
-    };
-    std::vector<std::string> block_keys(blocks);
-    for (std::size_t b = 0; b < blocks; ++b) {
+    const RunWork run = runner(spread, spreading);
+    NaturalKeys made(count, block_texts, [&](std::size_t b) {
         std::size_t bytes = 0;
         for (std::size_t d = b * block_texts; d < std::min(count, (b + 1) * block_texts); ++d)
             bytes += 3 * distinct[d].size();
-        block_keys[b].reserve(bytes + 16 + 24);
-    }
-    // Where each key is: its first byte and its length.
-    std::vector<const char*> key_of(count);
-    std::vector<std::uint32_t> key_start(count); // in its block's buffer
-    std::vector<std::uint32_t> key_length(count);
-    // The key's eight bytes from `at` on, big-endian, those past its end
-    // (`left` bytes remain) read as zeros. A word of eight bytes can be read
-    // anywhere in a key's first 24 bytes, whatever its length.
-    const auto word_at = [](const char* at, std::size_t left) {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
-        return left >= 8 ? word : word & ~(~std::uint64_t{0} >> (8 * left));
-    };
-
-    // The records the sort moves are small and carry the key's first 24
-    // bytes, which decide most comparisons without reaching the buffer
-    // (eight were too few: names of a folder often share a first word or a
-    // date; sixteen still left the names that share two words to the
-    // buffer, and 32 saved little more for a larger record).
-    struct Keyed {
-        std::uint64_t head;  // the key's first bytes, big-endian, zero-padded
-        std::uint64_t next;  // the eight after them, the same way
-        std::uint64_t third; // and the eight after those
-        std::uint32_t index; // in distinct
-    };
-    std::vector<Keyed> keyed(count);
+        return bytes;
+    });
+    auto keyed = unset_array<Keyed>(count);
     run(blocks, [&](std::size_t b) {
-        std::string& keys = block_keys[b];
-        const std::size_t first = b * block_texts;
-        const std::size_t last = std::min(count, first + block_texts);
-        // Offsets while the keys are made (a text folded by the full rules
-        // may outgrow the room reserved, and the buffer move), then places.
-        for (std::size_t d = first; d < last; ++d) {
-            const std::size_t start = keys.size();
-            append_natural_key(distinct[d], keys);
-            key_start[d] = static_cast<std::uint32_t>(start);
-            key_length[d] = static_cast<std::uint32_t>(keys.size() - start);
-        }
-        keys.append(24, '\0');
-        for (std::size_t d = first; d < last; ++d) {
-            const char* key = keys.data() + key_start[d];
-            key_of[d] = key;
-            const std::size_t length = key_length[d];
-            keyed[d] = Keyed{word_at(key, length), word_at(key + 8, length > 8 ? length - 8 : 0),
-                             word_at(key + 16, length > 16 ? length - 16 : 0), static_cast<std::uint32_t>(d)};
+        made.make_block(b, [&](std::size_t d) { return distinct[d]; });
+        for (std::size_t d = b * block_texts; d < std::min(count, (b + 1) * block_texts); ++d) {
+            const NaturalKeys::Record& record = made.record(d);
+            keyed[d] = Keyed{record.head, record.next, record.third, static_cast<std::uint32_t>(d)};
         }
     });
     // Distinct texts never compare equal (bytes break every tie), so the
-    // order needs no stability. Past the first 24 bytes: the keys' further
-    // words (from the third again, which the loop's end rules then judge),
-    // the shorter key first when one is a prefix of the
-    // other, then the texts' bytes.
-    const auto before = [&](const Keyed& a, const Keyed& b) {
-        if (a.head != b.head) return a.head < b.head;
-        if (a.next != b.next) return a.next < b.next;
-        if (a.third != b.third) return a.third < b.third;
-        const char* const key_a = key_of[a.index];
-        const char* const key_b = key_of[b.index];
-        const std::size_t length_a = key_length[a.index];
-        const std::size_t length_b = key_length[b.index];
-        for (std::size_t at = 16;; at += 8) {
-            const std::size_t left_a = length_a > at ? length_a - at : 0;
-            const std::size_t left_b = length_b > at ? length_b - at : 0;
-            const std::uint64_t word_a = word_at(key_a + at, left_a);
-            const std::uint64_t word_b = word_at(key_b + at, left_b);
-            if (word_a != word_b) return word_a < word_b;
-            if (left_a <= 8 || left_b <= 8) {
-                // Equal so far, zeros read past an end included: the shorter
-                // key is the other's start (keys of under sixteen bytes have
-                // no remainder to tell them apart, so whole lengths decide).
-                if (length_a != length_b) return length_a < length_b;
-                return distinct[a.index] < distinct[b.index];
-            }
-        }
-    };
-    // Many keys go first, in one counting pass, into buckets by their first
-    // bits (two to four keys a bucket, up to the first two bytes), and then
-    // each bucket is sorted: the buckets take a few of the seventeen or so
-    // comparisons a key off a sort of 100,000. The buckets are sorted apart,
-    // in groups of about equal size when the work is spread.
-    const int bucket_bits = std::min(16, static_cast<int>(std::bit_width(keyed.size())) - 2);
-    if (bucket_bits < 10) {
-        std::sort(keyed.begin(), keyed.end(), before);
-    } else {
-        const auto bucket_of = [bucket_bits](const Keyed& k) {
-            return static_cast<std::size_t>(k.head >> (64 - bucket_bits));
-        };
-        std::vector<std::uint32_t> ends(std::size_t{1} << bucket_bits, 0);
-        for (const Keyed& k : keyed) ++ends[bucket_of(k)];
-        std::uint32_t sum = 0;
-        for (std::uint32_t& end : ends) sum += std::exchange(end, sum);
-        std::vector<Keyed> moved(keyed.size());
-        for (const Keyed& k : keyed) moved[ends[bucket_of(k)]++] = k;
-        keyed.swap(moved);
-        // Groups of whole buckets, each ending where its share of the keys is
-        // reached; one group when the work is not spread.
-        const std::size_t groups = spreading ? 4 * blocks : 1;
-        std::vector<std::size_t> group_ends; // in buckets
-        for (std::size_t bucket = 0; bucket < ends.size(); ++bucket) {
-            if (ends[bucket] >= (group_ends.size() + 1) * keyed.size() / groups) group_ends.push_back(bucket + 1);
-        }
-        if (group_ends.empty() || group_ends.back() != ends.size()) group_ends.push_back(ends.size());
-        run(group_ends.size(), [&](std::size_t g) {
-            std::uint32_t from = 0;
-            std::size_t bucket = 0;
-            if (g > 0) {
-                bucket = group_ends[g - 1];
-                from = ends[bucket - 1];
-            }
-            for (; bucket < group_ends[g]; ++bucket) {
-                const std::uint32_t end = ends[bucket];
-                if (end - from > 1) std::sort(keyed.begin() + from, keyed.begin() + end, before);
-                from = end;
-            }
-        });
-    }
+    // order needs no stability.
+    const auto before = natural_before([&](std::uint32_t d) {
+        const NaturalKeys::Record& record = made.record(d);
+        return KeyOf{made.key_of(record), record.length, distinct[d]};
+    });
+    sort_keyed(keyed, count, before, spreading ? 4 * blocks : 1, run);
     // The positions in the order.
-    std::vector<std::uint32_t> rank_of_distinct(count);
-    for (std::uint32_t position = 0; position < keyed.size(); ++position) {
+    const auto rank_of_distinct = unset_array<std::uint32_t>(count);
+    for (std::uint32_t position = 0; position < count; ++position) {
         rank_of_distinct[keyed[position].index] = position;
     }
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -293,7 +373,7 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
 }
 
 void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool ascending, const TagsByPathKey& tags,
-                     const SpreadWork& spread) {
+                     const SpreadWork& spread, const KeyedTitles* made_titles) {
     const std::size_t n = entries.size();
     if (n < 2) return;
 
@@ -303,7 +383,9 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
         titles[i] = entries[i]->title();
         keys[i].folder = !entries[i]->is_file;
     }
-    const std::vector<std::uint32_t> title_ranks = natural_ranks(titles, spread);
+    std::optional<std::vector<std::uint32_t>> keyed_ranks;
+    if (made_titles != nullptr) keyed_ranks = keyed_title_ranks(entries, titles, *made_titles, spread);
+    const std::vector<std::uint32_t> title_ranks = keyed_ranks ? std::move(*keyed_ranks) : natural_ranks(titles, spread);
     for (std::size_t i = 0; i < n; ++i) keys[i].title_rank = title_ranks[i];
 
     if (is_text_column(column)) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,55 @@ using TagsByPathKey = std::unordered_map<std::string, std::vector<std::string>>;
 // items touch different data. Empty: the caller's own thread runs them in turn.
 using SpreadWork = std::function<void(std::size_t count, const std::function<void(std::size_t item)>& work)>;
 
+// The natural keys of a list of texts, made a block of texts at a time, each
+// block on one thread. `natural_ranks` keys its distinct texts so; a
+// listing's titles are keyed so while the listing is read, on the threads
+// that read it, and its first sort then folds none of them (they serve the
+// entries they were made for, in that order, unchanged; an entry left
+// unkeyed sends its sort the usual way).
+class NaturalKeys {
+public:
+    // For `count` texts in blocks of `block`; `reserve(b)` bytes are kept for
+    // block b's keys (none is longer than three times its text), reserved
+    // here, on the calling thread, so that they are allocated in the heap
+    // that frees them.
+    NaturalKeys(std::size_t count, std::size_t block, const std::function<std::size_t(std::size_t b)>& reserve);
+    // On one thread a block: keys block b's texts, text_of giving each.
+    void make_block(std::size_t b, const std::function<std::string_view(std::size_t index)>& text_of);
+    // Once every block is keyed: the text is not the one to sort by.
+    void forget(std::size_t index) { records_[index].length = unkeyed; }
+    std::size_t size() const { return count_; }
+    bool keyed(std::size_t index) const { return records_[index].length != unkeyed; }
+
+    // One entry's key: its first 24 bytes as three big-endian words (zeros
+    // past its end), its length and where its bytes are.
+    struct Record {
+        std::uint64_t head;
+        std::uint64_t next;
+        std::uint64_t third;
+        std::uint32_t block;
+        std::uint32_t start;
+        std::uint32_t length;
+    };
+    const Record& record(std::size_t index) const { return records_[index]; }
+    // Followed by at least 24 readable bytes.
+    const char* key_of(const Record& record) const { return buffers_[record.block].data() + record.start; }
+
+private:
+    static constexpr std::uint32_t unkeyed = 0xFFFFFFFF;
+    std::size_t count_;
+    std::size_t block_;
+    std::vector<std::string> buffers_;
+    std::unique_ptr<Record[]> records_; // each written by its block
+
+};
+
+// A level of a listing with the keys made for its titles.
+struct KeyedTitles {
+    const NaturalKeys& keys;
+    std::span<const Entry> entries; // the entries the keys were made for
+};
+
 // Sorts in place and stably; `ascending` false reverses the column's values
 // but never the folders-first rule, the place of missing values or the title
 // tie-break.
@@ -32,8 +82,10 @@ void sort_entries(std::vector<Entry>& entries, ColumnKind column, bool ascending
 
 // The same order over pointers to entries, so that no entry is moved. The
 // texts' natural keys are made and sorted on the threads `spread` gives.
+// With `titles`, the entries' title keys made ahead serve when every entry
+// sorted has one (each entry is one of `titles->entries`).
 void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool ascending, const TagsByPathKey& tags,
-                     const SpreadWork& spread = {});
+                     const SpreadWork& spread = {}, const KeyedTitles* titles = nullptr);
 
 // The position of each text among the distinct texts in natural order (equal
 // texts share a rank; an absent text gets 0). Each distinct text is folded once.

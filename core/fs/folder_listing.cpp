@@ -55,11 +55,22 @@ std::string listing_error_text(UiLanguage language, const FsError& error) {
 std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage language, const LocalFileSystem& fs,
                                                                    std::string_view folder,
                                                                    const KindLabelFn& kind_label) {
+    auto listing = list_folder_listing(language, fs, folder, kind_label);
+    if (!listing) return std::unexpected(std::move(listing.error()));
+    return std::move(listing->entries);
+}
+
+std::expected<FolderListing, std::string> list_folder_listing(UiLanguage language, const LocalFileSystem& fs,
+                                                              std::string_view folder,
+                                                              const KindLabelFn& kind_label) {
     std::vector<Entry> entries;
+    std::shared_ptr<NaturalKeys> title_keys;
     // Entries whose kind the names alone do not tell (links, and entries the
     // folder's listing leaves untyped) take it and their label with the details.
     std::vector<std::size_t> kind_later;
     std::vector<std::size_t> vanished;
+    // Entries whose title is not their name.
+    std::vector<std::size_t> repaired;
     // Each entry's path is the folder's prefix and the name.
     const std::string prefix = join_path(folder, "");
     const bool named_by_path = prefix.size() > 1 && prefix.front() == '/' && prefix.back() == '/';
@@ -78,7 +89,10 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
             entry.hidden = name.starts_with('.');
             // The entry is named by its bytes, which every operation uses; a
             // name that is not UTF-8 is shown with U+FFFD where a byte does not read.
-            if (!base::is_valid_utf8(name)) entry.set_display_name(base::utf8_lossy(name));
+            if (!base::is_valid_utf8(name)) {
+                entry.set_display_name(base::utf8_lossy(name));
+                repaired.push_back(entries.size() - 1);
+            }
             // A name is kept apart only when it is not the path's last part,
             // which it is after a "/" unless it holds one itself.
             if (!named_by_path || name.empty() || name.find('/') != std::string_view::npos)
@@ -91,8 +105,27 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
             entry.kind_label = label(name, entry.is_file);
         }
     };
+    // The titles' natural keys, a block at a time on the threads that read
+    // the metadata: an entry's title is its name, but for a name that is not
+    // UTF-8, whose title is its repaired text (`repaired`): its key is
+    // forgotten once the names are read.
+    std::size_t key_block = 0;
+    visit.blocks = [&](std::span<const ListingName> names, std::size_t block) {
+        key_block = block;
+        title_keys = std::make_shared<NaturalKeys>(names.size(), block, [&](std::size_t b) {
+            // No key is longer than three times its text.
+            std::size_t bytes = 0;
+            for (std::size_t i = b * block; i < std::min(names.size(), (b + 1) * block); ++i)
+                bytes += 3 * names[i].name.size();
+            return bytes;
+        });
+    };
+    visit.block = [&](std::size_t b, std::span<const ListingName> names) {
+        const std::size_t first = b * key_block;
+        title_keys->make_block(b, [&](std::size_t index) { return names[index - first].name; });
+    };
     std::size_t next_later = 0;
-    visit.details = [&](std::size_t index, const FsEntry* details) {
+    visit.details = [&](std::size_t index, const ListingDetails* details) {
         const bool later = next_later < kind_later.size() && kind_later[next_later] == index;
         if (later) ++next_later;
         if (details == nullptr) {
@@ -101,7 +134,7 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
         }
         Entry& entry = entries[index];
         bool is_file = true;
-        std::optional<std::uint64_t> size;
+        OptionalSize size;
         switch (details->kind) {
         case FsItemKind::Folder: is_file = false; break;
         case FsItemKind::Link: {
@@ -126,6 +159,10 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
     };
     if (auto listed = fs.read_dir_listing(folder, visit); !listed)
         return std::unexpected(listing_error_text(language, listed.error()));
+    // A file system whose listing keys nothing gives no keys.
+    for (const std::size_t index : repaired) {
+        if (title_keys) title_keys->forget(index);
+    }
     if (!vanished.empty()) {
         std::size_t kept = 0;
         std::size_t next_gone = 0;
@@ -138,8 +175,9 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
             ++kept;
         }
         entries.resize(kept);
+        title_keys.reset();
     }
-    return entries;
+    return FolderListing{.entries = std::move(entries), .title_keys = std::move(title_keys)};
 }
 
 std::expected<std::vector<SidebarItem>, std::string>

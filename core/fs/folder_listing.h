@@ -4,11 +4,13 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/entry/entry.h"
+#include "core/entry/listing_sort.h"
 #include "core/explorer/standard_places.h"
 #include "core/fs/local_file_system.h"
 #include "core/text/ui_language.h"
@@ -27,6 +29,17 @@ std::string listing_error_text(UiLanguage language, const FsError& error);
 std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage language, const LocalFileSystem& fs,
                                                                    std::string_view folder,
                                                                    const KindLabelFn& kind_label = {});
+
+// The same with the natural keys of the entries' titles, made while the
+// metadata is read, for the listing's first sort (none when an entry
+// vanished meanwhile).
+struct FolderListing {
+    std::vector<Entry> entries;
+    std::shared_ptr<const NaturalKeys> title_keys;
+};
+std::expected<FolderListing, std::string> list_folder_listing(UiLanguage language, const LocalFileSystem& fs,
+                                                              std::string_view folder,
+                                                              const KindLabelFn& kind_label = {});
 
 // The folders of a folder for the sidebar tree, ordered by folded name; the
 // error text is Korean.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -144,7 +145,7 @@ std::optional<FsItemKind> kind_of_dirent_type(unsigned char type) {
 constexpr unsigned listing_mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_ATIME;
 
 // Fills all but the name: nothing here allocates.
-void fill_details(FsEntry& entry, FsItemKind kind, const struct statx& st) {
+template <typename Details> void fill_details(Details& entry, FsItemKind kind, const struct statx& st) {
     if (kind == FsItemKind::File) entry.size = st.stx_size;
     entry.modified = epoch_seconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
     if ((st.stx_mask & STATX_BTIME) != 0) entry.created = epoch_seconds(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
@@ -229,7 +230,7 @@ FsResult<std::vector<Record>> read_dir_records(std::string_view folder, const st
 } // namespace
 
 FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out) {
-    return read_dir_records<FsEntry>(folder, left_out, listing_mask, fill_details);
+    return read_dir_records<FsEntry>(folder, left_out, listing_mask, fill_details<FsEntry>);
 }
 
 namespace {
@@ -241,13 +242,13 @@ namespace {
 class BlockRecords {
 public:
     BlockRecords(std::size_t count, std::size_t block)
-        : count_(count), block_(block), data_(std::allocator<FsEntry>{}.allocate(count)),
+        : count_(count), block_(block), data_(std::allocator<ListingDetails>{}.allocate(count)),
           made_((count + block - 1) / block, 0) {}
     ~BlockRecords() {
         for (std::size_t b = 0; b < made_.size(); ++b) {
             if (made_[b]) std::destroy(data_ + b * block_, data_ + std::min(count_, (b + 1) * block_));
         }
-        std::allocator<FsEntry>{}.deallocate(data_, count_);
+        std::allocator<ListingDetails>{}.deallocate(data_, count_);
     }
     BlockRecords(const BlockRecords&) = delete;
     BlockRecords& operator=(const BlockRecords&) = delete;
@@ -256,12 +257,12 @@ public:
         std::uninitialized_default_construct(data_ + b * block_, data_ + std::min(count_, (b + 1) * block_));
         made_[b] = 1;
     }
-    FsEntry& operator[](std::size_t i) { return data_[i]; }
+    ListingDetails& operator[](std::size_t i) { return data_[i]; }
 
 private:
     std::size_t count_;
     std::size_t block_;
-    FsEntry* data_;
+    ListingDetails* data_;
     std::vector<unsigned char> made_;
 };
 
@@ -272,24 +273,39 @@ FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& vis
     if (!dir) return std::unexpected(dir.error());
     // The names into one buffer first, as for the records above; what needs
     // only the names (the caller's entries) is then made while the metadata
-    // is read, rather than after the last status read.
+    // is read, rather than after the last status read. Each name is kept as
+    // its kernel type byte, its bytes and a NUL (a name holds no NUL), so
+    // that one buffer, sized from the folder's own size, holds all of them:
+    // no array grows by doubling and copying while the folder is read, and
+    // the names' table is made once, at its final size. Room reserved but
+    // not reached is never touched, so a guess too large costs nothing.
     std::string names;
-    std::vector<std::size_t> starts;
-    std::vector<ListingName> listed;
+    {
+        struct stat folder_status{};
+        if (::fstat(dir->get(), &folder_status) == 0 && folder_status.st_size > 0) {
+            constexpr std::size_t most = std::size_t{64} << 20;
+            names.reserve(std::min(most, 2 * static_cast<std::size_t>(folder_status.st_size)));
+        }
+    }
+    std::size_t count = 0;
     auto read = for_each_dirent_of(*dir, [&](int, RawName entry) -> FsResult<void> {
-        const std::string_view name(entry.name);
-        starts.push_back(names.size());
-        listed.push_back(ListingName{.name = {}, .kind = kind_of_dirent_type(entry.type)});
-        names.append(name).push_back('\0');
+        names.push_back(static_cast<char>(entry.type));
+        names.append(entry.name).push_back('\0');
+        ++count;
         return {};
     });
     if (!read) return std::unexpected(read.error());
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : names.size() - 1;
-        listed[i].name = std::string_view(names.data() + starts[i], end - starts[i]);
+    std::vector<ListingName> listed(count);
+    for (std::size_t i = 0, at = 0; i < count; ++i) {
+        const auto type = static_cast<unsigned char>(names[at]);
+        const char* const name = names.data() + at + 1;
+        const std::size_t length = std::strlen(name);
+        listed[i] = ListingName{.name = std::string_view(name, length), .kind = kind_of_dirent_type(type)};
+        at += length + 2;
     }
 
     constexpr std::size_t chunk = 2048;
+    if (visit.blocks) visit.blocks(listed, chunk);
     BlockRecords records(listed.size(), chunk);
     std::vector<unsigned char> vanished(listed.size(), 0);
     const std::size_t chunks = (listed.size() + chunk - 1) / chunk;
@@ -316,6 +332,10 @@ FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& vis
                 }
                 fill_details(records[i], listed[i].kind.value_or(kind_from_mode(st.stx_mode)), st);
             }
+            if (visit.block) {
+                const std::size_t first = c * chunk;
+                visit.block(c, std::span(listed).subspan(first, std::min(chunk, listed.size() - first)));
+            }
             return true;
         });
     if (!details) return std::unexpected(details.error());
@@ -329,8 +349,21 @@ void visit_listing_records(const std::vector<FsEntry>& records, const ListingVis
     std::vector<ListingName> listed;
     listed.reserve(records.size());
     for (const FsEntry& record : records) listed.push_back(ListingName{.name = record.name, .kind = record.kind});
+    constexpr std::size_t chunk = 2048;
+    if (visit.blocks) visit.blocks(listed, chunk);
     visit.names(listed);
-    for (std::size_t i = 0; i < records.size(); ++i) visit.details(i, &records[i]);
+    for (std::size_t first = 0; visit.block && first < listed.size(); first += chunk)
+        visit.block(first / chunk, std::span(listed).subspan(first, std::min(chunk, listed.size() - first)));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const FsEntry& record = records[i];
+        const ListingDetails details{.size = record.size,
+                                     .modified = record.modified,
+                                     .created = record.created,
+                                     .last_used = record.last_used,
+                                     .kind = record.kind,
+                                     .hidden = record.hidden};
+        visit.details(i, &details);
+    }
 }
 
 FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder) {

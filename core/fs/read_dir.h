@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "core/entry/optional_size.h"
+#include "core/entry/optional_time.h"
 #include "core/fs/fs_error.h"
 #include "core/fs/item_kind.h"
 
@@ -24,16 +26,32 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
 // `names` is given every entry's name (valid until the read returns) and the
 // kind the folder's listing gives it, in the kernel's order, while other
 // threads read the entries' metadata; `details` is then given each entry's
-// record in the same order, without its name (its kind from the status read
-// where the listing gave none), or none for an entry that vanished meanwhile.
+// details in the same order (its kind from the status read where the listing
+// gave none), or none for an entry that vanished meanwhile.
 // On failure the names given count for nothing.
 struct ListingName {
     std::string_view name;
     std::optional<FsItemKind> kind;
 };
+// What a status read gives a listing, in 40 bytes: a large folder's block of
+// them is written by the reading threads and read once more by the caller.
+struct ListingDetails {
+    OptionalSize size; // regular files only
+    OptionalTime modified;
+    OptionalTime created;
+    OptionalTime last_used;
+    FsItemKind kind = FsItemKind::Other;
+    bool hidden = false;
+};
 struct ListingVisit {
     std::function<void(std::span<const ListingName> names)> names;
-    std::function<void(std::size_t index, const FsEntry* details)> details;
+    std::function<void(std::size_t index, const ListingDetails* details)> details;
+    // Optional, both or neither: `blocks` is given every name on the calling
+    // thread before the metadata is read, with the size of the blocks it is
+    // read in; `block` is then given each block's number and names on the
+    // thread that reads that block's metadata, beside the other blocks.
+    std::function<void(std::span<const ListingName> names, std::size_t block)> blocks;
+    std::function<void(std::size_t b, std::span<const ListingName> names)> block;
 };
 FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& visit);
 // The same over records read already, as any other listing gives them.

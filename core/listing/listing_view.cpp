@@ -183,13 +183,13 @@ const std::vector<Entry>& View::no_entries() {
     return none;
 }
 
-void View::replace_entries(std::vector<Entry> new_entries) {
+void View::replace_entries(std::vector<Entry> new_entries, std::shared_ptr<const NaturalKeys> title_keys) {
     selection.clear();
     anchor.reset();
     cursor.reset();
     filter.clear();
     children.clear();
-    load_entries(std::move(new_entries));
+    load_entries(std::move(new_entries), std::move(title_keys));
     after_large_listing();
 }
 
@@ -199,8 +199,9 @@ void View::update_entries(std::vector<Entry> new_entries) {
     after_large_listing();
 }
 
-void View::load_entries(std::vector<Entry> new_entries) {
+void View::load_entries(std::vector<Entry> new_entries, std::shared_ptr<const NaturalKeys> title_keys) {
     entries_ = std::make_shared<const std::vector<Entry>>(std::move(new_entries));
+    if (title_keys && title_keys->size() == entries_->size()) title_keys_ = std::move(title_keys);
     rebuild_rows();
 }
 
@@ -412,7 +413,10 @@ std::vector<const Entry*> View::filter_and_sort(const std::vector<Entry>& level)
     if (recent_order) {
         sort_by_last_use(visible);
     } else {
-        sort_entry_refs(visible, sort_key, ascending, sort_context, listing_spread());
+        // The keys made as the entries were read serve their level.
+        std::optional<KeyedTitles> titles;
+        if (title_keys_ && entries_ && level.data() == entries_->data()) titles.emplace(*title_keys_, level);
+        sort_entry_refs(visible, sort_key, ascending, sort_context, listing_spread(), titles ? &*titles : nullptr);
     }
     return visible;
 }
@@ -451,6 +455,9 @@ void View::rebuild_rows() {
             windows_paths = windows_paths || is_drive_or_unc(loaded[i].path);
         }
     }
+    // A later sort of these entries keys their titles itself: the keys take
+    // as much memory again as the rows, for as long as the listing is shown.
+    title_keys_.reset();
     if (grouping == ViewGrouping::None || !children.empty()) {
         append_tree_rows(visible, 0, made);
     } else {

@@ -136,7 +136,9 @@ struct View {
     std::optional<std::string> cursor; // the row the keyboard acts on
 
     // A new place: selection, cursor, anchor, filter and children cleared.
-    void replace_entries(std::vector<Entry> new_entries);
+    // `title_keys`, made for these entries as they were read, serve the
+    // first sort of their rows and are then let go.
+    void replace_entries(std::vector<Entry> new_entries, std::shared_ptr<const NaturalKeys> title_keys = nullptr);
     // The same place reloaded: selection, cursor, anchor and filter kept
     // where their rows still exist; children cleared.
     void update_entries(std::vector<Entry> new_entries);
@@ -152,7 +154,7 @@ struct View {
     struct CarriedSelection;
     bool take_rows_of(View& built, bool keep_selection, CarriedSelection* carried = nullptr);
     // The entries of a view made apart, its rows built with its settings.
-    void load_entries(std::vector<Entry> new_entries);
+    void load_entries(std::vector<Entry> new_entries, std::shared_ptr<const NaturalKeys> title_keys = nullptr);
     void set_filter(std::string_view text);
     // Keeps the children of a folder row; false (dropped) for an unknown
     // path, a file row, or while a filter text is set.
@@ -291,6 +293,8 @@ struct View {
 
     // Shared with the images of a reload on its way (none: no entries).
     std::shared_ptr<const std::vector<Entry>> entries_;
+    // Made for `entries_` as they were read, until their rows are first made.
+    std::shared_ptr<const NaturalKeys> title_keys_;
     RowKeys row_keys_; // keys of the entry rows in order
     // Where each entry row sits in `rows`, ascending; empty while the rows
     // hold no group header, each entry row then sitting at its position.

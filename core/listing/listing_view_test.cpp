@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fs/folder_listing.h"
+#include "core/fs/local_file_system.h"
 #include "core/path/path.h"
+#include "test_support/temp_folder.h"
+#include "testing/real_core_os.h"
 
 namespace vorna::core {
 namespace {
@@ -684,6 +688,68 @@ TEST(ListingView, RecentOrderIsNewestFirstWithUndatedLast) {
     view.recent_order = true;
     view.replace_entries({b, a, d, c});
     EXPECT_EQ(names(view), (std::vector<std::string>{"c", "a", "b", "d"}));
+}
+
+// The rows of a folder sorted with its titles keyed as it was read are the
+// rows sorted without those keys, in every order and with hidden entries left
+// out; a name that is not UTF-8 (its title is repaired text) is left unkeyed.
+TEST(ListingView, RowsSortedByTitlesKeyedAsTheFolderWasReadAreTheRowsSortedWithout) {
+    vorna::testing::TempFolder temp;
+    // Beyond 8,192 names: several read blocks, and a sort spread over threads.
+    const std::vector<std::string> starts = {"Report", "report", "2024-01-02 ", "IMG_", "\xea\xb0\x80\xeb\x82\x98 ",
+                                             "\xce\xa3", "e\xcc\x81", "\xef\xbc\x91\xef\xbc\x92", "00", ".",
+                                             "a long shared start of a name "};
+    const std::vector<std::string> ends = {"", ".txt", " (copy)", "b", ".tar.gz", "007"};
+    for (std::size_t i = 0; i < 9000; ++i) {
+        const std::string name = starts[i % starts.size()] + std::to_string(i * 7919 % 4001) + ends[i / 7 % ends.size()];
+        if (i % 97 == 0) {
+            temp.make_folder("big/" + name);
+        } else {
+            temp.write_file("big/" + name, std::string(i % 4, 'x'));
+        }
+    }
+    temp.write_file("small/b", "");
+    temp.write_file("small/a10", "xx");
+    temp.write_file("small/a9\xff", "x");
+    temp.write_file("small/A9\xef\xbf\xbd", "x");
+    vorna::testing::RealCoreOs os;
+    const DiskFileSystem disk(os);
+    struct Shape {
+        ColumnKind column;
+        bool ascending;
+        bool show_hidden;
+    };
+    const Shape shapes[] = {{ColumnKind::name, true, true},
+                            {ColumnKind::name, false, false},
+                            {ColumnKind::size, true, true},
+                            {ColumnKind::kind, false, true},
+                            {ColumnKind::modified, true, false}};
+    const auto paths = [](const View& view) {
+        std::vector<std::string> out;
+        for (const EntryRow* row : view.entry_rows())
+            out.push_back(row->entry()->path);
+        return out;
+    };
+    for (const char* folder : {"big", "small"}) {
+        for (const Shape& shape : shapes) {
+            auto listing = list_folder_listing(UiLanguage::English, disk, (temp.path() / folder).string());
+            ASSERT_TRUE(listing && listing->title_keys) << folder;
+            for (std::size_t i = 0; i < listing->entries.size(); ++i) {
+                EXPECT_EQ(listing->title_keys->keyed(i), !listing->entries[i].display_name())
+                    << listing->entries[i].path;
+            }
+            View keyed;
+            View plain;
+            for (View* view : {&keyed, &plain}) {
+                view->sort_key = shape.column;
+                view->ascending = shape.ascending;
+                view->show_hidden = shape.show_hidden;
+            }
+            plain.replace_entries(listing->entries);
+            keyed.replace_entries(std::move(listing->entries), std::move(listing->title_keys));
+            EXPECT_EQ(paths(keyed), paths(plain)) << folder << " " << static_cast<int>(shape.column);
+        }
+    }
 }
 
 } // namespace

@@ -21,10 +21,10 @@ namespace {
 
 LocationResult list_folder(UiLanguage language, const LocalFileSystem& fs, const OsSources& sources,
                            const std::string& folder) {
-    auto entries = list_folder_entries(language, fs, folder);
-    if (!entries) return std::unexpected(LocationFailure{std::move(entries.error())});
-    TagsByPathKey tags = tags_of_entries(*entries, sources);
-    return LocationEntries{std::move(*entries), std::move(tags)};
+    auto listing = list_folder_listing(language, fs, folder);
+    if (!listing) return std::unexpected(LocationFailure{std::move(listing.error())});
+    TagsByPathKey tags = tags_of_entries(listing->entries, sources);
+    return LocationEntries{std::move(listing->entries), std::move(tags), std::move(listing->title_keys)};
 }
 
 LocationResult list_recent(const LocalFileSystem& fs, const OsSources& sources) {

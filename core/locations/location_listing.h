@@ -40,6 +40,8 @@ struct OsSources {
 struct LocationEntries {
     std::vector<Entry> entries; // in display order
     TagsByPathKey tags;
+    // A folder's titles keyed as it was read, for the first sort of its rows.
+    std::shared_ptr<const NaturalKeys> title_keys;
 };
 
 // A failure with the sentence the tab shows; without one, the location is

@@ -14,12 +14,13 @@ void ListingShape::apply_to(View& view) const {
 }
 
 std::shared_ptr<BuiltListing> build_listing(ListingShape shape, std::vector<Entry> entries, TagsByPathKey tags,
-                                            const View::SelectionImage* image) {
+                                            const View::SelectionImage* image,
+                                            std::shared_ptr<const NaturalKeys> title_keys) {
     auto built = std::make_shared<BuiltListing>();
     shape.apply_to(built->view);
     built->shape = std::move(shape);
     built->view.sort_context = std::move(tags);
-    built->view.load_entries(std::move(entries));
+    built->view.load_entries(std::move(entries), std::move(title_keys));
     if (image != nullptr) built->carried = built->view.carry_selection(*image);
     return built;
 }

@@ -47,8 +47,10 @@ struct BuiltListing {
 
 // The rows of `entries` in `shape`, sorted by tags with `tags`; with the
 // `image` of the selection of the view they will replace (`Screen::
-// listing_selection_image`), what of that selection remains on them.
+// listing_selection_image`), what of that selection remains on them;
+// `title_keys`, the entries' titles keyed as they were read, serve the sort.
 std::shared_ptr<BuiltListing> build_listing(ListingShape shape, std::vector<Entry> entries, TagsByPathKey tags,
-                                            const View::SelectionImage* image = nullptr);
+                                            const View::SelectionImage* image = nullptr,
+                                            std::shared_ptr<const NaturalKeys> title_keys = nullptr);
 
 } // namespace vorna::core

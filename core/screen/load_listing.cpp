@@ -32,8 +32,11 @@ std::optional<ScreenCommand> run_os_listing_effect(UiLanguage language, const Lo
     if (load == nullptr) return run_load_listing(language, fs, effect);
     LocationResult listed = list_os_location(language, fs, sources, load->location);
     if (listed) {
-        return ScreenCommand{ScreenCommand::ListingLoaded{std::move(listed->entries), std::move(listed->tags),
-                                                          load->tab_id, load->token}};
+        return ScreenCommand{ScreenCommand::ListingLoaded{.entries = std::move(listed->entries),
+                                                          .tags = std::move(listed->tags),
+                                                          .tab_id = load->tab_id,
+                                                          .token = load->token,
+                                                          .title_keys = std::move(listed->title_keys)}};
     }
     std::string message = listed.error().message ? std::move(*listed.error().message)
                                                  : location_not_supported_text(language);

@@ -77,6 +77,8 @@ struct ScreenCommand {
         // The rows made ahead off the window thread; `entries` is then empty
         // and the entries are in its view (listing_landing.h).
         std::shared_ptr<BuiltListing> built;
+        // The entries' titles keyed as the folder was read, for their first sort.
+        std::shared_ptr<const NaturalKeys> title_keys;
     };
     struct ListingFailed {
         std::string message;

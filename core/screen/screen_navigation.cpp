@@ -101,7 +101,10 @@ ScreenEffects Screen::handle(ScreenCommand::ListingLoaded command) {
     const ListingShape shape = *listing_shape(command.tab_id);
     tab_view.recent_order = shape.recent_order;
     std::shared_ptr<BuiltListing> built = std::move(command.built);
-    if (!built) built = build_listing(shape, std::move(command.entries), std::move(command.tags));
+    if (!built) {
+        built = build_listing(shape, std::move(command.entries), std::move(command.tags), nullptr,
+                              std::move(command.title_keys));
+    }
     if (!built->taken) { // else a copy of a command taken before: its rows are shown
         if (built->shape != shape) {
             // The tab's settings changed while the rows were made: made

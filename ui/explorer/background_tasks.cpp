@@ -217,8 +217,8 @@ void start_listing_task(ExplorerView& view, core::ScreenEffect effect, ExplorerV
                   if (loaded != nullptr && shape) {
                       arrival->tags_base = tags_base;
                       arrival->tags = merged_listing_tags(tags_base, *loaded);
-                      loaded->built =
-                          core::build_listing(*shape, std::move(loaded->entries), loaded->tags, selection.get());
+                      loaded->built = core::build_listing(*shape, std::move(loaded->entries), loaded->tags,
+                                                          selection.get(), std::move(loaded->title_keys));
                       loaded->entries.clear();
                   }
                   // The image holds the rows it was noted from: let go here,

@@ -328,6 +328,27 @@ TEST_F(ListingOnX11, SortingAFolderOfManyRowsShowsFramesWhileTheRowsAreOrdered) 
     EXPECT_TRUE(header_before_rows) << "no frame was drawn while the rows were ordered";
 }
 
+// A large folder read from the disk opens with its rows in the natural order
+// of their names, folders first: "photo 2" before "photo 10".
+TEST_F(ListingOnX11, AFolderOfThousandsOfRowsOpensInTheNaturalOrderOfItsNames) {
+    const std::filesystem::path many = temp / "photos";
+    std::filesystem::create_directories(many / "album");
+    constexpr int count = 3'000;
+    // Made out of order, so that the folder's own order is not the rows'.
+    for (int i = 0; i < count; ++i) std::ofstream(many / fmt::format("photo {}.jpg", (i * 1'777) % count + 1));
+    RunningChild program = launch({many.string()});
+    ASSERT_TRUE(start_program(program)) << output();
+    const auto row = [&](int position) -> std::string {
+        const std::optional<DumpNode> shown_row = shown("row:" + std::to_string(position));
+        return shown_row ? shown_row->label : "";
+    };
+    ASSERT_TRUE(eventually([&] { return row(0) == "album"; })) << output();
+    EXPECT_EQ(row(1), "photo 1.jpg");
+    EXPECT_EQ(row(2), "photo 2.jpg");
+    EXPECT_EQ(row(3), "photo 3.jpg");
+    screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), "thousands-of-rows.png");
+}
+
 TEST_F(ListingOnX11, ATableWiderThanThePaneIsCutOffWhereTheInfoPanelBegins) {
     for (int i = 0; i < 20; ++i)
         std::ofstream(start / fmt::format("file{:02}.txt", i)) << "x";
