@@ -52,17 +52,13 @@ std::string listing_error_text(UiLanguage language, const FsError& error) {
     return text;
 }
 
-std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage language, const LocalFileSystem& fs,
-                                                                   std::string_view folder,
-                                                                   const KindLabelFn& kind_label) {
-    auto listing = list_folder_listing(language, fs, folder, kind_label);
-    if (!listing) return std::unexpected(std::move(listing.error()));
-    return std::move(listing->entries);
-}
+namespace {
 
-std::expected<FolderListing, std::string> list_folder_listing(UiLanguage language, const LocalFileSystem& fs,
+// With `keyed`, the titles' natural keys are made beside the metadata reads for
+// the first sort; callers that do not sort the listing make none.
+std::expected<FolderListing, std::string> read_folder_listing(UiLanguage language, const LocalFileSystem& fs,
                                                               std::string_view folder,
-                                                              const KindLabelFn& kind_label) {
+                                                              const KindLabelFn& kind_label, bool keyed) {
     std::vector<Entry> entries;
     std::shared_ptr<NaturalKeys> title_keys;
     // Entries whose kind the names alone do not tell (links, and entries the
@@ -110,7 +106,7 @@ std::expected<FolderListing, std::string> list_folder_listing(UiLanguage languag
     // UTF-8, whose title is its repaired text (`repaired`): its key is
     // forgotten once the names are read.
     std::size_t key_block = 0;
-    visit.blocks = [&](std::span<const ListingName> names, std::size_t block) {
+    if (keyed) visit.blocks = [&](std::span<const ListingName> names, std::size_t block) {
         key_block = block;
         title_keys = std::make_shared<NaturalKeys>(names.size(), block, [&](std::size_t b) {
             // No key is longer than three times its text.
@@ -120,7 +116,7 @@ std::expected<FolderListing, std::string> list_folder_listing(UiLanguage languag
             return bytes;
         });
     };
-    visit.block = [&](std::size_t b, std::span<const ListingName> names) {
+    if (keyed) visit.block = [&](std::size_t b, std::span<const ListingName> names) {
         const std::size_t first = b * key_block;
         title_keys->make_block(b, [&](std::size_t index) { return names[index - first].name; });
     };
@@ -178,6 +174,22 @@ std::expected<FolderListing, std::string> list_folder_listing(UiLanguage languag
         title_keys.reset();
     }
     return FolderListing{.entries = std::move(entries), .title_keys = std::move(title_keys)};
+}
+
+} // namespace
+
+std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage language, const LocalFileSystem& fs,
+                                                                   std::string_view folder,
+                                                                   const KindLabelFn& kind_label) {
+    auto listing = read_folder_listing(language, fs, folder, kind_label, false);
+    if (!listing) return std::unexpected(std::move(listing.error()));
+    return std::move(listing->entries);
+}
+
+std::expected<FolderListing, std::string> list_folder_listing(UiLanguage language, const LocalFileSystem& fs,
+                                                              std::string_view folder,
+                                                              const KindLabelFn& kind_label) {
+    return read_folder_listing(language, fs, folder, kind_label, true);
 }
 
 std::expected<std::vector<SidebarItem>, std::string>
