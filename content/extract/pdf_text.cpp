@@ -1,6 +1,5 @@
 #include "content/extract/pdf_text.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/shared_library.h"
 #include "content/extract/extracted_text.h"
 #include "content/extract/fd_read.h"
 #include "content/pdf_module_location.h"
@@ -23,17 +23,6 @@ std::optional<std::string> read_document(base::UniqueFd fd) {
     const auto size = file_size_of(fd.get());
     if (!size || *size > document_size_limit) return std::nullopt;
     return read_up_to(fd.get(), static_cast<std::size_t>(*size));
-}
-
-template <typename Function>
-bool find(void* library, const char* name, Function& into) {
-    into = reinterpret_cast<Function>(::dlsym(library, name));
-    return into != nullptr;
-}
-
-std::string dl_error() {
-    const char* why = ::dlerror();
-    return why ? why : "unknown error";
 }
 
 // Why a file or folder of the module could be replaced by someone the process
@@ -99,22 +88,22 @@ std::expected<PdfModule, std::string> open_pdf_module(const std::string& path) {
     if (!file) return std::unexpected(file.error());
     // Loaded through the descriptor: the path may name another file by now.
     const std::string descriptor_path = "/proc/self/fd/" + std::to_string(file->get());
-    void* library = ::dlopen(descriptor_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return std::unexpected("cannot open " + path + ": " + dl_error());
+    const auto library = base::open_library(descriptor_path, path);
+    if (!library) return std::unexpected(library.error());
     // The loader knows the library by the descriptor's name and takes a later
     // open of that name for it: were the number reused, another file would be
     // taken for this one. The descriptor stays open as long as the library.
     (void)file->release();
-    // A module found wanting stays open: closing it could run its teardown while
-    // nothing of it is in use, but the process asks only once anyway.
     decltype(&::vorna_pdf_interface) interface = nullptr;
-    if (!find(library, "vorna_pdf_interface", interface)) return std::unexpected(path + " is not the PDF reader module");
+    if (!base::find_function(*library, "vorna_pdf_interface", interface))
+        return std::unexpected(path + " is not the PDF reader module");
     if (interface() != VORNA_PDF_INTERFACE)
         return std::unexpected(path + " is the PDF reader module of interface " + std::to_string(interface()) +
                                ", not " + std::to_string(VORNA_PDF_INTERFACE));
     PdfModule m{};
-    if (!find(library, "vorna_pdf_text", m.text) || !find(library, "vorna_pdf_first_page", m.first_page) ||
-        !find(library, "vorna_pdf_release", m.release))
+    if (!base::find_function(*library, "vorna_pdf_text", m.text) ||
+        !base::find_function(*library, "vorna_pdf_first_page", m.first_page) ||
+        !base::find_function(*library, "vorna_pdf_release", m.release))
         return std::unexpected(path + " lacks a function of the PDF reader module");
     return m;
 }
