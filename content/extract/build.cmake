@@ -2,7 +2,7 @@
 # (extract/pdf_module), opened at the first PDF, and inflates package and HWP
 # streams with zlib.
 find_package(ZLIB REQUIRED)
-target_link_libraries(${VORNA_LAYER_TARGET} PUBLIC ZLIB::ZLIB ${CMAKE_DL_LIBS})
+target_link_libraries(${VORNA_LAYER_TARGET} PUBLIC ZLIB::ZLIB)
 # Built before anything that may open it; the build tree's copy is found by its path.
 if(TARGET vorna_pdf)
     add_dependencies(${VORNA_LAYER_TARGET} vorna_pdf)

@@ -1,12 +1,16 @@
 #include "content/extract/pdf_text.h"
 
-#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "base/shared_library.h"
 #include "content/extract/extracted_text.h"
 #include "content/extract/fd_read.h"
 #include "content/pdf_module_location.h"
@@ -21,15 +25,35 @@ std::optional<std::string> read_document(base::UniqueFd fd) {
     return read_up_to(fd.get(), static_cast<std::size_t>(*size));
 }
 
-template <typename Function>
-bool find(void* library, const char* name, Function& into) {
-    into = reinterpret_cast<Function>(::dlsym(library, name));
-    return into != nullptr;
+// Why a file or folder of the module could be replaced by someone the process
+// should not take code from, or empty: it must belong to root or to this
+// process's effective user, and neither its group nor others may write it.
+std::string not_trusted(const struct stat& status, const std::string& path) {
+    if (status.st_uid != 0 && status.st_uid != ::geteuid())
+        return path + " belongs to user " + std::to_string(status.st_uid) + ", neither root nor this user";
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return path + " may be written by other users";
+    return {};
 }
 
-std::string dl_error() {
-    const char* why = ::dlerror();
-    return why ? why : "unknown error";
+// The module file at `path`, opened without following a link and checked
+// with its folder, so that the file checked is the one loaded.
+std::expected<base::UniqueFd, std::string> open_module_file(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string folder = file.has_parent_path() ? file.parent_path().string() : std::string(".");
+    const base::UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_fd) return std::unexpected("cannot open " + folder + ": " + std::strerror(errno));
+    struct stat status{};
+    if (::fstat(folder_fd.get(), &status) != 0) return std::unexpected("cannot read " + folder + ": " + std::strerror(errno));
+    if (std::string why = not_trusted(status, folder); !why.empty()) return std::unexpected(why);
+    base::UniqueFd fd(::openat(folder_fd.get(), file.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ELOOP) return std::unexpected(path + " is a symbolic link");
+        return std::unexpected("cannot open " + path + ": " + std::strerror(errno));
+    }
+    if (::fstat(fd.get(), &status) != 0) return std::unexpected("cannot read " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) return std::unexpected(path + " is not a regular file");
+    if (std::string why = not_trusted(status, path); !why.empty()) return std::unexpected(why);
+    return fd;
 }
 
 // The folder of the running program, or empty.
@@ -60,18 +84,26 @@ const PdfModule* module_or_null() {
 } // namespace
 
 std::expected<PdfModule, std::string> open_pdf_module(const std::string& path) {
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return std::unexpected("cannot open " + path + ": " + dl_error());
-    // A module found wanting stays open: closing it could run its teardown while
-    // nothing of it is in use, but the process asks only once anyway.
+    auto file = open_module_file(path);
+    if (!file) return std::unexpected(file.error());
+    // Loaded through the descriptor: the path may name another file by now.
+    const std::string descriptor_path = "/proc/self/fd/" + std::to_string(file->get());
+    const auto library = base::open_library(descriptor_path, path);
+    if (!library) return std::unexpected(library.error());
+    // The loader knows the library by the descriptor's name and takes a later
+    // open of that name for it: were the number reused, another file would be
+    // taken for this one. The descriptor stays open as long as the library.
+    (void)file->release();
     decltype(&::vorna_pdf_interface) interface = nullptr;
-    if (!find(library, "vorna_pdf_interface", interface)) return std::unexpected(path + " is not the PDF reader module");
+    if (!base::find_function(*library, "vorna_pdf_interface", interface))
+        return std::unexpected(path + " is not the PDF reader module");
     if (interface() != VORNA_PDF_INTERFACE)
         return std::unexpected(path + " is the PDF reader module of interface " + std::to_string(interface()) +
                                ", not " + std::to_string(VORNA_PDF_INTERFACE));
     PdfModule m{};
-    if (!find(library, "vorna_pdf_text", m.text) || !find(library, "vorna_pdf_first_page", m.first_page) ||
-        !find(library, "vorna_pdf_release", m.release))
+    if (!base::find_function(*library, "vorna_pdf_text", m.text) ||
+        !base::find_function(*library, "vorna_pdf_first_page", m.first_page) ||
+        !base::find_function(*library, "vorna_pdf_release", m.release))
         return std::unexpected(path + " lacks a function of the PDF reader module");
     return m;
 }

@@ -31,9 +31,10 @@ struct PdfModule {
     decltype(&::vorna_pdf_release) release;
 };
 
-// The module at `path`, or why it cannot be used: it cannot be opened, lacks a
-// function or was built for another version of the interface. An opened module
-// stays open.
+// The module at `path`, or why it cannot be used: it cannot be opened, is a
+// link, it or its folder belongs to a user other than root and this process's
+// effective user or may be written by other users, it lacks a function or was
+// built for another version of the interface. An opened module stays open.
 std::expected<PdfModule, std::string> open_pdf_module(const std::string& path);
 
 // The module, opened by the first call (of any thread): the one beside the

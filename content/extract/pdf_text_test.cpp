@@ -3,10 +3,12 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "content/pdf_module_location.h"
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 
@@ -108,17 +110,63 @@ TEST(PdfModule, OpensTheBuiltModuleAndSaysWhyOthersCannotServe) {
     const auto& module = pdf_module();
     ASSERT_TRUE(module) << module.error();
     EXPECT_NE(module->text, nullptr);
+    const std::string zlib = std::filesystem::canonical("/lib/x86_64-linux-gnu/libz.so.1").string();
     const struct {
         std::string path;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"/nonexistent/libvorna-pdf.so", "cannot open /nonexistent/libvorna-pdf.so: "},
-        {"/lib/x86_64-linux-gnu/libz.so.1", "/lib/x86_64-linux-gnu/libz.so.1 is not the PDF reader module"},
+        {"/nonexistent/libvorna-pdf.so", "cannot open /nonexistent: "},
+        {zlib, zlib + " is not the PDF reader module"},
     };
     for (const auto& c : cases) {
         const auto opened = open_pdf_module(c.path);
         ASSERT_FALSE(opened) << c.path;
         EXPECT_TRUE(opened.error().starts_with(c.message)) << opened.error();
+    }
+}
+
+using PdfModuleFile = TempFolderTest;
+
+// Code is taken only from a module file and folder that no other user could
+// have put there or changed; a link is not followed to one.
+TEST_F(PdfModuleFile, OneThatOthersCouldReplaceIsRefused) {
+    const auto place = [&](const std::string& folder, ::mode_t folder_mode, ::mode_t file_mode) {
+        const std::filesystem::path at = temp.make_folder(folder) / "libvorna-pdf.so";
+        std::filesystem::copy_file(VORNA_PDF_MODULE_BUILT, at);
+        EXPECT_EQ(::chmod(at.c_str(), file_mode), 0);
+        EXPECT_EQ(::chmod(at.parent_path().c_str(), folder_mode), 0);
+        return at.string();
+    };
+    const std::string good = place("good", 0755, 0644);
+    const std::string link = temp.make_folder("link") / "libvorna-pdf.so";
+    std::filesystem::create_symlink(good, link);
+    struct Case {
+        std::string path;
+        std::string refusal; // empty: accepted
+    };
+    std::vector<Case> cases = {
+        {good, ""},
+        {VORNA_PDF_MODULE_BUILT, ""},
+        {place("open_file", 0755, 0666), (temp / "open_file/libvorna-pdf.so").string() + " may be written by other users"},
+        {place("group_file", 0755, 0664), (temp / "group_file/libvorna-pdf.so").string() + " may be written by other users"},
+        {place("open_folder", 0777, 0644), (temp / "open_folder").string() + " may be written by other users"},
+        {link, link + " is a symbolic link"},
+    };
+    // Only root can give a file away to test a stranger's module.
+    if (::geteuid() == 0) {
+        const std::string stranger = place("stranger", 0755, 0644);
+        EXPECT_EQ(::chown(stranger.c_str(), 65534, 65534), 0);
+        cases.push_back({stranger, stranger + " belongs to user 65534, neither root nor this user"});
+    }
+    for (const auto& c : cases) {
+        const auto opened = open_pdf_module(c.path);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(opened) << c.path << ": " << opened.error();
+            EXPECT_NE(opened->first_page, nullptr);
+        } else {
+            ASSERT_FALSE(opened) << c.path;
+            EXPECT_EQ(opened.error(), c.refusal);
+        }
     }
 }
 

@@ -4,4 +4,4 @@
 find_package(OpenSSL REQUIRED)
 find_package(ZLIB REQUIRED)
 target_include_directories(${VORNA_LAYER_TARGET} PUBLIC ${OPENSSL_INCLUDE_DIR})
-target_link_libraries(${VORNA_LAYER_TARGET} PUBLIC ZLIB::ZLIB ${CMAKE_DL_LIBS})
+target_link_libraries(${VORNA_LAYER_TARGET} PUBLIC ZLIB::ZLIB)

@@ -1,9 +1,9 @@
 #include "core/digest/crypto_library.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "base/shared_library.h"
 
 namespace vorna::core {
 
@@ -13,18 +13,15 @@ namespace {
 constexpr const char* library_name = "libcrypto.so.3";
 
 template <typename Function>
-bool find(void* library, const char* name, Function& into, std::string& missing) {
-    into = reinterpret_cast<Function>(::dlsym(library, name));
-    if (into == nullptr) missing = name;
+bool find(base::SharedLibrary library, const char* name, Function& into, std::string& missing) {
+    if (!base::find_function(library, name, into)) missing = name;
     return into != nullptr;
 }
 
 std::expected<CryptoLibrary, std::string> open_library() {
-    void* library = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* why = ::dlerror();
-        return std::unexpected(std::string("cannot open ") + library_name + (why ? std::string(": ") + why : ""));
-    }
+    const auto opened = base::open_library(library_name);
+    if (!opened) return std::unexpected(opened.error());
+    const base::SharedLibrary library = *opened;
     decltype(&::OPENSSL_init_crypto) init = nullptr;
     CryptoLibrary l{};
     std::string missing;
@@ -45,8 +42,6 @@ std::expected<CryptoLibrary, std::string> open_library() {
                        VORNA_CRYPTO_FIND(OPENSSL_cleanse) && VORNA_CRYPTO_FIND(CRYPTO_memcmp) &&
                        VORNA_CRYPTO_FIND(OSSL_PARAM_construct_utf8_string) && VORNA_CRYPTO_FIND(OSSL_PARAM_construct_end);
 #undef VORNA_CRYPTO_FIND
-    // A library without every function stays open: closing it could take
-    // another user's copy with it, and the process asks only once.
     if (!found) return std::unexpected(std::string(library_name) + " has no " + missing);
     if (init(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1) return std::unexpected(std::string(library_name) + " would not start");
     return l;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "kelv/paint/svg_drawing.h"
 #include "kelv/paint/svg_library.h"
 #include "kelv/paint/svg_mask.h"
 
@@ -339,11 +340,7 @@ void* SvgCache::handle(std::string_view path, const AssetLoader& loader) {
     RsvgHandle* h = nullptr;
     const auto& svg = svg_library();
     if (loader && svg) {
-        if (auto bytes = loader(path)) {
-            GError* error = nullptr;
-            h = svg->rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes->data()), bytes->size(), &error);
-            if (error) g_error_free(error);
-        }
+        if (auto bytes = loader(path)) h = parse_svg(*bytes, svg->rsvg_handle_new_from_data);
     }
     handles_.emplace(std::string(path), h);
     return h;
@@ -373,13 +370,8 @@ bool SvgCache::paint(cairo_t* cr, std::string_view path, Bounds bounds, Rgba col
                 rendered_.emplace(std::move(key), nullptr);
                 return false;
             }
-            mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, ht);
-            cairo_t* mcr = cairo_create(mask);
-            RsvgRectangle viewport{0, 0, double(w), double(ht)};
-            GError* error = nullptr;
-            svg_library()->rsvg_handle_render_document(h, mcr, &viewport, &error);
-            if (error) g_error_free(error);
-            cairo_destroy(mcr);
+            // What the library drew of a document it gave up on part way is kept as it is.
+            mask = draw_svg(h, w, ht, CAIRO_FORMAT_A8, svg_library()->rsvg_handle_render_document).surface;
         }
         it = rendered_.emplace(std::move(key), mask).first;
     }

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kelv/paint/svg_drawing.h"
 #include "kelv/paint/svg_mask.h"
 
 namespace {
@@ -89,28 +90,20 @@ std::string literal(std::string_view bytes) {
     return out + "\"";
 }
 
-// The document drawn into a size × size alpha mask the way the framework's SvgCache draws
-// it, row after row without padding; empty when it cannot be drawn.
+// The document drawn into a size × size alpha mask as the framework's SvgCache draws it
+// (kelv/paint/svg_drawing.h), row after row without padding; empty when it cannot be drawn.
 std::string draw_mask(const std::string& doc, int size) {
-    GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(doc.data()), doc.size(), &error);
-    if (error) g_error_free(error);
+    RsvgHandle* handle = kelv::parse_svg(doc, &rsvg_handle_new_from_data);
     if (!handle) return {};
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, size, size);
-    cairo_t* cr = cairo_create(mask);
-    RsvgRectangle viewport{0, 0, double(size), double(size)};
-    const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
-    if (error) g_error_free(error);
-    cairo_destroy(cr);
+    const kelv::SvgDrawing drawing = kelv::draw_svg(handle, size, size, CAIRO_FORMAT_A8, &rsvg_handle_render_document);
     g_object_unref(handle);
-    cairo_surface_flush(mask);
     std::string rows;
-    if (drawn) {
-        const unsigned char* data = cairo_image_surface_get_data(mask);
-        const int stride = cairo_image_surface_get_stride(mask);
+    if (drawing.drawn) {
+        const unsigned char* data = cairo_image_surface_get_data(drawing.surface);
+        const int stride = cairo_image_surface_get_stride(drawing.surface);
         for (int y = 0; y < size; ++y) rows.append(reinterpret_cast<const char*>(data) + size_t(y) * size_t(stride), size_t(size));
     }
-    cairo_surface_destroy(mask);
+    cairo_surface_destroy(drawing.surface);
     return rows;
 }
 

@@ -9,6 +9,7 @@
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/picture/picture_decoder.h"
+#include "kelv/paint/svg_drawing.h"
 #include "kelv/paint/svg_library.h"
 
 namespace vorna::ui {
@@ -21,23 +22,13 @@ constexpr std::uint32_t largest_icon_px = 512;
 std::shared_ptr<const kelv::ImageData> svg_pixels(const std::string& document, std::uint32_t px) {
     const auto& svg = kelv::svg_library();
     if (!svg) return nullptr;
-    GError* error = nullptr;
-    // From memory, without a base file: the drawing cannot reach other files.
-    RsvgHandle* handle = svg->rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()), document.size(), &error);
-    if (handle == nullptr) {
-        if (error != nullptr) g_error_free(error);
-        return nullptr;
-    }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(px), int(px));
-    cairo_t* cr = cairo_create(surface);
-    const RsvgRectangle viewport{0, 0, double(px), double(px)};
-    const bool drawn = svg->rsvg_handle_render_document(handle, cr, &viewport, &error);
-    if (error != nullptr) g_error_free(error);
-    cairo_destroy(cr);
+    RsvgHandle* handle = kelv::parse_svg(document, svg->rsvg_handle_new_from_data);
+    if (handle == nullptr) return nullptr;
+    const kelv::SvgDrawing drawing = kelv::draw_svg(handle, int(px), int(px), CAIRO_FORMAT_ARGB32, svg->rsvg_handle_render_document);
     g_object_unref(handle);
+    cairo_surface_t* surface = drawing.surface;
     std::shared_ptr<kelv::ImageData> image;
-    if (drawn) {
-        cairo_surface_flush(surface);
+    if (drawing.drawn) {
         image = std::make_shared<kelv::ImageData>();
         image->width = px;
         image->height = px;

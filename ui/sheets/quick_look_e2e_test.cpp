@@ -53,7 +53,10 @@ protected:
             << name;
         EXPECT_TRUE(key("space"));
         std::vector<DumpNode> found;
-        if (find_node(shown)) found = latest_nodes();
+        if (find_node(shown)) {
+            found = latest_nodes();
+            screenshot(std::uint32_t(std::stoul(window)), "quick-look-" + name + ".png");
+        }
         EXPECT_TRUE(key("space"));
         EXPECT_TRUE(eventually([&] {
             return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id.starts_with("quick-look"); });
