@@ -149,11 +149,10 @@ unsigned read_workers() {
                     static_cast<unsigned>(std::max(1, CPU_COUNT(&set))));
 }
 
-// How far the walk lists folders ahead of the one it is in, so that the
+// How many names the walk holds listed ahead of the one it is in, so that the
 // helpers have the next folders' files to read while it takes the last
-// results of the current one: a few folders and a bounded number of names,
-// so the memory held stays that of a window, not of the tree.
-constexpr std::size_t ahead_folder_limit = 4;
+// results of the current one: with the few folders the read queue has room
+// for, the memory held stays that of a window, not of the tree.
 constexpr std::size_t ahead_name_limit = 8192;
 
 // Where an item goes in the tree being built: under a folder by its name, or
@@ -340,20 +339,20 @@ private:
     }
 
     // Lists the next folders the walk will enter, from the deepest entered
-    // folder up, while the window has room. Only children of folders the walk
-    // has entered and still holds open are listed, each as the walk would
-    // when it meets it; what the walk meets unlisted it lists then.
+    // folder up, while the read queue has room; it never waits for room, as
+    // the file the walk came for may be read by now. Only children of folders
+    // the walk has entered and still holds open are listed, each as the walk
+    // would when it meets it; what the walk meets unlisted it lists then.
     void list_ahead() {
-        if (!reads_.has_helpers()) return;
         for (std::size_t at = open_.size(); at-- > 0;) {
             OpenFolderEntry& entry = open_[at];
             const DirHandle* dir = handle_of(entry);
             if (dir == nullptr) return;
             const std::vector<ListedName>& names = *entry.names;
             for (entry.scanned = std::max(entry.scanned, entry.next); entry.scanned < names.size(); ++entry.scanned) {
-                if (ahead_folders_ >= ahead_folder_limit || ahead_names_ >= ahead_name_limit) return;
                 const ListedName& listed = names[entry.scanned];
                 if (!lists_as_folder(listed)) continue;
+                if (!reads_.has_room(ahead_folders_) || ahead_names_ >= ahead_name_limit) return;
                 AheadFolder ahead{entry.scanned, list_child(*dir, listed.name)};
                 ++ahead_folders_;
                 ahead_names_ += ahead.listed && *ahead.listed ? (*ahead.listed)->names->size() : 0;
