@@ -188,8 +188,9 @@ struct OpenFolderEntry {
     ListedNames names;
     std::shared_ptr<FolderReads> reads;
     std::size_t next = 0;
-    bool base = false;   // the folder the walk started in: no entry of its own
-    std::size_t depth = 0; // its frame in the folder stack is depth - 1; the base is 0
+    // Its frame in the folder stack is depth - 1; 0 is the folder the walk
+    // started in, which has no entry of its own.
+    std::size_t depth = 0;
     std::size_t scanned = 0; // names before this were looked at for folders to list ahead
     std::vector<AheadFolder> ahead; // from ahead_taken on, in name order
     std::size_t ahead_taken = 0;
@@ -212,7 +213,7 @@ public:
         auto shared = std::make_shared<const std::vector<ListedName>>(std::move(names));
         auto reads = reads_.add(*base_, shared, true);
         open_.push_back(OpenFolderEntry{.rel = std::string(parent), .folder_id = folder_id, .names = std::move(shared),
-                                        .reads = std::move(reads), .base = true});
+                                        .reads = std::move(reads)});
         list_ahead();
         return drain();
     }
@@ -288,7 +289,7 @@ public:
             }
             OpenFolderEntry done = std::move(current);
             open_.pop_back();
-            if (done.base) continue;
+            if (done.depth == 0) continue;
             folders_.pop();
             auto parent = folders_.top();
             if (!parent) return std::unexpected(parent.error());
@@ -335,7 +336,7 @@ private:
 
     // The handle of an entered folder while it is open, else none.
     const DirHandle* handle_of(const OpenFolderEntry& entry) const {
-        return entry.base ? base_ : folders_.open_handle(entry.depth - 1);
+        return entry.depth == 0 ? base_ : folders_.open_handle(entry.depth - 1);
     }
 
     // Lists the next folders the walk will enter, from the deepest entered
