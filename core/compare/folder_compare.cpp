@@ -196,6 +196,18 @@ struct OpenFolderEntry {
     std::size_t ahead_taken = 0;
 };
 
+// An entry as its metadata read by name gives it, before anything else of it
+// is read.
+ScannedItem item_of(const ChildMetadata& metadata) {
+    return ScannedItem{.stamp = EntryStamp::of(metadata), .identity = metadata.identity(), .kind = metadata.kind};
+}
+
+// How many names a folder listed ahead holds: none when its listing failed
+// or it is no folder now.
+std::size_t names_in(const AheadFolder& ahead) {
+    return ahead.listed && *ahead.listed ? (*ahead.listed)->names->size() : 0;
+}
+
 // A name the walk would enter as a folder by what the listing says.
 bool lists_as_folder(const ListedName& listed) {
     return listed.kind == ItemKind::Folder && base::is_valid_utf8(listed.name) && check_child_name(listed.name) &&
@@ -225,7 +237,7 @@ public:
         const DirHandle& dir = **at;
         auto first = dir.child_metadata(name);
         if (!first) return read_fail(std::move(first.error()));
-        ScannedItem item{.stamp = EntryStamp::of(*first), .identity = first->identity(), .kind = first->kind};
+        ScannedItem item = item_of(*first);
         if (!base::is_valid_utf8(name)) {
             item.kind = ItemKind::Other;
             return finish(dir, place, name, std::move(item));
@@ -271,7 +283,7 @@ public:
                 if (current.ahead_taken < current.ahead.size() && current.ahead[current.ahead_taken].index == index) {
                     AheadFolder ahead = std::move(current.ahead[current.ahead_taken++]);
                     --ahead_folders_;
-                    ahead_names_ -= ahead.listed && *ahead.listed ? (*ahead.listed)->names->size() : 0;
+                    ahead_names_ -= names_in(ahead);
                     std::string rel = child_key(current.rel, name);
                     if (!ahead.listed) return std::unexpected(std::move(ahead.listed.error()));
                     if (!*ahead.listed) {
@@ -356,7 +368,7 @@ private:
                 if (!reads_.has_room(ahead_folders_) || ahead_names_ >= ahead_name_limit) return;
                 AheadFolder ahead{entry.scanned, list_child(*dir, listed.name)};
                 ++ahead_folders_;
-                ahead_names_ += ahead.listed && *ahead.listed ? (*ahead.listed)->names->size() : 0;
+                ahead_names_ += names_in(ahead);
                 entry.ahead.push_back(std::move(ahead));
             }
         }
@@ -367,7 +379,7 @@ private:
         auto first = dir.child_metadata(name);
         if (!first) return read_fail(std::move(first.error()));
         if (first->kind != ItemKind::Folder) return std::nullopt;
-        ScannedItem item{.stamp = EntryStamp::of(*first), .identity = first->identity(), .kind = first->kind};
+        ScannedItem item = item_of(*first);
         auto listed = open_folder(dir, name, std::move(item), false);
         if (!listed) return std::unexpected(std::move(listed.error()));
         return std::move(*listed);
