@@ -8,11 +8,6 @@ namespace {
 
 enum : std::uint8_t { waiting = 0, reading = 1, read_done = 2 };
 
-// How many folders may have files waiting at once: each holds descriptors of
-// its own (one, and one a helper that read from it), and a walk that runs
-// down a deep tree faster than its files are read must not gather them.
-constexpr std::size_t unread_folder_limit = 4;
-
 } // namespace
 
 struct FolderReads {
@@ -54,8 +49,10 @@ std::shared_ptr<FolderReads> FileReadQueue::add(const DirHandle& dir, ListedName
         if (!listed.kind || *listed.kind == ItemKind::File) files.push_back(static_cast<std::uint32_t>(i));
     }
     if (files.size() < 2) return nullptr;
-    while (unread_folders_.load() >= unread_folder_limit)
-        if (!read_one(0, walk_current_, false)) wait_until([&] { return unread_folders_.load() < unread_folder_limit; });
+    // Only the walk adds and the helpers only lower the count, so a folder
+    // listed ahead after has_room still finds it.
+    while (first && unread_folders_.load() >= folder_limit)
+        if (!read_one(0, walk_current_, false)) wait_until([&] { return unread_folders_.load() < folder_limit; });
     auto folder = std::make_shared<FolderReads>();
     folder->os = &dir.os();
     // Taken before any file is opened: a change during a read comes after it.

@@ -46,17 +46,32 @@ public:
     FileReadQueue(const FileReadQueue&) = delete;
     FileReadQueue& operator=(const FileReadQueue&) = delete;
 
+    // Whether the walk, holding `listed_ahead` folders listed and not yet
+    // entered, may open and list another ahead of it: only with helpers to
+    // read its files, and while fewer than folder_limit folders are held
+    // ahead and fewer have files unread.
+    bool has_room(std::size_t listed_ahead) const {
+        return helpers_ > 0 && listed_ahead < folder_limit && unread_folders_.load() < folder_limit;
+    }
     // Starts reading the names of an open folder that may be files; none when
     // fewer than two may be (the walk reads those itself). A folder the walk
-    // needs now goes `first`, before folders listed ahead of it.
+    // needs now goes `first`, before folders listed ahead of it, and waits
+    // for room, reading files meanwhile; one listed ahead comes only after
+    // has_room said yes, and never waits.
     std::shared_ptr<FolderReads> add(const DirHandle& dir, ListedNames names, bool first);
     // The result for names[index] of a folder that was added: read by now,
     // read here, or waited for. While a helper still reads it, the walk
     // calls `meanwhile` and reads other files rather than wait.
     ReadAhead take(FolderReads& folder, std::size_t index, const std::function<void()>& meanwhile);
-    bool has_helpers() const { return helpers_ > 0; }
 
 private:
+    // How many folders may have files unread at once, and how many the walk
+    // may hold listed ahead: each holds descriptors of its own (one, and one
+    // a helper that read from it; the walk's handle of one listed ahead), and
+    // a walk that runs down a deep tree or across a wide one faster than its
+    // files are read must not gather them.
+    static constexpr std::size_t folder_limit = 4;
+
     void serve(unsigned worker);
     // One waiting file read by `worker`, from the folder it was reading or
     // the oldest one with files left; false when none is left (and, with

@@ -149,11 +149,10 @@ unsigned read_workers() {
                     static_cast<unsigned>(std::max(1, CPU_COUNT(&set))));
 }
 
-// How far the walk lists folders ahead of the one it is in, so that the
+// How many names the walk holds listed ahead of the one it is in, so that the
 // helpers have the next folders' files to read while it takes the last
-// results of the current one: a few folders and a bounded number of names,
-// so the memory held stays that of a window, not of the tree.
-constexpr std::size_t ahead_folder_limit = 4;
+// results of the current one: with the few folders the read queue has room
+// for, the memory held stays that of a window, not of the tree.
 constexpr std::size_t ahead_name_limit = 8192;
 
 // Where an item goes in the tree being built: under a folder by its name, or
@@ -189,12 +188,25 @@ struct OpenFolderEntry {
     ListedNames names;
     std::shared_ptr<FolderReads> reads;
     std::size_t next = 0;
-    bool base = false;   // the folder the walk started in: no entry of its own
-    std::size_t depth = 0; // its frame in the folder stack is depth - 1; the base is 0
+    // Its frame in the folder stack is depth - 1; 0 is the folder the walk
+    // started in, which has no entry of its own.
+    std::size_t depth = 0;
     std::size_t scanned = 0; // names before this were looked at for folders to list ahead
     std::vector<AheadFolder> ahead; // from ahead_taken on, in name order
     std::size_t ahead_taken = 0;
 };
+
+// An entry as its metadata read by name gives it, before anything else of it
+// is read.
+ScannedItem item_of(const ChildMetadata& metadata) {
+    return ScannedItem{.stamp = EntryStamp::of(metadata), .identity = metadata.identity(), .kind = metadata.kind};
+}
+
+// How many names a folder listed ahead holds: none when its listing failed
+// or it is no folder now.
+std::size_t names_in(const AheadFolder& ahead) {
+    return ahead.listed && *ahead.listed ? (*ahead.listed)->names->size() : 0;
+}
 
 // A name the walk would enter as a folder by what the listing says.
 bool lists_as_folder(const ListedName& listed) {
@@ -213,7 +225,7 @@ public:
         auto shared = std::make_shared<const std::vector<ListedName>>(std::move(names));
         auto reads = reads_.add(*base_, shared, true);
         open_.push_back(OpenFolderEntry{.rel = std::string(parent), .folder_id = folder_id, .names = std::move(shared),
-                                        .reads = std::move(reads), .base = true});
+                                        .reads = std::move(reads)});
         list_ahead();
         return drain();
     }
@@ -225,7 +237,7 @@ public:
         const DirHandle& dir = **at;
         auto first = dir.child_metadata(name);
         if (!first) return read_fail(std::move(first.error()));
-        ScannedItem item{.stamp = EntryStamp::of(*first), .identity = first->identity(), .kind = first->kind};
+        ScannedItem item = item_of(*first);
         if (!base::is_valid_utf8(name)) {
             item.kind = ItemKind::Other;
             return finish(dir, place, name, std::move(item));
@@ -271,7 +283,7 @@ public:
                 if (current.ahead_taken < current.ahead.size() && current.ahead[current.ahead_taken].index == index) {
                     AheadFolder ahead = std::move(current.ahead[current.ahead_taken++]);
                     --ahead_folders_;
-                    ahead_names_ -= ahead.listed && *ahead.listed ? (*ahead.listed)->names->size() : 0;
+                    ahead_names_ -= names_in(ahead);
                     std::string rel = child_key(current.rel, name);
                     if (!ahead.listed) return std::unexpected(std::move(ahead.listed.error()));
                     if (!*ahead.listed) {
@@ -289,7 +301,7 @@ public:
             }
             OpenFolderEntry done = std::move(current);
             open_.pop_back();
-            if (done.base) continue;
+            if (done.depth == 0) continue;
             folders_.pop();
             auto parent = folders_.top();
             if (!parent) return std::unexpected(parent.error());
@@ -336,27 +348,27 @@ private:
 
     // The handle of an entered folder while it is open, else none.
     const DirHandle* handle_of(const OpenFolderEntry& entry) const {
-        return entry.base ? base_ : folders_.open_handle(entry.depth - 1);
+        return entry.depth == 0 ? base_ : folders_.open_handle(entry.depth - 1);
     }
 
     // Lists the next folders the walk will enter, from the deepest entered
-    // folder up, while the window has room. Only children of folders the walk
-    // has entered and still holds open are listed, each as the walk would
-    // when it meets it; what the walk meets unlisted it lists then.
+    // folder up, while the read queue has room; it never waits for room, as
+    // the file the walk came for may be read by now. Only children of folders
+    // the walk has entered and still holds open are listed, each as the walk
+    // would when it meets it; what the walk meets unlisted it lists then.
     void list_ahead() {
-        if (!reads_.has_helpers()) return;
         for (std::size_t at = open_.size(); at-- > 0;) {
             OpenFolderEntry& entry = open_[at];
             const DirHandle* dir = handle_of(entry);
             if (dir == nullptr) return;
             const std::vector<ListedName>& names = *entry.names;
             for (entry.scanned = std::max(entry.scanned, entry.next); entry.scanned < names.size(); ++entry.scanned) {
-                if (ahead_folders_ >= ahead_folder_limit || ahead_names_ >= ahead_name_limit) return;
                 const ListedName& listed = names[entry.scanned];
                 if (!lists_as_folder(listed)) continue;
+                if (!reads_.has_room(ahead_folders_) || ahead_names_ >= ahead_name_limit) return;
                 AheadFolder ahead{entry.scanned, list_child(*dir, listed.name)};
                 ++ahead_folders_;
-                ahead_names_ += ahead.listed && *ahead.listed ? (*ahead.listed)->names->size() : 0;
+                ahead_names_ += names_in(ahead);
                 entry.ahead.push_back(std::move(ahead));
             }
         }
@@ -367,7 +379,7 @@ private:
         auto first = dir.child_metadata(name);
         if (!first) return read_fail(std::move(first.error()));
         if (first->kind != ItemKind::Folder) return std::nullopt;
-        ScannedItem item{.stamp = EntryStamp::of(*first), .identity = first->identity(), .kind = first->kind};
+        ScannedItem item = item_of(*first);
         auto listed = open_folder(dir, name, std::move(item), false);
         if (!listed) return std::unexpected(std::move(listed.error()));
         return std::move(*listed);

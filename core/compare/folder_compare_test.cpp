@@ -1,6 +1,6 @@
 // Folder comparison over real trees: rows, digests, work folders, refusals,
-// items that change while they are read, and a very deep tree read with few
-// descriptors.
+// items that change while they are read, and a very deep tree and a wide one
+// read with few descriptors.
 #include "core/compare/folder_compare.h"
 
 #include <fcntl.h>
@@ -661,6 +661,44 @@ TEST_F(FolderCompareTest, ATreeThousandsDeepIsReadUnderALowDescriptorLimit) {
         // The clean-up holds a descriptor per level: hand it short pieces.
         for (const char* side : {"L", "R"}) cut_chain(path(""), path(side), depth, 200);
     }
+}
+
+// Runs `body` in a child process that may hold at most 64 descriptors, and
+// gives its exit status (-1 when it did not exit).
+int exit_status_with_few_descriptors(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        const rlimit low{64, 64};
+        ::_exit(::setrlimit(RLIMIT_NOFILE, &low) == 0 ? body() : 3);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(FolderCompareTest, AWideTreeIsReadUnderALowDescriptorLimit) {
+    // Hundreds of folders side by side, each empty or with one file: none
+    // has files for the helpers, yet each listed ahead of the walk holds a
+    // descriptor until the walk enters it, so only a few may be.
+    constexpr int width = 300;
+    for (const char* side : {"L", "R"})
+        for (int i = 0; i < width; ++i) {
+            const std::string folder = std::string(side) + "/" + std::to_string(1000 + i);
+            if (i % 2 == 0)
+                temp.make_folder(folder);
+            else
+                temp.write_file(folder + "/one.txt", side);
+        }
+    const int status = exit_status_with_few_descriptors([&] {
+        auto result = compare();
+        if (!result) return result.error().kind == SyncError::Kind::ReadFailed ? 4 : 5;
+        const auto differing = std::ranges::count_if(result->rows, [](const SyncRow& row) {
+            return row.kind == RowKind::Differs && row.path.ends_with("/one.txt");
+        });
+        return differing == width / 2 && result->left_entries.size() == 1 + width + width / 2 ? 0 : 6;
+    });
+    EXPECT_EQ(status, 0) << "4: out of descriptors, 6: other rows";
 }
 
 } // namespace
