@@ -18,6 +18,10 @@
 namespace vorna::core {
 namespace {
 
+// Texts are keyed, and their keys sorted, in blocks of this many, each block
+// on one thread when the work is spread.
+constexpr std::size_t block_texts = 4096;
+
 enum class ValueTag : std::uint8_t { missing = 0, number = 1, text = 2 };
 
 // What one entry is compared by; built once per sort so that comparing two
@@ -248,7 +252,6 @@ std::optional<std::vector<std::uint32_t>> keyed_title_ranks(const std::vector<co
         const NaturalKeys::Record& record = *records[i];
         return KeyOf{made.keys.key_of(record), record.length, *titles[i]};
     });
-    constexpr std::size_t block_texts = 4096;
     const bool spreading = spread && count >= 2 * block_texts;
     sort_keyed(keyed, count, before, spreading ? 4 * ((count + block_texts - 1) / block_texts) : 1,
                runner(spread, spreading));
@@ -335,7 +338,6 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     // block of consecutive distinct texts: blocks are keyed apart, on several
     // threads when the caller spreads the work.
     const std::size_t count = distinct.size();
-    constexpr std::size_t block_texts = 4096;
     const std::size_t blocks = (count + block_texts - 1) / block_texts;
     // Spread only where the keys take long enough to be worth a hand-over.
     const bool spreading = spread && count >= 2 * block_texts;

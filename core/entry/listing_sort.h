@@ -41,8 +41,6 @@ public:
     NaturalKeys(std::size_t count, std::size_t block, const std::function<std::size_t(std::size_t b)>& reserve);
     // On one thread a block: keys block b's texts, text_of giving each.
     void make_block(std::size_t b, const std::function<std::string_view(std::size_t index)>& text_of);
-    // Once every block is keyed: the text is not the one to sort by.
-    void forget(std::size_t index) { records_[index].length = unkeyed; }
     std::size_t size() const { return count_; }
     bool keyed(std::size_t index) const { return records_[index].length != unkeyed; }
 

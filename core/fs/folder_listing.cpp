@@ -65,8 +65,6 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
     // folder's listing leaves untyped) take it and their label with the details.
     std::vector<std::size_t> kind_later;
     std::vector<std::size_t> vanished;
-    // Entries whose title is not their name.
-    std::vector<std::size_t> repaired;
     // Each entry's path is the folder's prefix and the name.
     const std::string prefix = join_path(folder, "");
     const bool named_by_path = prefix.size() > 1 && prefix.front() == '/' && prefix.back() == '/';
@@ -87,7 +85,6 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
             // name that is not UTF-8 is shown with U+FFFD where a byte does not read.
             if (!base::is_valid_utf8(name)) {
                 entry.set_display_name(base::utf8_lossy(name));
-                repaired.push_back(entries.size() - 1);
             }
             // A name is kept apart only when it is not the path's last part,
             // which it is after a "/" unless it holds one itself.
@@ -102,9 +99,8 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
         }
     };
     // The titles' natural keys, a block at a time on the threads that read
-    // the metadata: an entry's title is its name, but for a name that is not
-    // UTF-8, whose title is its repaired text (`repaired`): its key is
-    // forgotten once the names are read.
+    // the metadata: an entry's title is its name, or for a name that is not
+    // UTF-8 its repaired text, made here again for its key.
     std::size_t key_block = 0;
     if (keyed) visit.blocks = [&](std::span<const ListingName> names, std::size_t block) {
         key_block = block;
@@ -118,7 +114,13 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
     };
     if (keyed) visit.block = [&](std::size_t b, std::span<const ListingName> names) {
         const std::size_t first = b * key_block;
-        title_keys->make_block(b, [&](std::size_t index) { return names[index - first].name; });
+        std::string repaired_title;
+        title_keys->make_block(b, [&](std::size_t index) -> std::string_view {
+            const std::string_view name = names[index - first].name;
+            if (base::is_valid_utf8(name)) return name;
+            repaired_title = base::utf8_lossy(name);
+            return repaired_title;
+        });
     };
     std::size_t next_later = 0;
     visit.details = [&](std::size_t index, const ListingDetails* details) {
@@ -155,10 +157,6 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
     };
     if (auto listed = fs.read_dir_listing(folder, visit); !listed)
         return std::unexpected(listing_error_text(language, listed.error()));
-    // A file system whose listing keys nothing gives no keys.
-    for (const std::size_t index : repaired) {
-        if (title_keys) title_keys->forget(index);
-    }
     if (!vanished.empty()) {
         std::size_t kept = 0;
         std::size_t next_gone = 0;

@@ -26,6 +26,11 @@ namespace {
 // per several thousand entries rather than one per few dozen.
 constexpr std::size_t batch_bytes = 256 * 1024;
 
+// A listing's metadata is read in blocks of this many entries, each block on
+// one thread: enough to make a hand-over worth it, few enough that the
+// threads share a folder of some thousands.
+constexpr std::size_t listing_block = 2048;
+
 // One record of getdents64 (linux/dirent.h), read in place.
 struct KernelDirent {
     std::uint64_t inode;
@@ -188,7 +193,7 @@ FsResult<std::vector<Record>> read_dir_records(std::string_view folder, const st
 
     std::vector<Record> entries(named.size());
     std::vector<unsigned char> vanished(named.size(), 0);
-    constexpr std::size_t chunk = 2048;
+    constexpr std::size_t chunk = listing_block;
     const std::size_t chunks = (named.size() + chunk - 1) / chunk;
     const int dir_fd = dir->get();
     auto read = check_items_in_parallel(
@@ -304,7 +309,7 @@ FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& vis
         at += length + 2;
     }
 
-    constexpr std::size_t chunk = 2048;
+    constexpr std::size_t chunk = listing_block;
     if (visit.blocks) visit.blocks(listed, chunk);
     BlockRecords records(listed.size(), chunk);
     std::vector<unsigned char> vanished(listed.size(), 0);
@@ -349,7 +354,7 @@ void visit_listing_records(const std::vector<FsEntry>& records, const ListingVis
     std::vector<ListingName> listed;
     listed.reserve(records.size());
     for (const FsEntry& record : records) listed.push_back(ListingName{.name = record.name, .kind = record.kind});
-    constexpr std::size_t chunk = 2048;
+    constexpr std::size_t chunk = listing_block;
     if (visit.blocks) visit.blocks(listed, chunk);
     visit.names(listed);
     for (std::size_t first = 0; visit.block && first < listed.size(); first += chunk)

@@ -692,7 +692,8 @@ TEST(ListingView, RecentOrderIsNewestFirstWithUndatedLast) {
 
 // The rows of a folder sorted with its titles keyed as it was read are the
 // rows sorted without those keys, in every order and with hidden entries left
-// out; a name that is not UTF-8 (its title is repaired text) is left unkeyed.
+// out; a name that is not UTF-8 is keyed by its title, the repaired text, so
+// that no title is keyed again in the sort.
 TEST(ListingView, RowsSortedByTitlesKeyedAsTheFolderWasReadAreTheRowsSortedWithout) {
     vorna::testing::TempFolder temp;
     // Beyond 8,192 names: several read blocks, and a sort spread over threads.
@@ -735,8 +736,7 @@ TEST(ListingView, RowsSortedByTitlesKeyedAsTheFolderWasReadAreTheRowsSortedWitho
             auto listing = list_folder_listing(UiLanguage::English, disk, (temp.path() / folder).string());
             ASSERT_TRUE(listing && listing->title_keys) << folder;
             for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-                EXPECT_EQ(listing->title_keys->keyed(i), !listing->entries[i].display_name())
-                    << listing->entries[i].path;
+                EXPECT_TRUE(listing->title_keys->keyed(i)) << listing->entries[i].path;
             }
             View keyed;
             View plain;
