@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "base/utf8.h"
 #include "core/naming/fold.h"
@@ -54,6 +57,39 @@ std::string listing_error_text(UiLanguage language, const FsError& error) {
 
 namespace {
 
+// A file's kind label is its extension's alone: a listing works it out once
+// for each extension it meets rather than once for each file. A
+// direct-mapped table of the extensions of up to eight bytes, each packed
+// into a word (no name holds a NUL, so zero bytes pad it unambiguously); a
+// longer one, a name with no dot near its end, or an extension meeting
+// another in its slot is worked out as usual.
+class FileKindLabels {
+public:
+    TextId of(std::string_view name) {
+        constexpr std::size_t longest = 8;
+        std::size_t dot = name.size();
+        const std::size_t stop = name.size() > longest + 1 ? name.size() - longest - 1 : 0;
+        while (dot > stop && name[dot - 1] != '.') --dot;
+        // `dot` is just past the last dot when above `stop`: used when that
+        // dot is neither the name's first nor its last byte.
+        if (dot <= stop || dot <= 1 || dot == name.size()) return kind_text_id(name, true);
+        std::uint64_t packed = 0;
+        for (std::size_t k = dot; k < name.size(); ++k)
+            packed |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * (k - dot));
+        Slot& slot = slots_[(packed * 0x9E3779B97F4A7C15ULL) >> (64 - slot_bits)];
+        if (slot.packed != packed) slot = Slot{packed, kind_text_id(name, true)};
+        return slot.label;
+    }
+
+private:
+    static constexpr int slot_bits = 6;
+    struct Slot {
+        std::uint64_t packed = 0; // 0: empty, as no extension packs to 0
+        TextId label = 0;
+    };
+    std::array<Slot, std::size_t{1} << slot_bits> slots_{};
+};
+
 // With `keyed`, the titles' natural keys are made beside the metadata reads for
 // the first sort; callers that do not sort the listing make none.
 std::expected<FolderListing, std::string> read_folder_listing(UiLanguage language, const LocalFileSystem& fs,
@@ -68,9 +104,14 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
     // Each entry's path is the folder's prefix and the name.
     const std::string prefix = join_path(folder, "");
     const bool named_by_path = prefix.size() > 1 && prefix.front() == '/' && prefix.back() == '/';
+    FileKindLabels file_labels;
     const auto label = [&](std::string_view name, bool is_file) {
-        return kind_label ? kind_label(name, is_file) : kind_text_id(name, is_file);
+        if (kind_label) return kind_label(name, is_file);
+        return is_file ? file_labels.of(name) : kind_text_id(name, false);
     };
+    // With the titles keyed, the reading threads find the names that are not
+    // UTF-8 as they key them, each block's with its repaired text.
+    std::vector<std::vector<std::pair<std::size_t, std::string>>> repaired_in_block;
     ListingVisit visit;
     // All that needs only the names, made while the metadata is read.
     visit.names = [&](std::span<const ListingName> names) {
@@ -83,9 +124,7 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
             entry.hidden = name.starts_with('.');
             // The entry is named by its bytes, which every operation uses; a
             // name that is not UTF-8 is shown with U+FFFD where a byte does not read.
-            if (!base::is_valid_utf8(name)) {
-                entry.set_display_name(base::utf8_lossy(name));
-            }
+            if (!title_keys && !base::is_valid_utf8(name)) entry.set_display_name(base::utf8_lossy(name));
             // A name is kept apart only when it is not the path's last part,
             // which it is after a "/" unless it holds one itself.
             if (!named_by_path || name.empty() || name.find('/') != std::string_view::npos)
@@ -100,10 +139,11 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
     };
     // The titles' natural keys, a block at a time on the threads that read
     // the metadata: an entry's title is its name, or for a name that is not
-    // UTF-8 its repaired text, made here again for its key.
+    // UTF-8 its repaired text, made here and given to the entry once read.
     std::size_t key_block = 0;
     if (keyed) visit.blocks = [&](std::span<const ListingName> names, std::size_t block) {
         key_block = block;
+        repaired_in_block.resize((names.size() + block - 1) / block);
         title_keys = std::make_shared<NaturalKeys>(names.size(), block, [&](std::size_t b) {
             // No key is longer than three times its text.
             std::size_t bytes = 0;
@@ -114,12 +154,13 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
     };
     if (keyed) visit.block = [&](std::size_t b, std::span<const ListingName> names) {
         const std::size_t first = b * key_block;
-        std::string repaired_title;
+        auto& repaired = repaired_in_block[b];
         title_keys->make_block(b, [&](std::size_t index) -> std::string_view {
             const std::string_view name = names[index - first].name;
-            if (base::is_valid_utf8(name)) return name;
-            repaired_title = base::utf8_lossy(name);
-            return repaired_title;
+            if (base::is_valid_utf8(name)) [[likely]]
+                return name;
+            repaired.emplace_back(index, base::utf8_lossy(name));
+            return repaired.back().second;
         });
     };
     std::size_t next_later = 0;
@@ -157,6 +198,9 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
     };
     if (auto listed = fs.read_dir_listing(folder, visit); !listed)
         return std::unexpected(listing_error_text(language, listed.error()));
+    for (auto& repaired : repaired_in_block) {
+        for (auto& [index, title] : repaired) entries[index].set_display_name(std::move(title));
+    }
     if (!vanished.empty()) {
         std::size_t kept = 0;
         std::size_t next_gone = 0;

@@ -15,6 +15,7 @@
 #include "core/fs/folder_chain.h"
 #include "core/fs/folder_listing.h"
 #include "core/fs/rename.h"
+#include "core/text/kind_names.h"
 #include "testing/fault_core_os.h"
 #include "testing/hooked_file_system.h"
 #include "test_support/temp_folder.h"
@@ -581,6 +582,24 @@ TEST_F(DiskFileSystemTest, FolderListingCarriesCreationAndLastUseTimes) {
         else
             EXPECT_EQ(entry.created, std::nullopt) << "the file system keeps no creation time";
     }
+}
+
+// A listing works out each extension's kind label once; every entry's label
+// is still the one its own name gives, whatever its extension's case,
+// length, place of its dot, or the other extensions listed beside it.
+TEST_F(DiskFileSystemTest, FolderListingKindLabelsAreThoseOfEachName) {
+    std::vector<std::string> names = {"a.jpg", "b.JPG", "c.Jpg", "d.tar.gz", "e.gz.tar", ".profile", "f.",
+                                      "noext", "g.abcdefgh", "h.abcdefghi", "i.jpeg1234567", "j.ÃTE",
+                                      "k.ê°", "l.pdf", "m.pdf.", "n..pdf", "o.x", "p.7z"};
+    // More extensions than the table holds, so that they meet in its slots.
+    for (int i = 0; i < 300; ++i) names.push_back("q" + std::to_string(i) + ".e" + std::to_string(i % 150));
+    for (const std::string& name : names) temp.write_file("d/" + name, "");
+    temp.make_folder("d/folder.jpg");
+    auto listed = list_folder_entries(UiLanguage::English, disk, at("d"));
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), names.size() + 1);
+    for (const Entry& entry : *listed)
+        EXPECT_EQ(entry.kind_label, kind_text_id(entry.name(), entry.is_file)) << entry.name();
 }
 
 TEST_F(DiskFileSystemTest, SubfoldersAreFoldersOnlyInFoldedOrder) {

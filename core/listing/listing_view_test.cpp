@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "core/fs/folder_listing.h"
 #include "core/fs/local_file_system.h"
 #include "core/path/path.h"
@@ -737,6 +738,7 @@ TEST(ListingView, RowsSortedByTitlesKeyedAsTheFolderWasReadAreTheRowsSortedWitho
             ASSERT_TRUE(listing && listing->title_keys) << folder;
             for (std::size_t i = 0; i < listing->entries.size(); ++i) {
                 EXPECT_TRUE(listing->title_keys->keyed(i)) << listing->entries[i].path;
+                EXPECT_EQ(listing->entries[i].title(), vorna::base::utf8_lossy(listing->entries[i].name()));
             }
             View keyed;
             View plain;
