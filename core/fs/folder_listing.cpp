@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/naming/fold.h"
 #include "core/path/path.h"
 #include "core/text/kind_names.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::core {
 
@@ -61,18 +63,17 @@ namespace {
 // for each extension it meets rather than once for each file. A
 // direct-mapped table of the extensions of up to eight bytes, each packed
 // into a word (no name holds a NUL, so zero bytes pad it unambiguously); a
-// longer one, a name with no dot near its end, or an extension meeting
-// another in its slot is worked out as usual.
+// longer one, or one meeting another in its slot, is worked out as usual.
 class FileKindLabels {
 public:
     TextId of(std::string_view name) {
         constexpr std::size_t longest = 8;
-        std::size_t dot = name.size();
-        const std::size_t stop = name.size() > longest + 1 ? name.size() - longest - 1 : 0;
-        while (dot > stop && name[dot - 1] != '.') --dot;
-        // `dot` is just past the last dot when above `stop`: used when that
-        // dot is neither the name's first nor its last byte.
-        if (dot <= stop || dot <= 1 || dot == name.size()) return kind_text_id(name, true);
+        const void* const last_dot = name.empty() ? nullptr : ::memrchr(name.data(), '.', name.size());
+        // No dot, or only a leading or trailing one: no extension.
+        if (last_dot == nullptr) return text::document_kind;
+        const auto dot = static_cast<std::size_t>(static_cast<const char*>(last_dot) - name.data()) + 1;
+        if (dot == 1 || dot == name.size()) return text::document_kind;
+        if (name.size() - dot > longest) return kind_text_id(name, true);
         std::uint64_t packed = 0;
         for (std::size_t k = dot; k < name.size(); ++k)
             packed |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * (k - dot));
@@ -82,7 +83,7 @@ public:
     }
 
 private:
-    static constexpr int slot_bits = 6;
+    static constexpr int slot_bits = 8;
     struct Slot {
         std::uint64_t packed = 0; // 0: empty, as no extension packs to 0
         TextId label = 0;
