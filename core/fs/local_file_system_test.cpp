@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "core/fs/folder_chain.h"
 #include "core/fs/folder_listing.h"
 #include "core/fs/rename.h"
@@ -534,20 +535,32 @@ TEST_F(DiskFileSystemTest, FolderListingIsTheSameAsFromThePlainRecords) {
         }
     }
     const vorna::testing::HookedFileSystem plain(os);
-    for (const std::string& folder : {at("big"), at("big") + "/", at("big/sub/..")}) {
-        auto ours = list_folder_entries(UiLanguage::English, disk, folder);
-        auto from_records = list_folder_entries(UiLanguage::English, plain, folder);
-        ASSERT_TRUE(ours) << folder;
-        ASSERT_TRUE(from_records) << folder;
-        ASSERT_EQ(ours->size(), 5010u) << folder;
-        ASSERT_EQ(ours->size(), from_records->size()) << folder;
-        for (std::size_t i = 0; i < ours->size(); ++i) {
-            // Following a link to judge it reads the link, which may set its
-            // own last-use time between the two listings.
-            const std::string_view name = (*ours)[i].name();
-            if (name == "to-sub" || name == "to-file" || name == "dangling")
-                (*from_records)[i].last_used = (*ours)[i].last_used;
-            ASSERT_EQ((*ours)[i], (*from_records)[i]) << folder << ": " << (*ours)[i].path;
+    // Listed for a view (its titles keyed as it is read) and without keys.
+    const auto list = [](const LocalFileSystem& fs, const std::string& folder,
+                         bool keyed) -> std::expected<std::vector<Entry>, std::string> {
+        if (!keyed) return list_folder_entries(UiLanguage::English, fs, folder);
+        auto listing = list_folder_listing(UiLanguage::English, fs, folder);
+        if (!listing) return std::unexpected(listing.error());
+        return std::move(listing->entries);
+    };
+    for (const bool keyed : {false, true}) {
+        for (const std::string& folder : {at("big"), at("big") + "/", at("big/sub/..")}) {
+            auto ours = list(disk, folder, keyed);
+            auto from_records = list(plain, folder, keyed);
+            ASSERT_TRUE(ours) << folder;
+            ASSERT_TRUE(from_records) << folder;
+            ASSERT_EQ(ours->size(), 5010u) << folder;
+            ASSERT_EQ(ours->size(), from_records->size()) << folder;
+            for (std::size_t i = 0; i < ours->size(); ++i) {
+                // Following a link to judge it reads the link, which may set its
+                // own last-use time between the two listings.
+                const std::string_view name = (*ours)[i].name();
+                if (name == "to-sub" || name == "to-file" || name == "dangling")
+                    (*from_records)[i].last_used = (*ours)[i].last_used;
+                ASSERT_EQ((*ours)[i], (*from_records)[i]) << folder << ": " << (*ours)[i].path;
+                // A name that is not UTF-8 is shown repaired.
+                ASSERT_EQ((*ours)[i].title(), base::utf8_lossy(name)) << folder << ": " << (*ours)[i].path;
+            }
         }
     }
 }
