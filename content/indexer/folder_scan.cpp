@@ -135,7 +135,13 @@ IndexResult<ScanReport> scan_folder(const IndexerContext& context, std::string_v
     const std::vector<std::string> excluded_folders = context.excluded_folder_list();
     const bool media_ready = context.media_available();
     const bool pictures_ready = context.pictures_supported();
-    const bool pdfs_ready = context.pdfs_readable();
+    // Asked at the first PDF: asking opens the PDF reader module, which a tree
+    // without PDFs never needs.
+    std::optional<bool> pdfs_ready;
+    const auto pdfs_readable = [&] {
+        if (!pdfs_ready) pdfs_ready = context.pdfs_readable();
+        return *pdfs_ready;
+    };
     const BatchScope scope{.root = root, .canonical_root = *canonical, .skip_mounts = skip_mounts,
                            .pending = pending, .repage = repage};
 
@@ -153,7 +159,7 @@ IndexResult<ScanReport> scan_folder(const IndexerContext& context, std::string_v
         if (!kind) return true;
         const bool handled = (*kind == IndexKind::picture)                                  ? pictures_ready
                              : (*kind == IndexKind::sound || *kind == IndexKind::video) ? media_ready
-                             : (*kind == IndexKind::pdf)                                  ? pdfs_ready
+                             : (*kind == IndexKind::pdf)                                  ? pdfs_readable()
                                                                                           : true;
         const std::string key = core::native_path(entry.path);
         if (!handled) {
