@@ -135,20 +135,20 @@ struct Keyed {
     std::uint32_t index; // of the text keyed
 };
 
-// A text's key (followed by at least 24 readable bytes), its length and the text.
+// A text's key (followed by at least 24 readable bytes) and its length.
 struct KeyOf {
     const char* key;
     std::size_t length;
-    std::string_view text;
 };
 
 // The natural order of two records, key_of(index) giving the rest of each:
 // past the first 24 bytes, the keys' further words (from the third again,
 // which the loop's end rules then judge), the shorter key first when one is
-// a prefix of the other, then the texts' bytes; equal texts are neither
-// before the other.
-template <typename KeyOfIndex> auto natural_before(KeyOfIndex key_of) {
-    return [key_of](const Keyed& a, const Keyed& b) {
+// a prefix of the other, then the texts' bytes, text_of(index) giving each
+// text (only two equal keys need them); equal texts are neither before the
+// other.
+template <typename KeyOfIndex, typename TextOfIndex> auto natural_before(KeyOfIndex key_of, TextOfIndex text_of) {
+    return [key_of, text_of](const Keyed& a, const Keyed& b) {
         if (a.head != b.head) return a.head < b.head;
         if (a.next != b.next) return a.next < b.next;
         if (a.third != b.third) return a.third < b.third;
@@ -165,7 +165,7 @@ template <typename KeyOfIndex> auto natural_before(KeyOfIndex key_of) {
                 // key is the other's start (keys of under sixteen bytes have
                 // no remainder to tell them apart, so whole lengths decide).
                 if (x.length != y.length) return x.length < y.length;
-                return x.text < y.text;
+                return text_of(a.index) < text_of(b.index);
             }
         }
     };
@@ -230,36 +230,19 @@ void sort_keyed(std::unique_ptr<Keyed[]>& keyed, std::size_t count, const Before
     });
 }
 
-// The title ranks of `entries` from keys made ahead, or none when one of
-// them has no key. Equal titles (which one folder's names never are) share
-// a rank, as in `natural_ranks`.
+// The title ranks of `entries` from the ranks made ahead for the level they
+// are entries of, or none when those were not made. Ranks of all the level's
+// titles order any of them: a sort of some (the hidden ones left out, say)
+// takes theirs as they are, gaps and all.
 std::optional<std::vector<std::uint32_t>> keyed_title_ranks(const std::vector<const Entry*>& entries,
-                                                            std::span<const std::optional<std::string_view>> titles,
-                                                            const KeyedTitles& made, const SpreadWork& spread) {
+                                                            const KeyedTitles& made) {
+    if (!made.keys.ranked() || made.keys.size() != made.entries.size()) return std::nullopt;
     const std::size_t count = entries.size();
-    std::vector<const NaturalKeys::Record*> records(count);
+    std::vector<std::uint32_t> ranks(count);
     for (std::size_t i = 0; i < count; ++i) {
         const auto index = static_cast<std::size_t>(entries[i] - made.entries.data());
-        if (index >= made.keys.size() || !made.keys.keyed(index)) return std::nullopt;
-        records[i] = &made.keys.record(index);
-    }
-    auto keyed = unset_array<Keyed>(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const NaturalKeys::Record& record = *records[i];
-        keyed[i] = Keyed{record.head, record.next, record.third, static_cast<std::uint32_t>(i)};
-    }
-    const auto before = natural_before([&](std::uint32_t i) {
-        const NaturalKeys::Record& record = *records[i];
-        return KeyOf{made.keys.key_of(record), record.length, *titles[i]};
-    });
-    const bool spreading = spread && count >= 2 * block_texts;
-    sort_keyed(keyed, count, before, spreading ? 4 * ((count + block_texts - 1) / block_texts) : 1,
-               runner(spread, spreading));
-    std::vector<std::uint32_t> ranks(count);
-    std::uint32_t rank = 0;
-    for (std::size_t position = 0; position < count; ++position) {
-        if (position > 0 && before(keyed[position - 1], keyed[position])) ++rank;
-        ranks[keyed[position].index] = rank;
+        if (index >= made.keys.size()) return std::nullopt;
+        ranks[i] = made.keys.rank_of(index);
     }
     return ranks;
 }
@@ -283,7 +266,10 @@ void NaturalKeys::make_block(std::size_t b, const std::function<std::string_view
         Record& record = records_[i];
         record.block = static_cast<std::uint32_t>(b);
         record.start = static_cast<std::uint32_t>(keys.size());
-        append_natural_key(text_of(i), keys);
+        const std::string_view text = text_of(i);
+        if (text.empty()) [[unlikely]]
+            any_empty_text_.store(true, std::memory_order_relaxed);
+        append_natural_key(text, keys);
         record.length = static_cast<std::uint32_t>(keys.size() - record.start);
     }
     keys.append(24, '\0');
@@ -294,6 +280,41 @@ void NaturalKeys::make_block(std::size_t b, const std::function<std::string_view
         record.head = word_at(key, length);
         record.next = word_at(key + 8, length > 8 ? length - 8 : 0);
         record.third = word_at(key + 16, length > 16 ? length - 16 : 0);
+    }
+}
+
+void NaturalKeys::rank(const std::function<std::string_view(std::size_t index)>& text_of, bool distinct,
+                       const SpreadWork& spread) {
+    const std::size_t count = count_;
+    const std::size_t blocks = buffers_.size();
+    // Spread only where the sort takes long enough to be worth a hand-over.
+    const bool spreading = spread && count >= 2 * block_texts;
+    const RunWork run = runner(spread, spreading);
+    auto keyed = unset_array<Keyed>(count);
+    run(blocks, [&](std::size_t b) {
+        for (std::size_t i = b * block_; i < std::min(count, (b + 1) * block_); ++i) {
+            const Record& record = records_[i];
+            keyed[i] = Keyed{record.head, record.next, record.third, static_cast<std::uint32_t>(i)};
+        }
+    });
+    // Equal texts are neither before the other, and no order among them is
+    // kept: they share a rank.
+    const auto before = natural_before(
+        [&](std::uint32_t i) {
+            const Record& record = records_[i];
+            return KeyOf{key_of(record), record.length};
+        },
+        [&](std::uint32_t i) { return text_of(i); });
+    sort_keyed(keyed, count, before, spreading ? 4 * ((count + block_texts - 1) / block_texts) : 1, run);
+    ranks_ = unset_array<std::uint32_t>(count);
+    std::uint32_t rank = 0;
+    for (std::size_t position = 0; position < count; ++position) {
+        if (distinct) {
+            rank = static_cast<std::uint32_t>(position);
+        } else if (position > 0 && before(keyed[position - 1], keyed[position])) {
+            ++rank;
+        }
+        ranks_[keyed[position].index] = rank;
     }
 }
 
@@ -348,28 +369,11 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
             bytes += 3 * distinct[d].size();
         return bytes;
     });
-    auto keyed = unset_array<Keyed>(count);
-    run(blocks, [&](std::size_t b) {
-        made.make_block(b, [&](std::size_t d) { return distinct[d]; });
-        for (std::size_t d = b * block_texts; d < std::min(count, (b + 1) * block_texts); ++d) {
-            const NaturalKeys::Record& record = made.record(d);
-            keyed[d] = Keyed{record.head, record.next, record.third, static_cast<std::uint32_t>(d)};
-        }
-    });
-    // Distinct texts never compare equal (bytes break every tie), so the
-    // order needs no stability.
-    const auto before = natural_before([&](std::uint32_t d) {
-        const NaturalKeys::Record& record = made.record(d);
-        return KeyOf{made.key_of(record), record.length, distinct[d]};
-    });
-    sort_keyed(keyed, count, before, spreading ? 4 * blocks : 1, run);
-    // The positions in the order.
-    const auto rank_of_distinct = unset_array<std::uint32_t>(count);
-    for (std::uint32_t position = 0; position < count; ++position) {
-        rank_of_distinct[keyed[position].index] = position;
-    }
+    const auto text_of = [&](std::size_t d) { return distinct[d]; };
+    run(blocks, [&](std::size_t b) { made.make_block(b, text_of); });
+    made.rank(text_of, true, spreading ? spread : SpreadWork{});
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i]) ranks[i] = rank_of_distinct[ranks[i]];
+        if (texts[i]) ranks[i] = made.rank_of(ranks[i]);
     }
     return ranks;
 }
@@ -380,14 +384,20 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
     if (n < 2) return;
 
     std::vector<CompareKey> keys(n);
-    std::vector<std::optional<std::string_view>> titles(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        titles[i] = entries[i]->title();
-        keys[i].folder = !entries[i]->is_file;
-    }
+    for (std::size_t i = 0; i < n; ++i) keys[i].folder = !entries[i]->is_file;
+    // The titles' ranks made as the level was read serve when there are any;
+    // else the titles are ranked here.
     std::optional<std::vector<std::uint32_t>> keyed_ranks;
-    if (made_titles != nullptr) keyed_ranks = keyed_title_ranks(entries, titles, *made_titles, spread);
-    const std::vector<std::uint32_t> title_ranks = keyed_ranks ? std::move(*keyed_ranks) : natural_ranks(titles, spread);
+    if (made_titles != nullptr) keyed_ranks = keyed_title_ranks(entries, *made_titles);
+    const bool no_empty_title = keyed_ranks && !made_titles->keys.any_empty_text();
+    std::vector<std::uint32_t> title_ranks;
+    if (keyed_ranks) {
+        title_ranks = std::move(*keyed_ranks);
+    } else {
+        std::vector<std::optional<std::string_view>> titles(n);
+        for (std::size_t i = 0; i < n; ++i) titles[i] = entries[i]->title();
+        title_ranks = natural_ranks(titles, spread);
+    }
     for (std::size_t i = 0; i < n; ++i) keys[i].title_rank = title_ranks[i];
 
     if (is_text_column(column)) {
@@ -412,7 +422,7 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
             // only order: the title ranks serve, saving a second fold of
             // every name.
             for (std::size_t i = 0; i < n; ++i) {
-                if (titles[i]->empty()) continue;
+                if (!no_empty_title && entries[i]->title().empty()) continue;
                 keys[i].tag = ValueTag::text;
                 keys[i].rank = title_ranks[i];
             }

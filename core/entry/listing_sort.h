@@ -1,6 +1,7 @@
 #pragma once
 // The order of a listing: folders first, then by one column in either
 // direction with missing values last, ties by the natural order of the title.
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -27,11 +28,12 @@ using TagsByPathKey = std::unordered_map<std::string, std::vector<std::string>>;
 using SpreadWork = std::function<void(std::size_t count, const std::function<void(std::size_t item)>& work)>;
 
 // The natural keys of a list of texts, made a block of texts at a time, each
-// block on one thread. `natural_ranks` keys its distinct texts so; a
-// listing's titles are keyed so while the listing is read, on the threads
-// that read it, and its first sort then folds none of them (they serve the
-// entries they were made for, in that order, unchanged; an entry left
-// unkeyed sends its sort the usual way).
+// block on one thread, and then, once every block is keyed, the texts'
+// ranks in natural order. `natural_ranks` keys and ranks its distinct texts
+// so; a listing's titles are keyed and ranked so while the listing's
+// metadata is still being read, and its first sort then folds and compares
+// none of them (they serve the entries they were made for, in that order,
+// unchanged; keys left unranked send the sort the usual way).
 class NaturalKeys {
 public:
     // For `count` texts in blocks of `block`; `reserve(b)` bytes are kept for
@@ -43,6 +45,18 @@ public:
     void make_block(std::size_t b, const std::function<std::string_view(std::size_t index)>& text_of);
     std::size_t size() const { return count_; }
     bool keyed(std::size_t index) const { return records_[index].length != unkeyed; }
+
+    // Once every block is keyed: each text's rank, its place in natural order
+    // among the distinct texts (equal texts share one), text_of giving a text
+    // again where two keys are equal. With `distinct`, the caller knows no two
+    // texts are equal, and each rank is the text's position. The sort runs on
+    // the threads `spread` gives.
+    void rank(const std::function<std::string_view(std::size_t index)>& text_of, bool distinct,
+              const SpreadWork& spread = {});
+    bool ranked() const { return ranks_ != nullptr; }
+    std::uint32_t rank_of(std::size_t index) const { return ranks_[index]; }
+    // Whether a text keyed was empty.
+    bool any_empty_text() const { return any_empty_text_.load(std::memory_order_relaxed); }
 
     // One entry's key: its first 24 bytes as three big-endian words (zeros
     // past its end), its length and where its bytes are.
@@ -64,6 +78,8 @@ private:
     std::size_t block_;
     std::vector<std::string> buffers_;
     std::unique_ptr<Record[]> records_; // each written by its block
+    std::unique_ptr<std::uint32_t[]> ranks_;
+    std::atomic<bool> any_empty_text_{false};
 
 };
 

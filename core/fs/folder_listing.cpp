@@ -91,8 +91,8 @@ private:
     std::array<Slot, std::size_t{1} << slot_bits> slots_{};
 };
 
-// With `keyed`, the titles' natural keys are made beside the metadata reads for
-// the first sort; callers that do not sort the listing make none.
+// With `keyed`, the titles' natural keys and ranks are made beside the metadata
+// reads for the first sort; callers that do not sort the listing make none.
 std::expected<FolderListing, std::string> read_folder_listing(UiLanguage language, const LocalFileSystem& fs,
                                                               std::string_view folder,
                                                               const KindLabelFn& kind_label, bool keyed) {
@@ -110,13 +110,14 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
         if (kind_label) return kind_label(name, is_file);
         return is_file ? file_labels.of(name) : kind_text_id(name, false);
     };
-    // With the titles keyed, the reading threads find the names that are not
-    // UTF-8 as they key them, each block's with its repaired text.
-    std::vector<std::vector<std::pair<std::size_t, std::string>>> repaired_in_block;
     ListingVisit visit;
-    // All that needs only the names, made while the metadata is read.
+    // All that needs only the names, made while the metadata is read: the
+    // entries, and for a listing that is sorted its titles' natural keys and
+    // ranks, so that its first sort compares no text.
     visit.names = [&](std::span<const ListingName> names) {
         entries.reserve(names.size());
+        // The entries whose title is their name repaired, in order.
+        std::vector<std::size_t> repaired;
         for (const ListingName& listed : names) {
             const std::string_view name = listed.name;
             Entry& entry = entries.emplace_back();
@@ -125,7 +126,10 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
             entry.hidden = name.starts_with('.');
             // The entry is named by its bytes, which every operation uses; a
             // name that is not UTF-8 is shown with U+FFFD where a byte does not read.
-            if (!title_keys && !base::is_valid_utf8(name)) entry.set_display_name(base::utf8_lossy(name));
+            if (!base::is_valid_utf8(name)) [[unlikely]] {
+                entry.set_display_name(base::utf8_lossy(name));
+                repaired.push_back(entries.size() - 1);
+            }
             // A name is kept apart only when it is not the path's last part,
             // which it is after a "/" unless it holds one itself.
             if (!named_by_path || name.empty() || name.find('/') != std::string_view::npos)
@@ -137,32 +141,25 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
             entry.is_file = *listed.kind != FsItemKind::Folder;
             entry.kind_label = label(name, entry.is_file);
         }
-    };
-    // The titles' natural keys, a block at a time on the threads that read
-    // the metadata: an entry's title is its name, or for a name that is not
-    // UTF-8 its repaired text, made here and given to the entry once read.
-    std::size_t key_block = 0;
-    if (keyed) visit.blocks = [&](std::span<const ListingName> names, std::size_t block) {
-        key_block = block;
-        repaired_in_block.resize((names.size() + block - 1) / block);
-        title_keys = std::make_shared<NaturalKeys>(names.size(), block, [&](std::size_t b) {
+        if (!keyed) return;
+        // An entry's title is its name, or for a name that is not UTF-8 its
+        // repaired text. The keys are one block, made on this thread: the
+        // other threads are reading the metadata.
+        const auto title_of = [&](std::size_t index) -> std::string_view {
+            if (!repaired.empty() && std::binary_search(repaired.begin(), repaired.end(), index)) [[unlikely]]
+                return entries[index].title();
+            return names[index].name;
+        };
+        title_keys = std::make_shared<NaturalKeys>(names.size(), std::max<std::size_t>(1, names.size()), [&](std::size_t) {
             // No key is longer than three times its text.
             std::size_t bytes = 0;
-            for (std::size_t i = b * block; i < std::min(names.size(), (b + 1) * block); ++i)
-                bytes += 3 * names[i].name.size();
+            for (const ListingName& listed : names) bytes += 3 * listed.name.size();
             return bytes;
         });
-    };
-    if (keyed) visit.block = [&](std::size_t b, std::span<const ListingName> names) {
-        const std::size_t first = b * key_block;
-        auto& repaired = repaired_in_block[b];
-        title_keys->make_block(b, [&](std::size_t index) -> std::string_view {
-            const std::string_view name = names[index - first].name;
-            if (base::is_valid_utf8(name)) [[likely]]
-                return name;
-            repaired.emplace_back(index, base::utf8_lossy(name));
-            return repaired.back().second;
-        });
+        title_keys->make_block(0, title_of);
+        // A folder's names are distinct, but two repaired titles, or one and
+        // a name, may be equal.
+        title_keys->rank(title_of, false);
     };
     std::size_t next_later = 0;
     visit.details = [&](std::size_t index, const ListingDetails* details) {
@@ -199,9 +196,6 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
     };
     if (auto listed = fs.read_dir_listing(folder, visit); !listed)
         return std::unexpected(listing_error_text(language, listed.error()));
-    for (auto& repaired : repaired_in_block) {
-        for (auto& [index, title] : repaired) entries[index].set_display_name(std::move(title));
-    }
     if (!vanished.empty()) {
         std::size_t kept = 0;
         std::size_t next_gone = 0;

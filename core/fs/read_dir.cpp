@@ -310,7 +310,6 @@ FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& vis
     }
 
     constexpr std::size_t chunk = listing_block;
-    if (visit.blocks) visit.blocks(listed, chunk);
     BlockRecords records(listed.size(), chunk);
     std::vector<unsigned char> vanished(listed.size(), 0);
     const std::size_t chunks = (listed.size() + chunk - 1) / chunk;
@@ -337,10 +336,6 @@ FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& vis
                 }
                 fill_details(records[i], listed[i].kind.value_or(kind_from_mode(st.stx_mode)), st);
             }
-            if (visit.block) {
-                const std::size_t first = c * chunk;
-                visit.block(c, std::span(listed).subspan(first, std::min(chunk, listed.size() - first)));
-            }
             return true;
         });
     if (!details) return std::unexpected(details.error());
@@ -354,11 +349,7 @@ void visit_listing_records(const std::vector<FsEntry>& records, const ListingVis
     std::vector<ListingName> listed;
     listed.reserve(records.size());
     for (const FsEntry& record : records) listed.push_back(ListingName{.name = record.name, .kind = record.kind});
-    constexpr std::size_t chunk = listing_block;
-    if (visit.blocks) visit.blocks(listed, chunk);
     visit.names(listed);
-    for (std::size_t first = 0; visit.block && first < listed.size(); first += chunk)
-        visit.block(first / chunk, std::span(listed).subspan(first, std::min(chunk, listed.size() - first)));
     for (std::size_t i = 0; i < records.size(); ++i) {
         const FsEntry& record = records[i];
         const ListingDetails details{.size = record.size,

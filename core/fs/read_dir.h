@@ -46,12 +46,6 @@ struct ListingDetails {
 struct ListingVisit {
     std::function<void(std::span<const ListingName> names)> names;
     std::function<void(std::size_t index, const ListingDetails* details)> details;
-    // Optional, both or neither: `blocks` is given every name on the calling
-    // thread before the metadata is read, with the size of the blocks it is
-    // read in; `block` is then given each block's number and names on the
-    // thread that reads that block's metadata, beside the other blocks.
-    std::function<void(std::span<const ListingName> names, std::size_t block)> blocks;
-    std::function<void(std::size_t b, std::span<const ListingName> names)> block;
 };
 FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& visit);
 // The same over records read already, as any other listing gives them.

@@ -694,7 +694,8 @@ TEST(ListingView, RecentOrderIsNewestFirstWithUndatedLast) {
 // The rows of a folder sorted with its titles keyed as it was read are the
 // rows sorted without those keys, in every order and with hidden entries left
 // out; a name that is not UTF-8 is keyed by its title, the repaired text, so
-// that no title is keyed again in the sort.
+// that no title is keyed again in the sort, and two equal titles keep the
+// order they were read in.
 TEST(ListingView, RowsSortedByTitlesKeyedAsTheFolderWasReadAreTheRowsSortedWithout) {
     vorna::testing::TempFolder temp;
     // Beyond 8,192 names: several read blocks, and a sort spread over threads.
@@ -714,6 +715,8 @@ TEST(ListingView, RowsSortedByTitlesKeyedAsTheFolderWasReadAreTheRowsSortedWitho
     temp.write_file("small/a10", "xx");
     temp.write_file("small/a9\xff", "x");
     temp.write_file("small/A9\xef\xbf\xbd", "x");
+    // Its title equals the repaired title of "a9\xff": the two share a rank.
+    temp.write_file("small/a9\xef\xbf\xbd", "x");
     vorna::testing::RealCoreOs os;
     const DiskFileSystem disk(os);
     struct Shape {
