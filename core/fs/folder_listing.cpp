@@ -110,14 +110,13 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
         if (kind_label) return kind_label(name, is_file);
         return is_file ? file_labels.of(name) : kind_text_id(name, false);
     };
+    // With the titles keyed, the threads that key them find the names that
+    // are not UTF-8, each block's with its repaired text.
+    std::vector<std::vector<std::pair<std::size_t, std::string>>> repaired_in_block;
     ListingVisit visit;
-    // All that needs only the names, made while the metadata is read: the
-    // entries, and for a listing that is sorted its titles' natural keys and
-    // ranks, so that its first sort compares no text.
+    // All that needs only the names, made while the metadata is read.
     visit.names = [&](std::span<const ListingName> names) {
         entries.reserve(names.size());
-        // The entries whose title is their name repaired, in order.
-        std::vector<std::size_t> repaired;
         for (const ListingName& listed : names) {
             const std::string_view name = listed.name;
             Entry& entry = entries.emplace_back();
@@ -125,11 +124,9 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
             entry.path.append(prefix).append(name);
             entry.hidden = name.starts_with('.');
             // The entry is named by its bytes, which every operation uses; a
-            // name that is not UTF-8 is shown with U+FFFD where a byte does not read.
-            if (!base::is_valid_utf8(name)) [[unlikely]] {
-                entry.set_display_name(base::utf8_lossy(name));
-                repaired.push_back(entries.size() - 1);
-            }
+            // name that is not UTF-8 is shown with U+FFFD where a byte does
+            // not read (found here unless the keys find it).
+            if (!keyed && !base::is_valid_utf8(name)) entry.set_display_name(base::utf8_lossy(name));
             // A name is kept apart only when it is not the path's last part,
             // which it is after a "/" unless it holds one itself.
             if (!named_by_path || name.empty() || name.find('/') != std::string_view::npos)
@@ -141,22 +138,48 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
             entry.is_file = *listed.kind != FsItemKind::Folder;
             entry.kind_label = label(name, entry.is_file);
         }
-        if (!keyed) return;
-        // An entry's title is its name, or for a name that is not UTF-8 its
-        // repaired text. The keys are one block, made on this thread: the
-        // other threads are reading the metadata.
-        const auto title_of = [&](std::size_t index) -> std::string_view {
-            if (!repaired.empty() && std::binary_search(repaired.begin(), repaired.end(), index)) [[unlikely]]
-                return entries[index].title();
-            return names[index].name;
-        };
-        title_keys = std::make_shared<NaturalKeys>(names.size(), std::max<std::size_t>(1, names.size()), [&](std::size_t) {
+    };
+    // For a listing that is sorted, its titles' natural keys, a block at a
+    // time on the threads that read the metadata, while this thread makes
+    // the entries, and then their ranks, so that its first sort compares no
+    // text. An entry's title is its name, or for a name that is not UTF-8 its
+    // repaired text, made where it is keyed.
+    std::span<const ListingName> all_names;
+    std::size_t key_block = 0;
+    if (keyed) visit.blocks = [&](std::span<const ListingName> names, std::size_t block) {
+        all_names = names;
+        key_block = block;
+        repaired_in_block.resize((names.size() + block - 1) / block);
+        title_keys = std::make_shared<NaturalKeys>(names.size(), block, [&](std::size_t b) {
             // No key is longer than three times its text.
             std::size_t bytes = 0;
-            for (const ListingName& listed : names) bytes += 3 * listed.name.size();
+            for (std::size_t i = b * block; i < std::min(names.size(), (b + 1) * block); ++i)
+                bytes += 3 * names[i].name.size();
             return bytes;
         });
-        title_keys->make_block(0, title_of);
+    };
+    if (keyed) visit.block = [&](std::size_t b, std::span<const ListingName> names) {
+        const std::size_t first = b * key_block;
+        auto& repaired = repaired_in_block[b];
+        title_keys->make_block(b, [&](std::size_t index) -> std::string_view {
+            const std::string_view name = names[index - first].name;
+            if (base::is_valid_utf8(name)) [[likely]]
+                return name;
+            repaired.emplace_back(index, base::utf8_lossy(name));
+            return repaired.back().second;
+        });
+    };
+    if (keyed) visit.blocks_done = [&] {
+        bool any_repaired = false;
+        for (auto& repaired : repaired_in_block) {
+            for (auto& [index, title] : repaired) entries[index].set_display_name(std::move(title));
+            any_repaired = any_repaired || !repaired.empty();
+        }
+        const auto title_of = [&](std::size_t index) -> std::string_view {
+            if (any_repaired) [[unlikely]]
+                return entries[index].title();
+            return all_names[index].name;
+        };
         // A folder's names are distinct, but two repaired titles, or one and
         // a name, may be equal.
         title_keys->rank(title_of, false);

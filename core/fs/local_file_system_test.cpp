@@ -525,9 +525,13 @@ TEST_F(DiskFileSystemTest, FolderListingIsTheSameAsFromThePlainRecords) {
     fs::create_symlink(temp / "big/sized.txt", temp / "big/to-file");
     fs::create_symlink("missing", temp / "big/dangling");
     ASSERT_EQ(::mkfifo(at("big/pipe").c_str(), 0600), 0);
-    // Enough entries for the metadata to be read in several blocks.
+    // Enough entries for the metadata to be read in several blocks, with
+    // names long enough for the folder to be read in several batches, whose
+    // ends fall inside blocks.
+    const std::string stem(100, 'n');
     for (int i = 0; i < 5000; ++i) {
-        const std::string name = "big/" + std::to_string(i) + (i % 3 == 0 ? ".jpg" : i % 3 == 1 ? " note.txt" : "");
+        const std::string name =
+            "big/" + std::to_string(i) + stem + (i % 3 == 0 ? ".jpg" : i % 3 == 1 ? " note.txt" : "");
         if (i % 500 == 7) {
             temp.make_folder(name);
         } else {

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "base/utf8.h"
@@ -240,35 +243,142 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
 
 namespace {
 
-// The records of a listing's status reads, each block made in place by the
-// thread that reads it: the pages of this large block are first touched (and
-// cleared by the kernel) there, beside the status reads, rather than on the
-// calling thread before them.
-class BlockRecords {
+// One block of a listing's names, as the folder gave them, and what the
+// status reads made of them. The calling thread makes each block as it reads
+// the folder, its storage included, so that all of it is freed in the heap
+// it was taken from; the thread that reads the block's metadata makes its
+// records in place, so that their pages are first touched there.
+struct ListingBlock {
+    std::size_t first = 0; // the index of its first name in the listing
+    std::vector<ListingName> names;
+    ListingDetails* details = nullptr; // allocated here, made by its reader
+    bool details_made = false;
+    std::vector<unsigned char> vanished;
+
+    ListingBlock(std::size_t first_in, std::size_t room) : first(first_in) { names.reserve(room); }
+    ~ListingBlock() {
+        if (details_made) std::destroy_n(details, names.size());
+        if (details != nullptr) std::allocator<ListingDetails>{}.deallocate(details, names.size());
+    }
+    ListingBlock(const ListingBlock&) = delete;
+    ListingBlock& operator=(const ListingBlock&) = delete;
+    // Once its last name is in, before any other thread sees it.
+    void close() {
+        details = std::allocator<ListingDetails>{}.allocate(names.size());
+        vanished.assign(names.size(), 0);
+    }
+};
+
+// The work of one listing, shared by the calling thread and its helpers:
+// blocks of names come in while the folder is still read, each to have its
+// metadata read, and once every name is in, each to be given to the
+// listing's own block work, which goes first.
+class ListingWork {
 public:
-    BlockRecords(std::size_t count, std::size_t block)
-        : count_(count), block_(block), data_(std::allocator<ListingDetails>{}.allocate(count)),
-          made_((count + block - 1) / block, 0) {}
-    ~BlockRecords() {
-        for (std::size_t b = 0; b < made_.size(); ++b) {
-            if (made_[b]) std::destroy(data_ + b * block_, data_ + std::min(count_, (b + 1) * block_));
+    ListingWork(int dir_fd, const ListingVisit& visit) : dir_fd_(dir_fd), visit_(visit) {}
+
+    // By the calling thread.
+    void add(std::unique_ptr<ListingBlock> block) {
+        block->close();
+        const std::scoped_lock guard(lock_);
+        blocks_.push_back(std::move(block));
+        more_.notify_one();
+    }
+    // Every name is in: the block work may begin.
+    void all_in(bool with_block_work) {
+        const std::scoped_lock guard(lock_);
+        all_in_ = true;
+        block_work_left_ = with_block_work ? blocks_.size() : 0;
+        next_block_work_ = with_block_work ? 0 : blocks_.size();
+        more_.notify_all();
+    }
+    // Something failed: no more is taken.
+    void stop(const FsError& error, std::size_t at) {
+        const std::scoped_lock guard(lock_);
+        if (!error_ || at < error_at_) {
+            error_ = error;
+            error_at_ = at;
         }
-        std::allocator<ListingDetails>{}.deallocate(data_, count_);
+        stopped_ = true;
+        more_.notify_all();
     }
-    BlockRecords(const BlockRecords&) = delete;
-    BlockRecords& operator=(const BlockRecords&) = delete;
-    // By the one thread that reads block `b`.
-    void make(std::size_t b) {
-        std::uninitialized_default_construct(data_ + b * block_, data_ + std::min(count_, (b + 1) * block_));
-        made_[b] = 1;
+
+    // Takes one item and does it; false when there is none, now (`wait`
+    // false) or ever.
+    bool do_one(bool wait) {
+        std::unique_lock guard(lock_);
+        for (;;) {
+            if (stopped_) return false;
+            if (all_in_ && next_block_work_ < blocks_.size()) {
+                ListingBlock& block = *blocks_[next_block_work_++];
+                guard.unlock();
+                visit_.block(block.first / listing_block, block.names);
+                guard.lock();
+                if (--block_work_left_ == 0) more_.notify_all();
+                return true;
+            }
+            if (next_read_ < blocks_.size()) {
+                ListingBlock& block = *blocks_[next_read_++];
+                guard.unlock();
+                read(block);
+                return true;
+            }
+            if (all_in_ || !wait) return false;
+            more_.wait(guard);
+        }
     }
-    ListingDetails& operator[](std::size_t i) { return data_[i]; }
+    // By the calling thread: does block work that is left, then waits for
+    // the rest; false when the listing stopped.
+    bool finish_block_work() {
+        while (do_block_work_left()) {
+        }
+        std::unique_lock guard(lock_);
+        more_.wait(guard, [&] { return stopped_ || block_work_left_ == 0; });
+        return !stopped_;
+    }
+
+    // Once every helper is done.
+    const std::optional<FsError>& error() const { return error_; }
+    const std::vector<std::unique_ptr<ListingBlock>>& blocks() const { return blocks_; }
 
 private:
-    std::size_t count_;
-    std::size_t block_;
-    ListingDetails* data_;
-    std::vector<unsigned char> made_;
+    bool do_block_work_left() {
+        std::unique_lock guard(lock_);
+        if (stopped_ || next_block_work_ >= blocks_.size()) return false;
+        guard.unlock();
+        return do_one(false);
+    }
+
+    void read(ListingBlock& block) {
+        std::uninitialized_default_construct_n(block.details, block.names.size());
+        block.details_made = true;
+        for (std::size_t i = 0; i < block.names.size(); ++i) {
+            const ListingName& listed = block.names[i];
+            struct statx st{};
+            if (::statx(dir_fd_, listed.name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, listing_mask, &st) != 0) {
+                if (errno == ENOENT) { // vanished while listing
+                    block.vanished[i] = 1;
+                    continue;
+                }
+                stop(FsError::last_os(), block.first + i);
+                return;
+            }
+            fill_details(block.details[i], listed.kind.value_or(kind_from_mode(st.stx_mode)), st);
+        }
+    }
+
+    const int dir_fd_;
+    const ListingVisit& visit_;
+    std::mutex lock_;
+    std::condition_variable more_;
+    std::vector<std::unique_ptr<ListingBlock>> blocks_;
+    std::size_t next_read_ = 0;
+    std::size_t next_block_work_ = 0;
+    std::size_t block_work_left_ = 0;
+    bool all_in_ = false;
+    bool stopped_ = false;
+    std::optional<FsError> error_;
+    std::size_t error_at_ = 0;
 };
 
 } // namespace
@@ -276,72 +386,72 @@ private:
 FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& visit) {
     auto dir = open_folder(folder);
     if (!dir) return std::unexpected(dir.error());
-    // The names into one buffer first, as for the records above; what needs
-    // only the names (the caller's entries) is then made while the metadata
-    // is read, rather than after the last status read. Each name is kept as
-    // its kernel type byte, its bytes and a NUL (a name holds no NUL), so
-    // that one buffer, sized from the folder's own size, holds all of them:
-    // no array grows by doubling and copying while the folder is read, and
-    // the names' table is made once, at its final size. Room reserved but
-    // not reached is never touched, so a guess too large costs nothing.
-    std::string names;
-    {
-        struct stat folder_status{};
-        if (::fstat(dir->get(), &folder_status) == 0 && folder_status.st_size > 0) {
-            constexpr std::size_t most = std::size_t{64} << 20;
-            names.reserve(std::min(most, 2 * static_cast<std::size_t>(folder_status.st_size)));
+    // The folder is read in batches, and each block of names goes to the
+    // helpers for its metadata as soon as it is in: the status reads overlap
+    // the folder's reading, which is one thread's work. The batches are kept
+    // for the listing's length, and each name is a view of its record in
+    // them (the kernel ends every name with a NUL), so no name is copied.
+    constexpr std::size_t chunk = listing_block;
+    ListingWork work(dir->get(), visit);
+    HelperCrew helpers([&](unsigned) {
+        while (work.do_one(true)) {
+        }
+    });
+    std::vector<std::unique_ptr<char[]>> batches;
+    auto block = std::make_unique<ListingBlock>(0, chunk);
+    std::size_t count = 0;
+    for (;;) {
+        // Not value-initialised: the kernel writes what is read.
+        batches.emplace_back(new char[batch_bytes]);
+        char* const buffer = batches.back().get();
+        const long got = ::syscall(SYS_getdents64, dir->get(), buffer, batch_bytes);
+        if (got < 0) {
+            batches.pop_back();
+            if (errno == EINTR) continue;
+            const FsError failed = FsError::last_os();
+            work.stop(failed, 0);
+            helpers.finish();
+            return std::unexpected(failed);
+        }
+        if (got == 0) {
+            batches.pop_back();
+            break;
+        }
+        for (long at = 0; at < got;) {
+            const auto* record = reinterpret_cast<const KernelDirent*>(buffer + at);
+            at += record->length;
+            if (is_dot_name(record->name)) continue;
+            block->names.push_back(ListingName{.name = record->name, .kind = kind_of_dirent_type(record->type)});
+            ++count;
+            if (block->names.size() == chunk) {
+                // A folder of more than one block has its metadata read on
+                // a few threads.
+                if (block->first == 0) helpers.start(parallel_worker_count(std::numeric_limits<std::size_t>::max()) - 1);
+                work.add(std::exchange(block, std::make_unique<ListingBlock>(count, chunk)));
+            }
         }
     }
-    std::size_t count = 0;
-    auto read = for_each_dirent_of(*dir, [&](int, RawName entry) -> FsResult<void> {
-        names.push_back(static_cast<char>(entry.type));
-        names.append(entry.name).push_back('\0');
-        ++count;
-        return {};
-    });
-    if (!read) return std::unexpected(read.error());
-    std::vector<ListingName> listed(count);
-    for (std::size_t i = 0, at = 0; i < count; ++i) {
-        const auto type = static_cast<unsigned char>(names[at]);
-        const char* const name = names.data() + at + 1;
-        const std::size_t length = std::strlen(name);
-        listed[i] = ListingName{.name = std::string_view(name, length), .kind = kind_of_dirent_type(type)};
-        at += length + 2;
-    }
+    if (!block->names.empty()) work.add(std::move(block));
+    block.reset();
 
-    constexpr std::size_t chunk = listing_block;
-    BlockRecords records(listed.size(), chunk);
-    std::vector<unsigned char> vanished(listed.size(), 0);
-    const std::size_t chunks = (listed.size() + chunk - 1) / chunk;
-    const int dir_fd = dir->get();
-    // Only the calling thread (worker 0) gives the names, before its first
-    // block: what the caller makes from them then sits in its own heap.
-    bool names_given = false;
-    auto details = check_items_in_parallel(
-        chunks, parallel_worker_count(chunks), [&](unsigned worker, std::size_t c) -> FsResult<bool> {
-            if (worker == 0 && !names_given) {
-                names_given = true;
-                visit.names(listed);
-            }
-            records.make(c);
-            for (std::size_t i = c * chunk; i < std::min(listed.size(), (c + 1) * chunk); ++i) {
-                struct statx st{};
-                if (::statx(dir_fd, listed[i].name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, listing_mask, &st) !=
-                    0) {
-                    if (errno == ENOENT) { // vanished while listing
-                        vanished[i] = 1;
-                        continue;
-                    }
-                    return last_os_fail();
-                }
-                fill_details(records[i], listed[i].kind.value_or(kind_from_mode(st.stx_mode)), st);
-            }
-            return true;
-        });
-    if (!details) return std::unexpected(details.error());
-    // Helpers may have taken every block.
-    if (!names_given) visit.names(listed);
-    for (std::size_t i = 0; i < listed.size(); ++i) visit.details(i, vanished[i] ? nullptr : &records[i]);
+    // Every name is in: the caller's work on them now runs beside the status
+    // reads still to do.
+    std::vector<ListingName> listed;
+    listed.reserve(count);
+    for (const auto& in : work.blocks()) listed.insert(listed.end(), in->names.begin(), in->names.end());
+    const bool block_work = static_cast<bool>(visit.block);
+    if (block_work) visit.blocks(listed, chunk);
+    work.all_in(block_work);
+    visit.names(listed);
+    if (block_work && work.finish_block_work() && visit.blocks_done) visit.blocks_done();
+    while (work.do_one(false)) {
+    }
+    helpers.finish();
+    if (work.error()) return std::unexpected(*work.error());
+    for (const auto& in : work.blocks()) {
+        for (std::size_t i = 0; i < in->names.size(); ++i)
+            visit.details(in->first + i, in->vanished[i] ? nullptr : &in->details[i]);
+    }
     return {};
 }
 
@@ -349,7 +459,15 @@ void visit_listing_records(const std::vector<FsEntry>& records, const ListingVis
     std::vector<ListingName> listed;
     listed.reserve(records.size());
     for (const FsEntry& record : records) listed.push_back(ListingName{.name = record.name, .kind = record.kind});
+    constexpr std::size_t chunk = listing_block;
+    const bool block_work = static_cast<bool>(visit.block);
+    if (block_work) visit.blocks(listed, chunk);
     visit.names(listed);
+    if (block_work) {
+        for (std::size_t first = 0; first < listed.size(); first += chunk)
+            visit.block(first / chunk, std::span(listed).subspan(first, std::min(chunk, listed.size() - first)));
+        if (visit.blocks_done) visit.blocks_done();
+    }
     for (std::size_t i = 0; i < records.size(); ++i) {
         const FsEntry& record = records[i];
         const ListingDetails details{.size = record.size,

@@ -24,10 +24,11 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
 
 // A folder read for its listing, in two steps, both on the calling thread.
 // `names` is given every entry's name (valid until the read returns) and the
-// kind the folder's listing gives it, in the kernel's order, while other
-// threads read the entries' metadata; `details` is then given each entry's
-// details in the same order (its kind from the status read where the listing
-// gave none), or none for an entry that vanished meanwhile.
+// kind the folder's listing gives it, in the kernel's order, once the folder
+// is read, while other threads read the entries' metadata (begun as the first
+// names came in); `details` is then given each entry's details in the same
+// order (its kind from the status read where the listing gave none), or none
+// for an entry that vanished meanwhile.
 // On failure the names given count for nothing.
 struct ListingName {
     std::string_view name;
@@ -46,6 +47,17 @@ struct ListingDetails {
 struct ListingVisit {
     std::function<void(std::span<const ListingName> names)> names;
     std::function<void(std::size_t index, const ListingDetails* details)> details;
+    // Optional, `blocks` and `block` both or neither: work on the names a
+    // block at a time beside the metadata reads. `blocks` is given every name
+    // on the calling thread once all are in, before `names`, with the size of
+    // the blocks; `block` is then given each block's number and names on any
+    // of the threads, beside `names` and the metadata reads, and ahead of the
+    // reads still waiting; `blocks_done` is called on the calling thread once
+    // `names` and every `block` call have returned, while the metadata may
+    // still be read.
+    std::function<void(std::span<const ListingName> names, std::size_t block)> blocks;
+    std::function<void(std::size_t b, std::span<const ListingName> names)> block;
+    std::function<void()> blocks_done;
 };
 FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& visit);
 // The same over records read already, as any other listing gives them.
