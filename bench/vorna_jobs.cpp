@@ -247,7 +247,7 @@ int natsort_job(Args args) {
         texts.emplace_back(std::string_view(input.data() + at, end - at));
         at = end + 1;
     }
-    const std::vector<std::uint32_t> ranks = vorna::core::natural_ranks(texts, vorna::core::listing_spread());
+    const std::vector<std::uint32_t> ranks = vorna::core::natural_ranks(texts, vorna::core::spread_over_kept_threads());
     // Ranks lie below the count of names; equal names share a rank and keep
     // their order. So the names go out by counting.
     std::vector<std::uint32_t> first_of_rank(texts.size() + 1, 0);

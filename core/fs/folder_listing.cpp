@@ -11,6 +11,7 @@
 
 #include "base/utf8.h"
 #include "core/naming/fold.h"
+#include "core/fs/parallel_items.h"
 #include "core/path/path.h"
 #include "core/text/kind_names.h"
 #include "core/text/text_ids.h"
@@ -182,7 +183,7 @@ std::expected<FolderListing, std::string> read_folder_listing(UiLanguage languag
         };
         // A folder's names are distinct, but two repaired titles, or one and
         // a name, may be equal.
-        title_keys->rank(title_of, false);
+        title_keys->rank(title_of, false, spread_over_kept_threads());
     };
     std::size_t next_later = 0;
     visit.details = [&](std::size_t index, const ListingDetails* details) {

@@ -180,6 +180,15 @@ void HelperCrew::finish() {
     if (call_) call_->close_and_wait();
 }
 
+std::function<void(std::size_t, const std::function<void(std::size_t)>&)> spread_over_kept_threads() {
+    return [](std::size_t count, const std::function<void(std::size_t)>& work) {
+        (void)check_items_in_parallel(count, parallel_worker_count(count), [&](unsigned, std::size_t item) -> FsResult<bool> {
+            work(item);
+            return true;
+        });
+    };
+}
+
 unsigned parallel_worker_count(std::size_t count) {
     return static_cast<unsigned>(std::clamp<std::size_t>(count, 1, max_workers));
 }

@@ -27,6 +27,10 @@ unsigned parallel_worker_count(std::size_t count);
 FsResult<bool> check_items_in_parallel(std::size_t count, unsigned workers,
                                        const std::function<FsResult<bool>(unsigned worker, std::size_t index)>& work);
 
+// Work that cannot fail, work(item) for every item below `count`, spread in
+// the same way: the shape of the spread work a sort takes.
+std::function<void(std::size_t count, const std::function<void(std::size_t item)>& work)> spread_over_kept_threads();
+
 struct ItemsCall;
 
 // Kept threads for work that comes in over time rather than as a list known

@@ -205,16 +205,6 @@ void View::load_entries(std::vector<Entry> new_entries, std::shared_ptr<const Na
     rebuild_rows();
 }
 
-SpreadWork listing_spread() {
-    return [](std::size_t count, const std::function<void(std::size_t)>& work) {
-        // The work cannot fail.
-        (void)check_items_in_parallel(count, parallel_worker_count(count), [&](unsigned, std::size_t item) -> FsResult<bool> {
-            work(item);
-            return true;
-        });
-    };
-}
-
 void return_freed_listing_memory(std::size_t count) {
     constexpr std::size_t large = 10'000;
     if (count >= large) base::return_freed_memory();
@@ -416,7 +406,7 @@ std::vector<const Entry*> View::filter_and_sort(const std::vector<Entry>& level)
         // The keys made as the entries were read serve their level.
         std::optional<KeyedTitles> titles;
         if (title_keys_ && entries_ && level.data() == entries_->data()) titles.emplace(*title_keys_, level);
-        sort_entry_refs(visible, sort_key, ascending, sort_context, listing_spread(), titles ? &*titles : nullptr);
+        sort_entry_refs(visible, sort_key, ascending, sort_context, spread_over_kept_threads(), titles ? &*titles : nullptr);
     }
     return visible;
 }

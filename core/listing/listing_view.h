@@ -56,10 +56,6 @@ SizeBucket size_bucket(std::optional<std::uint64_t> size);
 // entries, their pages are given back when there are enough to matter.
 void return_freed_listing_memory(std::size_t count);
 
-// The threads a listing's sort spreads its work over: the calling one and
-// the few kept for work over many items (core/fs/parallel_items).
-SpreadWork listing_spread();
-
 struct YearMonth {
     std::int64_t year = 1970;
     std::uint8_t month = 1; // 1 to 12
