@@ -292,6 +292,13 @@ public:
         next_block_work_ = with_block_work ? 0 : blocks_.size();
         more_.notify_all();
     }
+    // The listing ends early (a failure thrown out of it): no more is taken,
+    // and helpers waiting for names leave.
+    void abandon() {
+        const std::scoped_lock guard(lock_);
+        stopped_ = true;
+        more_.notify_all();
+    }
     // Something failed: no more is taken.
     void stop(const FsError& error, std::size_t at) {
         const std::scoped_lock guard(lock_);
@@ -397,6 +404,11 @@ FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& vis
         while (work.do_one(true)) {
         }
     });
+    // Ended before the helpers are waited for, whichever way the listing ends.
+    struct Abandon {
+        ListingWork& work;
+        ~Abandon() { work.abandon(); }
+    } abandon_on_exit{work};
     std::vector<std::unique_ptr<char[]>> batches;
     auto block = std::make_unique<ListingBlock>(0, chunk);
     std::size_t count = 0;
