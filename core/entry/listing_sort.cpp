@@ -247,6 +247,35 @@ std::optional<std::vector<std::uint32_t>> keyed_title_ranks(const std::vector<co
     return ranks;
 }
 
+// By name, when the level's titles were ranked as it was read, each with a
+// rank of its own and none empty: the order is the titles' natural order,
+// folders first, so the entries are taken in it, with no key built for them.
+// False, touching nothing, where that does not hold.
+bool in_title_order(std::vector<const Entry*>& entries, bool ascending, const KeyedTitles& made) {
+    const NaturalKeys& keys = made.keys;
+    const std::size_t level = made.entries.size();
+    if (!keys.ranked() || !keys.ranks_distinct() || keys.any_empty_text() || keys.size() != level) return false;
+    // What each entry of the level is here: 0 not sorted, 1 a folder, 2 a
+    // file. Small enough to stay in the cache while the order is walked.
+    std::vector<std::uint8_t> group(level, 0);
+    for (const Entry* entry : entries) {
+        const auto index = static_cast<std::size_t>(entry - made.entries.data());
+        if (index >= level) return false;
+        group[index] = entry->is_file ? 2 : 1;
+    }
+    const std::span<const std::uint32_t> order = keys.natural_order();
+    std::vector<const Entry*> sorted;
+    sorted.reserve(entries.size());
+    for (const std::uint8_t wanted : {std::uint8_t{1}, std::uint8_t{2}}) {
+        for (std::size_t k = 0; k < level; ++k) {
+            const std::uint32_t index = order[ascending ? k : level - 1 - k];
+            if (group[index] == wanted) sorted.push_back(&made.entries[index]);
+        }
+    }
+    entries.swap(sorted);
+    return true;
+}
+
 }  // namespace
 
 NaturalKeys::NaturalKeys(std::size_t count, std::size_t block, const std::function<std::size_t(std::size_t b)>& reserve)
@@ -307,14 +336,20 @@ void NaturalKeys::rank(const std::function<std::string_view(std::size_t index)>&
         [&](std::uint32_t i) { return text_of(i); });
     sort_keyed(keyed, count, before, spreading ? 4 * ((count + block_texts - 1) / block_texts) : 1, run);
     ranks_ = unset_array<std::uint32_t>(count);
+    order_ = unset_array<std::uint32_t>(count);
     std::uint32_t rank = 0;
     for (std::size_t position = 0; position < count; ++position) {
         if (distinct) {
             rank = static_cast<std::uint32_t>(position);
-        } else if (position > 0 && before(keyed[position - 1], keyed[position])) {
-            ++rank;
+        } else if (position > 0) {
+            if (before(keyed[position - 1], keyed[position])) {
+                ++rank;
+            } else {
+                ranks_distinct_ = false;
+            }
         }
         ranks_[keyed[position].index] = rank;
+        order_[position] = keyed[position].index;
     }
 }
 
@@ -382,6 +417,7 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
                      const SpreadWork& spread, const KeyedTitles* made_titles) {
     const std::size_t n = entries.size();
     if (n < 2) return;
+    if (column == ColumnKind::name && made_titles != nullptr && in_title_order(entries, ascending, *made_titles)) return;
 
     std::vector<CompareKey> keys(n);
     for (std::size_t i = 0; i < n; ++i) keys[i].folder = !entries[i]->is_file;

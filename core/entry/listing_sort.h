@@ -55,6 +55,10 @@ public:
               const SpreadWork& spread = {});
     bool ranked() const { return ranks_ != nullptr; }
     std::uint32_t rank_of(std::size_t index) const { return ranks_[index]; }
+    // Once ranked: whether every text has a rank of its own, and the texts'
+    // indices in natural order (equal texts in no particular order).
+    bool ranks_distinct() const { return ranks_distinct_; }
+    std::span<const std::uint32_t> natural_order() const { return {order_.get(), count_}; }
     // Whether a text keyed was empty.
     bool any_empty_text() const { return any_empty_text_.load(std::memory_order_relaxed); }
 
@@ -79,6 +83,8 @@ private:
     std::vector<std::string> buffers_;
     std::unique_ptr<Record[]> records_; // each written by its block
     std::unique_ptr<std::uint32_t[]> ranks_;
+    std::unique_ptr<std::uint32_t[]> order_;
+    bool ranks_distinct_ = true;
     std::atomic<bool> any_empty_text_{false};
 
 };
