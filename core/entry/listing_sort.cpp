@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -184,30 +185,33 @@ RunWork runner(const SpreadWork& spread, bool spreading) {
     };
 }
 
-// Sorts the records by `before`, unstably, in `groups` pieces run by `run`.
-template <typename Before>
-void sort_keyed(std::unique_ptr<Keyed[]>& keyed, std::size_t count, const Before& before, std::size_t groups,
-                const RunWork& run) {
+// The records keyed_of(0 .. count-1) gives, sorted by `before`, unstably,
+// in `groups` pieces run by `run`.
+template <typename KeyedOf, typename Before>
+std::unique_ptr<Keyed[]> sort_keyed(std::size_t count, const KeyedOf& keyed_of, const Before& before,
+                                    std::size_t groups, const RunWork& run) {
+    auto keyed = unset_array<Keyed>(count);
     // Many keys go first, in one counting pass, into buckets by their first
     // bits (two to four keys a bucket, up to the first two bytes), and then
     // each bucket is sorted: the buckets take a few of the seventeen or so
     // comparisons a key off a sort of 100,000. The buckets are sorted apart,
-    // in groups of about equal size when the work is spread.
+    // in groups of about equal size when the work is spread. Each record is
+    // made in its bucket's place, so that no second array of them is filled.
     const int bucket_bits = std::min(16, static_cast<int>(std::bit_width(count)) - 2);
     if (bucket_bits < 10) {
+        for (std::size_t d = 0; d < count; ++d) keyed[d] = keyed_of(d);
         std::sort(keyed.get(), keyed.get() + count, before);
-        return;
+        return keyed;
     }
-    const auto bucket_of = [bucket_bits](const Keyed& k) {
-        return static_cast<std::size_t>(k.head >> (64 - bucket_bits));
-    };
+    const auto bucket_of = [bucket_bits](std::uint64_t head) { return static_cast<std::size_t>(head >> (64 - bucket_bits)); };
     std::vector<std::uint32_t> ends(std::size_t{1} << bucket_bits, 0);
-    for (std::size_t d = 0; d < count; ++d) ++ends[bucket_of(keyed[d])];
+    for (std::size_t d = 0; d < count; ++d) ++ends[bucket_of(keyed_of(d).head)];
     std::uint32_t sum = 0;
     for (std::uint32_t& end : ends) sum += std::exchange(end, sum);
-    auto moved = unset_array<Keyed>(count);
-    for (std::size_t d = 0; d < count; ++d) moved[ends[bucket_of(keyed[d])]++] = keyed[d];
-    keyed = std::move(moved);
+    for (std::size_t d = 0; d < count; ++d) {
+        const Keyed made = keyed_of(d);
+        keyed[ends[bucket_of(made.head)]++] = made;
+    }
     // Groups of whole buckets, each ending where its share of the keys is
     // reached.
     std::vector<std::size_t> group_ends; // in buckets
@@ -228,6 +232,7 @@ void sort_keyed(std::unique_ptr<Keyed[]>& keyed, std::size_t count, const Before
             from = end;
         }
     });
+    return keyed;
 }
 
 // The title ranks of `entries` from the ranks made ahead for the level they
@@ -279,7 +284,10 @@ bool in_title_order(std::vector<const Entry*>& entries, bool ascending, const Ke
 }  // namespace
 
 NaturalKeys::NaturalKeys(std::size_t count, std::size_t block, const std::function<std::size_t(std::size_t b)>& reserve)
-    : count_(count), block_(block), buffers_((count + block - 1) / block), records_(new Record[count]) {
+    : count_(count), block_(block), block_shift_(std::countr_zero(block)), buffers_((count + block - 1) / block),
+      records_(new Record[count]) {
+    // A record finds its block by a shift.
+    assert(std::has_single_bit(block));
     // Making a key asks for sixteen bytes more than it takes; 24 bytes of
     // zeros end each buffer.
     for (std::size_t b = 0; b < buffers_.size(); ++b) buffers_[b].reserve(reserve(b) + 16 + 24);
@@ -293,7 +301,6 @@ void NaturalKeys::make_block(std::size_t b, const std::function<std::string_view
     // outgrow the room reserved, and the buffer move), then the words.
     for (std::size_t i = first; i < last; ++i) {
         Record& record = records_[i];
-        record.block = static_cast<std::uint32_t>(b);
         record.start = static_cast<std::uint32_t>(keys.size());
         const std::string_view text = text_of(i);
         if (text.empty()) [[unlikely]]
@@ -315,26 +322,22 @@ void NaturalKeys::make_block(std::size_t b, const std::function<std::string_view
 void NaturalKeys::rank(const std::function<std::string_view(std::size_t index)>& text_of, bool distinct,
                        const SpreadWork& spread) {
     const std::size_t count = count_;
-    const std::size_t blocks = buffers_.size();
     // Spread only where the sort takes long enough to be worth a hand-over.
     const bool spreading = spread && count >= 2 * block_texts;
     const RunWork run = runner(spread, spreading);
-    auto keyed = unset_array<Keyed>(count);
-    run(blocks, [&](std::size_t b) {
-        for (std::size_t i = b * block_; i < std::min(count, (b + 1) * block_); ++i) {
-            const Record& record = records_[i];
-            keyed[i] = Keyed{record.head, record.next, record.third, static_cast<std::uint32_t>(i)};
-        }
-    });
     // Equal texts are neither before the other, and no order among them is
     // kept: they share a rank.
     const auto before = natural_before(
         [&](std::uint32_t i) {
             const Record& record = records_[i];
-            return KeyOf{key_of(record), record.length};
+            return KeyOf{key_of(i), record.length};
         },
         [&](std::uint32_t i) { return text_of(i); });
-    sort_keyed(keyed, count, before, spreading ? 4 * ((count + block_texts - 1) / block_texts) : 1, run);
+    const auto keyed_of = [&](std::size_t i) {
+        const Record& record = records_[i];
+        return Keyed{record.head, record.next, record.third, static_cast<std::uint32_t>(i)};
+    };
+    const auto keyed = sort_keyed(count, keyed_of, before, spreading ? 4 * ((count + block_texts - 1) / block_texts) : 1, run);
     ranks_ = unset_array<std::uint32_t>(count);
     order_ = unset_array<std::uint32_t>(count);
     std::uint32_t rank = 0;

@@ -36,8 +36,8 @@ using SpreadWork = std::function<void(std::size_t count, const std::function<voi
 // unchanged; keys left unranked send the sort the usual way).
 class NaturalKeys {
 public:
-    // For `count` texts in blocks of `block`; `reserve(b)` bytes are kept for
-    // block b's keys (none is longer than three times its text), reserved
+    // For `count` texts in blocks of `block`, a power of two; `reserve(b)`
+    // bytes are kept for block b's keys (none is longer than three times its text), reserved
     // here, on the calling thread, so that they are allocated in the heap
     // that frees them.
     NaturalKeys(std::size_t count, std::size_t block, const std::function<std::size_t(std::size_t b)>& reserve);
@@ -68,18 +68,20 @@ public:
         std::uint64_t head;
         std::uint64_t next;
         std::uint64_t third;
-        std::uint32_t block;
-        std::uint32_t start;
+        std::uint32_t start; // in its block's buffer
         std::uint32_t length;
     };
     const Record& record(std::size_t index) const { return records_[index]; }
     // Followed by at least 24 readable bytes.
-    const char* key_of(const Record& record) const { return buffers_[record.block].data() + record.start; }
+    const char* key_of(std::size_t index) const {
+        return buffers_[index >> block_shift_].data() + records_[index].start;
+    }
 
 private:
     static constexpr std::uint32_t unkeyed = 0xFFFFFFFF;
     std::size_t count_;
     std::size_t block_;
+    int block_shift_;
     std::vector<std::string> buffers_;
     std::unique_ptr<Record[]> records_; // each written by its block
     std::unique_ptr<std::uint32_t[]> ranks_;
