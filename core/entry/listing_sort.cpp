@@ -479,11 +479,13 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
                 }
             }
         }
-        // Every key field is now a small number below n: the order is
-        // counting passes, each stable, in place of a comparison sort: by
-        // title (for the name column the value is the title, and entries with
-        // no value all share the empty title, so that pass is not needed),
-        // then by value, then by group.
+        // Every key field is now a small number, below the level's size (the
+        // ranks made as a level was read are those of all its entries, gaps
+        // and all, for a sort of some of them): the order is counting passes,
+        // each stable, in place of a comparison sort: by title (for the name
+        // column the value is the title, and entries with no value all share
+        // the empty title, so that pass is not needed), then by value, then by
+        // group.
         std::vector<std::uint32_t> order(n);
         for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
         std::vector<std::uint32_t> counts;

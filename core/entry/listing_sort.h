@@ -44,7 +44,6 @@ public:
     // On one thread a block: keys block b's texts, text_of giving each.
     void make_block(std::size_t b, const std::function<std::string_view(std::size_t index)>& text_of);
     std::size_t size() const { return count_; }
-    bool keyed(std::size_t index) const { return records_[index].length != unkeyed; }
 
     // Once every block is keyed: each text's rank, its place in natural order
     // among the distinct texts (equal texts share one), text_of giving a text
@@ -78,7 +77,6 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t unkeyed = 0xFFFFFFFF;
     std::size_t count_;
     std::size_t block_;
     int block_shift_;

@@ -398,37 +398,52 @@ FsResult<void> read_dir_listing(std::string_view folder, const ListingVisit& vis
     // the folder's reading, which is one thread's work. The batches are kept
     // for the listing's length, and each name is a view of its record in
     // them (the kernel ends every name with a NUL), so no name is copied.
+    // Each batch is filled to its end before another is taken; the first is
+    // this thread's, kept from listing to listing, so that a small folder
+    // allocates none. They outlive the helpers, which read the names.
+    const BatchLease first_batch;
+    std::vector<std::unique_ptr<char[]>> more_batches;
     constexpr std::size_t chunk = listing_block;
     ListingWork work(dir->get(), visit);
     HelperCrew helpers([&](unsigned) {
         while (work.do_one(true)) {
         }
     });
-    // Ended before the helpers are waited for, whichever way the listing ends.
+    // However the listing ends, thrown out of included, its helpers stop
+    // taking work and are waited for before the names they read go.
     struct Abandon {
         ListingWork& work;
-        ~Abandon() { work.abandon(); }
-    } abandon_on_exit{work};
-    std::vector<std::unique_ptr<char[]>> batches;
+        HelperCrew& helpers;
+        ~Abandon() {
+            work.abandon();
+            helpers.finish();
+        }
+    } abandon_on_exit{work, helpers};
     auto block = std::make_unique<ListingBlock>(0, chunk);
     std::size_t count = 0;
+    // Room enough for the largest record (a name of 255 bytes and its header).
+    constexpr std::size_t least_room = 4096;
+    char* batch = first_batch.data();
+    std::size_t used = 0;
     for (;;) {
-        // Not value-initialised: the kernel writes what is read.
-        batches.emplace_back(new char[batch_bytes]);
-        char* const buffer = batches.back().get();
-        const long got = ::syscall(SYS_getdents64, dir->get(), buffer, batch_bytes);
+        if (batch_bytes - used < least_room) {
+            // Not value-initialised: the kernel writes what is read.
+            more_batches.emplace_back(new char[batch_bytes]);
+            batch = more_batches.back().get();
+            used = 0;
+        }
+        char* const buffer = batch + used;
+        const long got = ::syscall(SYS_getdents64, dir->get(), buffer, batch_bytes - used);
         if (got < 0) {
-            batches.pop_back();
             if (errno == EINTR) continue;
             const FsError failed = FsError::last_os();
             work.stop(failed, 0);
-            helpers.finish();
             return std::unexpected(failed);
         }
-        if (got == 0) {
-            batches.pop_back();
-            break;
-        }
+        if (got == 0) break;
+        // Records are whole multiples of eight bytes, so the next read into
+        // this batch starts aligned.
+        used += static_cast<std::size_t>(got);
         for (long at = 0; at < got;) {
             const auto* record = reinterpret_cast<const KernelDirent*>(buffer + at);
             at += record->length;

@@ -738,9 +738,8 @@ TEST(ListingView, RowsSortedByTitlesKeyedAsTheFolderWasReadAreTheRowsSortedWitho
     for (const char* folder : {"big", "small"}) {
         for (const Shape& shape : shapes) {
             auto listing = list_folder_listing(UiLanguage::English, disk, (temp.path() / folder).string());
-            ASSERT_TRUE(listing && listing->title_keys) << folder;
+            ASSERT_TRUE(listing && listing->title_keys && listing->title_keys->ranked()) << folder;
             for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-                EXPECT_TRUE(listing->title_keys->keyed(i)) << listing->entries[i].path;
                 EXPECT_EQ(listing->entries[i].title(), vorna::base::utf8_lossy(listing->entries[i].name()));
             }
             View keyed;
