@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "core/naming/fold.h"
 #include "core/fs/parallel_items.h"
+#include "core/naming/fold.h"
 #include "core/path/path.h"
 #include "core/text/kind_names.h"
 #include "core/text/text_ids.h"
