@@ -37,9 +37,9 @@ using SpreadWork = std::function<void(std::size_t count, const std::function<voi
 class NaturalKeys {
 public:
     // For `count` texts in blocks of `block`, a power of two; `reserve(b)`
-    // bytes are kept for block b's keys (none is longer than three times its text), reserved
-    // here, on the calling thread, so that they are allocated in the heap
-    // that frees them.
+    // bytes are kept for block b's keys (none is longer than three times its
+    // text), reserved here, on the calling thread, so that they are allocated
+    // in the heap that frees them.
     NaturalKeys(std::size_t count, std::size_t block, const std::function<std::size_t(std::size_t b)>& reserve);
     // On one thread a block: keys block b's texts, text_of giving each.
     void make_block(std::size_t b, const std::function<std::string_view(std::size_t index)>& text_of);
@@ -61,7 +61,8 @@ public:
     // Whether a text keyed was empty.
     bool any_empty_text() const { return any_empty_text_.load(std::memory_order_relaxed); }
 
-    // One entry's key: its first 24 bytes as three big-endian words (zeros
+private:
+    // One text's key: its first 24 bytes as three big-endian words (zeros
     // past its end), its length and where its bytes are.
     struct Record {
         std::uint64_t head;
@@ -70,13 +71,11 @@ public:
         std::uint32_t start; // in its block's buffer
         std::uint32_t length;
     };
-    const Record& record(std::size_t index) const { return records_[index]; }
     // Followed by at least 24 readable bytes.
     const char* key_of(std::size_t index) const {
         return buffers_[index >> block_shift_].data() + records_[index].start;
     }
 
-private:
     std::size_t count_;
     std::size_t block_;
     int block_shift_;
@@ -102,8 +101,8 @@ void sort_entries(std::vector<Entry>& entries, ColumnKind column, bool ascending
 
 // The same order over pointers to entries, so that no entry is moved. The
 // texts' natural keys are made and sorted on the threads `spread` gives.
-// With `titles`, the entries' title keys made ahead serve when every entry
-// sorted has one (each entry is one of `titles->entries`).
+// With `titles`, the ranks of the entries' titles made ahead serve when they
+// were made (each entry is one of `titles->entries`).
 void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool ascending, const TagsByPathKey& tags,
                      const SpreadWork& spread = {}, const KeyedTitles* titles = nullptr);
 
