@@ -329,13 +329,16 @@ TEST_F(ListingOnX11, SortingAFolderOfManyRowsShowsFramesWhileTheRowsAreOrdered) 
 }
 
 // A large folder read from the disk opens with its rows in the natural order
-// of their names, folders first: "photo 2" before "photo 10".
+// of their names, folders first: "photo 2" before "photo 10"; a press on the
+// Name header turns the files' order round and keeps the folder first.
 TEST_F(ListingOnX11, AFolderOfThousandsOfRowsOpensInTheNaturalOrderOfItsNames) {
     const std::filesystem::path many = temp / "photos";
     std::filesystem::create_directories(many / "album");
     constexpr int count = 3'000;
     // Made out of order, so that the folder's own order is not the rows'.
     for (int i = 0; i < count; ++i) std::ofstream(many / fmt::format("photo {}.jpg", (i * 1'777) % count + 1));
+    // Hidden, so the rows are some of the folder's entries, not all.
+    std::ofstream(many / ".thumbnails");
     RunningChild program = launch({many.string()});
     ASSERT_TRUE(start_program(program)) << output();
     const auto row = [&](int position) -> std::string {
@@ -347,6 +350,14 @@ TEST_F(ListingOnX11, AFolderOfThousandsOfRowsOpensInTheNaturalOrderOfItsNames) {
     EXPECT_EQ(row(2), "photo 2.jpg");
     EXPECT_EQ(row(3), "photo 3.jpg");
     screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), "thousands-of-rows.png");
+
+    ASSERT_TRUE(click_id("column:0"));
+    ASSERT_TRUE(eventually([&] { return row(1) == "photo 3000.jpg"; })) << "first file " << row(1) << "\n" << output();
+    EXPECT_EQ(row(0), "album");
+    EXPECT_EQ(row(2), "photo 2999.jpg");
+    EXPECT_TRUE(shown("column:0")->has_state("descending"));
+    EXPECT_TRUE(std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.label == ".thumbnails"; }));
+    screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), "thousands-of-rows-descending.png");
 }
 
 TEST_F(ListingOnX11, ATableWiderThanThePaneIsCutOffWhereTheInfoPanelBegins) {
