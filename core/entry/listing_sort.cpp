@@ -172,10 +172,8 @@ template <typename KeyOfIndex, typename TextOfIndex> auto natural_before(KeyOfIn
     };
 }
 
-using RunWork = std::function<void(std::size_t items, const std::function<void(std::size_t)>& work)>;
-
 // Runs work over items on the threads `spread` gives when spreading, else in turn here.
-RunWork runner(const SpreadWork& spread, bool spreading) {
+SpreadWork runner(const SpreadWork& spread, bool spreading) {
     return [&spread, spreading](std::size_t items, const std::function<void(std::size_t)>& work) {
         if (spreading) {
             spread(items, work);
@@ -189,7 +187,7 @@ RunWork runner(const SpreadWork& spread, bool spreading) {
 // in `groups` pieces run by `run`.
 template <typename KeyedOf, typename Before>
 std::unique_ptr<Keyed[]> sort_keyed(std::size_t count, const KeyedOf& keyed_of, const Before& before,
-                                    std::size_t groups, const RunWork& run) {
+                                    std::size_t groups, const SpreadWork& run) {
     auto keyed = unset_array<Keyed>(count);
     // Many keys go first, in one counting pass, into buckets by their first
     // bits (two to four keys a bucket, up to the first two bytes), and then
@@ -324,7 +322,7 @@ void NaturalKeys::rank(const std::function<std::string_view(std::size_t index)>&
     const std::size_t count = count_;
     // Spread only where the sort takes long enough to be worth a hand-over.
     const bool spreading = spread && count >= 2 * block_texts;
-    const RunWork run = runner(spread, spreading);
+    const SpreadWork run = runner(spread, spreading);
     // Equal texts are neither before the other, and no order among them is
     // kept: they share a rank.
     const auto before = natural_before(
@@ -400,7 +398,7 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     const std::size_t blocks = (count + block_texts - 1) / block_texts;
     // Spread only where the keys take long enough to be worth a hand-over.
     const bool spreading = spread && count >= 2 * block_texts;
-    const RunWork run = runner(spread, spreading);
+    const SpreadWork run = runner(spread, spreading);
     NaturalKeys made(count, block_texts, [&](std::size_t b) {
         std::size_t bytes = 0;
         for (std::size_t d = b * block_texts; d < std::min(count, (b + 1) * block_texts); ++d)
@@ -409,7 +407,7 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     });
     const auto text_of = [&](std::size_t d) { return distinct[d]; };
     run(blocks, [&](std::size_t b) { made.make_block(b, text_of); });
-    made.rank(text_of, true, spreading ? spread : SpreadWork{});
+    made.rank(text_of, true, spread);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (texts[i]) ranks[i] = made.rank_of(ranks[i]);
     }

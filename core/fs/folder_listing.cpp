@@ -69,15 +69,14 @@ class FileKindLabels {
 public:
     TextId of(std::string_view name) {
         constexpr std::size_t longest = 8;
-        const void* const last_dot = name.empty() ? nullptr : ::memrchr(name.data(), '.', name.size());
         // No dot, or only a leading or trailing one: no extension.
-        if (last_dot == nullptr) return text::document_kind;
-        const auto dot = static_cast<std::size_t>(static_cast<const char*>(last_dot) - name.data()) + 1;
-        if (dot == 1 || dot == name.size()) return text::document_kind;
-        if (name.size() - dot > longest) return kind_text_id(name, true);
+        const std::string_view dotted = dotted_extension(name);
+        if (dotted.empty()) return text::document_kind;
+        const std::string_view extension = dotted.substr(1);
+        if (extension.size() > longest) return kind_text_id(name, true);
         std::uint64_t packed = 0;
-        for (std::size_t k = dot; k < name.size(); ++k)
-            packed |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * (k - dot));
+        for (std::size_t k = 0; k < extension.size(); ++k)
+            packed |= std::uint64_t{static_cast<unsigned char>(extension[k])} << (8 * k);
         Slot& slot = slots_[(packed * 0x9E3779B97F4A7C15ULL) >> (64 - slot_bits)];
         if (slot.packed != packed) slot = Slot{packed, kind_text_id(name, true)};
         return slot.label;
