@@ -1,12 +1,11 @@
 #include "platform/model_worker/gpu_selection.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstring>
 #include <mutex>
 #include <string_view>
 
+#include "base/shared_library.h"
 #include "base/utf8.h"
 #include "ggml-backend.h"
 #include "llama.h"
@@ -68,8 +67,8 @@ GgmlDeviceView::Kind kind_of(enum lm_ggml_backend_dev_type type) {
 
 GpuSelection compute_gpu_selection(void* loader) {
     if (!loader) return {};
-    const auto lookup = reinterpret_cast<VulkanLookup>(::dlsym(loader, "vkGetInstanceProcAddr"));
-    if (!lookup) return {};
+    VulkanLookup lookup = nullptr;
+    if (!base::find_function(base::SharedLibrary{loader}, "vkGetInstanceProcAddr", lookup)) return {};
     const std::vector<std::string> names = discrete_vulkan_gpu_names(lookup);
     if (names.empty()) return {};
     embedding_library_setup();
@@ -88,7 +87,10 @@ GpuSelection compute_gpu_selection(void* loader) {
 }
 
 void* vulkan_loader() {
-    static void* const loader = ::dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
+    static void* const loader = [] {
+        const auto opened = base::open_library("libvulkan.so.1");
+        return opened ? opened->handle : nullptr;
+    }();
     return loader;
 }
 
@@ -137,7 +139,7 @@ std::vector<std::string> discrete_vulkan_gpu_names(VulkanLookup lookup) {
 
 void* VulkanForwarder::resolve(Function& function, const char* name) {
     std::call_once(function.once, [&] {
-        if (loader_) function.address = ::dlsym(loader_, name);
+        if (loader_) function.address = base::find_symbol(base::SharedLibrary{loader_}, name);
     });
     return function.address;
 }

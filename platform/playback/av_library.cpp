@@ -1,8 +1,8 @@
 #include "platform/playback/av_library.h"
 
-#include <dlfcn.h>
-
 #include <utility>
+
+#include "base/shared_library.h"
 
 namespace vorna::platform::playback {
 
@@ -12,34 +12,25 @@ std::string soname(const char* stem, int major) {
     return "lib" + std::string(stem) + ".so." + std::to_string(major);
 }
 
-// Opened for good: the process may decode at any time until it ends.
-std::expected<void*, std::string> open_library(const std::string& name) {
-    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = ::dlerror();
-        return std::unexpected(name + ": " + (reason != nullptr ? reason : "cannot be opened"));
-    }
-    return handle;
-}
-
+// Opened for good (base::open_library): the process may decode at any time
+// until it ends.
 struct Binder {
-    void* library;
+    base::SharedLibrary library;
     std::string missing;
 
     template <class F> void operator()(F& slot, const char* name) {
-        slot = reinterpret_cast<F>(::dlsym(library, name));
-        if (slot == nullptr && missing.empty()) missing = name;
+        if (!base::find_function(library, name, slot) && missing.empty()) missing = name;
     }
 };
 
 std::expected<AvLibrary, std::string> load() {
     // libavcodec and libavformat name libavutil themselves; it is opened
     // first so that its own functions are looked up in it.
-    const auto util = open_library(soname("avutil", LIBAVUTIL_VERSION_MAJOR));
+    const auto util = base::open_library(soname("avutil", LIBAVUTIL_VERSION_MAJOR));
     if (!util) return std::unexpected(util.error());
-    const auto codec = open_library(soname("avcodec", LIBAVCODEC_VERSION_MAJOR));
+    const auto codec = base::open_library(soname("avcodec", LIBAVCODEC_VERSION_MAJOR));
     if (!codec) return std::unexpected(codec.error());
-    const auto format = open_library(soname("avformat", LIBAVFORMAT_VERSION_MAJOR));
+    const auto format = base::open_library(soname("avformat", LIBAVFORMAT_VERSION_MAJOR));
     if (!format) return std::unexpected(format.error());
 
     AvLibrary av;
