@@ -130,11 +130,11 @@ std::expected<std::string, FetchError> CurlFetcher::fetch_bytes(std::string_view
     }
     const std::size_t line_feed = output.rfind('\n');
     if (line_feed == std::string::npos) return network("응답 없음");
-    // A curl that failed after the status line (its time limit, a closed
-    // connection) printed a body cut short: whatever the status said, the
-    // transfer failed.
-    if (!succeeded(*status)) return curl_ended(*status);
     const std::uint16_t http = parse_status_code(std::string_view(output).substr(line_feed + 1)).value_or(0);
+    // A curl that failed after a 200 (its time limit, a closed connection)
+    // printed a body cut short: the transfer failed. Any other status the
+    // server gave is the answer, whatever curl's exit said of it.
+    if (!succeeded(*status) && (http == 0 || http == 200)) return curl_ended(*status);
     if (http == 200) {
         output.resize(line_feed);
         if (output.size() > max_bytes) return std::unexpected(FetchError{FetchError::TooLarge{}});

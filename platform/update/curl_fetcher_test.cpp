@@ -72,6 +72,13 @@ TEST_F(StandInCurl, OutputWithoutAStatusLineAndFailedStarts) {
     EXPECT_EQ(curl.fetch_bytes("http://127.0.0.1:1/x", "*/*", 100, limit),
               std::unexpected(network("curl 종료 Some(28)")))
         << "a body cut short after the status is a network failure";
+    stand_in("printf 'not found\\n404'; exit 22");
+    EXPECT_EQ(curl.fetch_bytes("http://127.0.0.1:1/x", "*/*", 100, limit),
+              std::unexpected(FetchError{FetchError::Status{404}}))
+        << "a failing exit with a status is judged by the status";
+    stand_in("printf 404; exit 22");
+    EXPECT_EQ(curl.download_to_file("http://127.0.0.1:1/x", temp / "f", 10, limit, {}, {}),
+              std::unexpected(FetchError{FetchError::Status{404}}));
 
     env.set("PATH", (temp / "nothing").string());
     const auto missing = curl.fetch_bytes("http://127.0.0.1:1/x", "*/*", 100, limit);
