@@ -499,14 +499,18 @@ confirmed_by_marker() {
 # that confirmed its start stays and gets the user's files; anything short of
 # that is undone. Either way the app the user started comes up again.
 resume_install() {
+    # Records the worker before wrote half, under its own token; this one
+    # writes them again under its own.
+    rm -f -- "$profile"/update-result.json.*.tmp "$profile"/update-kept.json.*.tmp
+    [ -z "$trusted" ] || rm -f -- "$trusted".*.tmp
     new_id=$(first_line_of "$journal_new") || new_id=
     if [ -n "$new_id" ] && is_new "$install" && [ ! -e "$candidate" ] && [ ! -L "$candidate" ]; then
         state=$(first_line_of "$journal_state") || state=
         if [ "$state" = confirmed ] || confirmed_by_marker; then
-            if [ "$state" != confirmed ]; then
-                note "$journal_state" confirmed
-                write_result installed
-            fi
+            [ "$state" = confirmed ] || note "$journal_state" confirmed
+            # Written again: a kill may have come before it was, and the start
+            # that took this install up read any result and ended unseen.
+            write_result installed
             finish_install
             start_detached
             exit 0

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "core/update/package_verification.h"
+#include "core/update/update_records.h"
+#include "platform/update/install_script.h"
 #include "platform/update/install_worker.h"
 #include "platform/update/update_folders.h"
 #include "test_support/file_tree.h"
@@ -31,6 +34,22 @@ std::map<std::string, std::string> app_part(std::map<std::string, std::string> t
     tree.erase("notes");
     tree.erase("notes/user.txt");
     return tree;
+}
+
+// The script's line that holds `text` (the first such line).
+int script_line_of(std::string_view text) {
+    const std::string script = install_script_text();
+    const std::size_t at = script.find(text);
+    if (at == std::string::npos) return 0;
+    return 1 + static_cast<int>(std::count(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// The temporaries of the profile's records, which no start reads.
+std::vector<std::string> temporaries_in(const fs::path& profile) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(profile))
+        if (entry.path().extension() == ".tmp") names.push_back(entry.path().filename().string());
+    return names;
 }
 
 bool process_gone(pid_t pid) {
@@ -120,6 +139,13 @@ class InstallWorkerCrash : public ::testing::TestWithParam<int> {
         ASSERT_TRUE(testing::eventually([&] { return process_gone(worker); }));
     }
 
+    // A kill at the given line of the script, then the next start.
+    void kill_at_line_then_start_again(int line) {
+        prepare();
+        run(shell("[ \"$LINENO\" = " + std::to_string(line) + " ] && kill -9 $$"));
+        next_start();
+    }
+
     // The next start: it takes up what the worker left, then ends.
     void next_start() {
         auto program = ChildProcess::start({.argv = {"sleep", "600"}});
@@ -161,7 +187,38 @@ TEST_P(InstallWorkerCrash, AKillAtAnyLineLeavesAWholeAppAndTheNextStartKeepsTheU
         EXPECT_EQ(testing::read_file(install / "notes/user.txt"), "user") << "the user's file is in the app folder";
         EXPECT_FALSE(fs::exists(stage)) << "nothing of the install is left beside it";
         EXPECT_FALSE(fs::exists(profile / install_record_file));
+        EXPECT_EQ(temporaries_in(profile), std::vector<std::string>{});
+        const auto result = core::take_update_result(profile, "production");
+        if (app_part(settled) == new_tree)
+            EXPECT_TRUE(result && result->phase == core::UpdateResultPhase::installed && result->version == "2.0.0")
+                << "a new app in place is told of";
         if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// The new app has confirmed its start and the worker is killed before its
+// result is in place: the next start writes it, and no temporary is left.
+class InstallWorkerKill : public InstallWorkerCrash {};
+
+TEST_F(InstallWorkerKill, BeforeTheResultIsWrittenLeavesItToTheNextStart) {
+    const struct {
+        const char* where;
+        std::string_view line;
+    } points[] = {
+        {"after the confirmation is noted", "write_result installed\nfinish_install\nexit 0"},
+        {"between the result's temporary and its rename", "} >\"$result_tmp\" && mv -f"},
+    };
+    for (const auto& point : points) {
+        SCOPED_TRACE(point.where);
+        const int line = script_line_of(point.line);
+        ASSERT_GT(line, 0);
+        kill_at_line_then_start_again(line);
+        EXPECT_EQ(app_part(tree_of(install)), new_tree);
+        EXPECT_EQ(temporaries_in(profile), std::vector<std::string>{});
+        const auto result = core::take_update_result(profile, "production");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->phase, core::UpdateResultPhase::installed);
+        EXPECT_EQ(result->version, "2.0.0");
     }
 }
 

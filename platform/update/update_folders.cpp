@@ -31,8 +31,8 @@ std::optional<std::filesystem::path> resolved(const std::filesystem::path& path)
     return real;
 }
 
-bool is_hex_digits(std::string_view text) {
-    if (text.size() != 16) return false;
+bool is_hex_digits(std::string_view text, std::size_t count = 16) {
+    if (text.size() != count) return false;
     for (const char c : text)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
     return true;
@@ -155,6 +155,21 @@ void drop_stale_update_files(const std::filesystem::path& install, const std::fi
             stale.push_back(entry);
     }
     for (const std::filesystem::path& path : stale) remove_tree(path);
+
+    // <record>.<token>.tmp: a worker writes one only while its install record
+    // exists, and none does now.
+    error.clear();
+    for (std::filesystem::directory_iterator it(data_folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        for (const std::string_view record : {core::update_result_file, kept_record_file, installed_list_file}) {
+            const std::size_t token_at = record.size() + 1;
+            if (name.size() != token_at + 48 + 4 || !name.starts_with(record) || name[record.size()] != '.' ||
+                !name.ends_with(".tmp") || !is_hex_digits(std::string_view(name).substr(token_at, 48), 48))
+                continue;
+            std::error_code ignored;
+            if (!std::filesystem::is_directory(it->symlink_status(ignored))) (void)::unlink(it->path().c_str());
+        }
+    }
 }
 
 std::string new_token() {

@@ -50,10 +50,16 @@ bool is_update_folder_set(const core::PendingInstall& record, const InstalledApp
 // it lies in an "update-package" folder; every error is ignored.
 void discard_pending_files(const core::PendingInstall& record);
 
+// Two of the records the install worker writes into the data folder (the
+// result is the third), each through <name>.<token>.tmp and a rename.
+inline constexpr std::string_view kept_record_file = "update-kept.json";
+inline constexpr std::string_view installed_list_file = "installed-files.sha256";
+
 // What the downloads of earlier runs left that no record names any more:
 // the stages beside the installation that hold only an unpacked package (one
-// holding an old or a failed app is the user's to recover) and the packages
-// and feed copies of the data folder. Called at start, before any download.
+// holding an old or a failed app is the user's to recover), the packages
+// and feed copies of the data folder, and the temporaries of its records that
+// a worker killed on the way left. Called at start, before any download.
 void drop_stale_update_files(const std::filesystem::path& install, const std::filesystem::path& data_folder);
 
 // 48 lower-case hexadecimal digits from the system's random source.

@@ -24,7 +24,6 @@ namespace {
 using Kind = core::UpdatePhase::Kind;
 
 constexpr std::string_view policy_cache_file = "update-policy.json";
-constexpr std::string_view kept_record_file = "update-kept.json";
 constexpr auto kept_reread_after = std::chrono::seconds(2);
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit) {

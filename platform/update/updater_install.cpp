@@ -20,7 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = core::UpdatePhase::Kind;
 
-constexpr std::string_view installed_list_file = "installed-files.sha256";
 constexpr std::string_view candidate_list_file = "candidate-files.sha256";
 constexpr auto ready_poll = 100ms;
 constexpr auto role_poll = 200ms;

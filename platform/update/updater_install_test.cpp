@@ -184,6 +184,20 @@ TEST_F(UpdaterInstall, APendingInstallThatBelongsIsInstalledAtTheNextStart) {
     EXPECT_EQ(testing::read_file(install / "bin/probe-mode"), "confirm new");
 }
 
+TEST_F(UpdaterInstall, AStartWithNoInstallUnderWayRemovesTheTemporariesOfItsRecords) {
+    const fs::path data = temp.make_folder("data");
+    const std::string token(48, 'a');
+    const std::vector<std::string> left = {"update-result.json." + token + ".tmp", "update-kept.json." + token + ".tmp",
+                                           "installed-files.sha256." + token + ".tmp"};
+    const std::vector<std::string> kept = {"installed-files.sha256", "update-result.json.mine.tmp",
+                                           "notes.json." + token + ".tmp", "update-kept.json." + token + ".tmp.old"};
+    for (const auto& name : left) std::ofstream(data / name) << R"({"phase":"inst)";
+    for (const auto& name : kept) std::ofstream(data / name) << "x";
+    EXPECT_FALSE(updater()->apply_pending_at_start());
+    for (const auto& name : left) EXPECT_FALSE(fs::exists(data / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(data / name)) << name;
+}
+
 TEST_F(UpdaterInstall, SettlingDropsAPreparedInstallNoRecordNames) {
     auto u = updater();
     prepare(*u);
