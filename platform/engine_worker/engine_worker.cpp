@@ -14,15 +14,18 @@ namespace {
 
 constexpr std::string_view worker_log_target = "vorna_explorer::engine_worker";
 
+} // namespace
+
 // A request that gets no answer costs its caller one vector or transcript,
 // which it cannot tell from a model that has none to give: the log says so.
-void log_unanswered(bool timed_out, std::string_view asked) {
-    base::log(base::LogLevel::warn, worker_log_target,
-              timed_out ? "the engine worker did not answer " + std::string(asked) + " in time and was stopped"
-                        : "the engine worker ended before it answered " + std::string(asked));
+void EngineWorker::log_unanswered(Outcome outcome, std::string_view asked) {
+    const std::string what(asked);
+    std::string line = "the engine worker ended before it answered " + what;
+    if (outcome == Outcome::timed_out) line = "the engine worker did not answer " + what + " in time and was stopped";
+    if (outcome == Outcome::refused)
+        line = "the engine worker answered " + what + " with what it cannot need and was stopped";
+    base::log(base::LogLevel::warn, worker_log_target, line);
 }
-
-} // namespace
 
 std::optional<std::filesystem::path> engine_worker_program() { return find_program_executable(engine_worker_name); }
 
@@ -30,11 +33,15 @@ void EngineWorker::release() {
     if (child_) child_->kill_and_reap();
     child_.reset();
     reader_ = MessageReader();
+    vector_width_ = 0;
 }
 
 std::pair<EngineWorker::Outcome, std::optional<WorkerReply>> EngineWorker::ask(const WorkerRequest& request,
                                                                               const std::atomic<bool>* cancel) {
     const Deadline deadline = std::chrono::steady_clock::now() + options_.deadline;
+    // An answer longer than the request can need is refused from its length,
+    // before any more of it is read in.
+    reader_.set_limit(reply_limit(request, vector_width_));
     // The request goes out piece by piece as the worker takes it, inside the
     // deadline: a worker that stopped reading is as late as one that does not
     // answer, and ends the same way.
@@ -61,12 +68,20 @@ std::pair<EngineWorker::Outcome, std::optional<WorkerReply>> EngineWorker::ask(c
         auto payload = reader_.next();
         if (!payload) {
             release();
-            return {Outcome::ended, std::nullopt};
+            return {Outcome::refused, std::nullopt};
         }
         if (*payload) {
             auto reply = decode_reply(**payload);
-            if (!reply) release();
-            return {reply ? Outcome::answered : Outcome::ended, std::move(reply)};
+            if (!reply) {
+                release();
+                return {Outcome::refused, std::nullopt};
+            }
+            // The deadline covers the whole answer, its reading and decoding.
+            if (std::chrono::steady_clock::now() >= deadline) {
+                release();
+                return {Outcome::timed_out, std::nullopt};
+            }
+            return {Outcome::answered, std::move(reply)};
         }
         const bool writing = sent < pending.size();
         pollfd wait{.fd = child_->input().get(),
@@ -126,19 +141,20 @@ std::expected<LoadReply, std::string> EngineWorker::load(std::string_view model_
         return std::unexpected("the model could not be loaded from " + std::string(model_path) +
                                (projector_path ? " with the projector " + std::string(*projector_path) : ""));
     }
+    vector_width_ = loaded->output_width;
     return *loaded;
 }
 
 std::optional<std::vector<float>> EngineWorker::run(const WorkerRequest& request) {
     if (!child_) return std::nullopt;
     auto [outcome, reply] = ask(request);
-    if (outcome != Outcome::answered) {
-        log_unanswered(outcome == Outcome::timed_out, "a vector request");
-        return std::nullopt;
-    }
-    auto* vector = std::get_if<VectorReply>(&*reply);
-    if (!vector) {
+    auto* vector = reply ? std::get_if<VectorReply>(&*reply) : nullptr;
+    if (outcome == Outcome::answered && (!vector || (vector->vector && vector->vector->size() != vector_width_))) {
         release();
+        outcome = Outcome::refused;
+    }
+    if (outcome != Outcome::answered) {
+        log_unanswered(outcome, "a vector request");
         return std::nullopt;
     }
     return std::move(vector->vector);
@@ -170,13 +186,13 @@ std::optional<TranscriptReply> EngineWorker::transcribe(std::span<const std::int
                                                         const std::atomic<bool>& cancel) {
     if (!child_ || samples.size() * 2 > worker_message_limit - 16) return std::nullopt;
     auto [outcome, reply] = ask(TranscribeRequest{{samples.begin(), samples.end()}}, &cancel);
-    if (outcome != Outcome::answered) {
-        log_unanswered(outcome == Outcome::timed_out, "a transcription request");
-        return std::nullopt;
-    }
-    auto* transcript = std::get_if<TranscriptReply>(&*reply);
-    if (!transcript) {
+    auto* transcript = reply ? std::get_if<TranscriptReply>(&*reply) : nullptr;
+    if (outcome == Outcome::answered && !transcript) {
         release();
+        outcome = Outcome::refused;
+    }
+    if (outcome != Outcome::answered) {
+        log_unanswered(outcome, "a transcription request");
         return std::nullopt;
     }
     return std::move(*transcript);

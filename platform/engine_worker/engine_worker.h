@@ -2,7 +2,8 @@
 // runs the model libraries, so that a library which ends its process (its
 // assertions do) costs one request and never the windows. One worker per
 // engine; requests go one at a time. A worker that dies gives nothing and
-// counts as released; one that does not answer by the deadline is killed.
+// counts as released; one that does not answer by the deadline, or answers
+// with more or other than the request can need, is killed.
 #pragma once
 
 #include <atomic>
@@ -41,8 +42,9 @@ public:
     // it; the error says what went wrong in words.
     std::expected<LoadReply, std::string> load(std::string_view model_path,
                                                std::optional<std::string_view> projector_path);
-    // The raw pooled vector; nothing without a loaded model, when the model
-    // gives none, or when the worker died or was killed on the way.
+    // The raw pooled vector, as wide as the loaded model's output; nothing
+    // without a loaded model, when the model gives none, or when the worker
+    // died or was killed on the way.
     std::optional<std::vector<float>> run_text(std::string_view text);
     std::optional<std::vector<float>> run_media(content::MediaInputKind kind, std::string_view bytes);
 
@@ -67,15 +69,19 @@ public:
     void release();
 
 private:
-    enum class Outcome { answered, ended, timed_out };
+    // Refused: a frame longer than the request can need, a payload that does
+    // not decode, or an answer of another kind or width.
+    enum class Outcome { answered, ended, timed_out, refused };
     std::pair<Outcome, std::optional<WorkerReply>> ask(const WorkerRequest& request,
                                                        const std::atomic<bool>* cancel = nullptr);
+    static void log_unanswered(Outcome outcome, std::string_view asked);
     std::expected<void, std::string> start();
     std::optional<std::vector<float>> run(const WorkerRequest& request);
 
     EngineWorkerOptions options_;
     std::optional<ChildProcess> child_;
     MessageReader reader_;
+    std::uint32_t vector_width_ = 0; // of the loaded model
 };
 
 } // namespace vorna::platform

@@ -1,5 +1,6 @@
 #include "platform/engine_worker/worker_protocol.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -117,6 +118,17 @@ std::optional<T> whole(Reader& reader, std::optional<T> value) {
 }
 
 } // namespace
+
+std::size_t reply_limit(const WorkerRequest& request, std::uint32_t vector_width) {
+    // A kind byte, then: the flag and two widths; the flag; the flag, the
+    // count and the values.
+    if (std::holds_alternative<LoadRequest>(request) || std::holds_alternative<LoadSpeechRequest>(request)) return 10;
+    if (std::holds_alternative<GpuProbeRequest>(request)) return 2;
+    if (std::holds_alternative<RunTextRequest>(request) || std::holds_alternative<RunMediaRequest>(request))
+        return std::min(worker_message_limit, 6 + 4 * std::size_t{vector_width});
+    // A transcription, and the stop of one, which its transcript answers.
+    return worker_message_limit;
+}
 
 std::string encode_request(const WorkerRequest& request) {
     if (const auto* load = std::get_if<LoadRequest>(&request)) {

@@ -92,6 +92,11 @@ struct GpuReply {
 };
 using WorkerReply = std::variant<LoadReply, VectorReply, TranscriptReply, GpuReply>;
 
+// The longest reply payload that can answer `request` when the loaded
+// model's vectors hold `vector_width` values: a reader refuses a longer
+// frame from its length alone. Only a transcript's length is open.
+std::size_t reply_limit(const WorkerRequest& request, std::uint32_t vector_width);
+
 // Whole frames, length prefix included.
 std::string encode_request(const WorkerRequest& request);
 std::string encode_reply(const WorkerReply& reply);
@@ -105,6 +110,8 @@ public:
     explicit MessageReader(std::size_t limit = worker_message_limit) : limit_(limit) {}
 
     void append(std::string_view bytes) { buffer_.append(bytes); }
+    // For the frames from the next one on.
+    void set_limit(std::size_t limit) { limit_ = limit; }
     // The next whole payload; nothing while it is still coming; an error
     // once a frame announces more than the limit (the stream is then dead).
     std::expected<std::optional<std::string>, std::string> next();

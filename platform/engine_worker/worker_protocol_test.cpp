@@ -62,6 +62,19 @@ TEST(WorkerProtocol, APayloadThatIsNotExactlyOneMessageIsRefused) {
     EXPECT_FALSE(decode_reply(std::string("\x04\x02", 2))) << "a graphics answer other than 0 or 1";
 }
 
+// A request's limit is its longest answer as the program's own side writes
+// it: a reader held to it takes that answer and refuses one byte more.
+TEST(WorkerProtocol, AReplyLimitIsTheLongestAnswerTheRequestCanHave) {
+    const auto size_of = [](const WorkerReply& reply) { return payload_of(encode_reply(reply)).size(); };
+    EXPECT_EQ(reply_limit(RunTextRequest{}, 256), size_of(VectorReply{std::vector<float>(256)}));
+    EXPECT_EQ(reply_limit(RunMediaRequest{}, 320), size_of(VectorReply{std::vector<float>(320)}));
+    EXPECT_EQ(reply_limit(LoadRequest{}, 256), size_of(LoadReply{true, 320, 256}));
+    EXPECT_EQ(reply_limit(LoadSpeechRequest{}, 0), size_of(LoadReply{true, 0, 0}));
+    EXPECT_EQ(reply_limit(GpuProbeRequest{}, 256), size_of(GpuReply{true}));
+    EXPECT_EQ(reply_limit(TranscribeRequest{}, 256), worker_message_limit) << "a transcript's length is open";
+    EXPECT_EQ(reply_limit(RunTextRequest{}, 0xFFFFFFFFu), worker_message_limit) << "never past the stream's limit";
+}
+
 TEST(MessageReader, CutsAStreamIntoPayloadsWhateverTheChunks) {
     const std::string stream = encode_request(RunTextRequest{"first"}) + encode_request(RunTextRequest{""}) +
                                encode_reply(VectorReply{std::vector<float>{2.0f}});

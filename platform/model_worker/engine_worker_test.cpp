@@ -173,6 +173,42 @@ TEST_F(EngineWorkerProcess, AWorkerThatAnswersNonsenseIsEnded) {
     }
 }
 
+// A stand-in worker that answers the load with a model of vectors four wide,
+// then the vector request with the case's answer, and then reads and answers
+// nothing. Its deadline is far: an answer is refused on sight.
+TEST_F(EngineWorkerProcess, AnAnswerOtherThanTheRequestCanNeedIsRefused) {
+    const auto vector_of = [](std::size_t width) { return encode_reply(VectorReply{std::vector<float>(width, 0.5f)}); };
+    const std::vector<float> four(4, 0.5f);
+    const struct {
+        const char* what;
+        std::string answer;
+        bool refused;
+        std::optional<std::vector<float>> given;
+    } cases[] = {
+        {"as wide as the model's", vector_of(4), false, four},
+        {"no vector, as a model may give", encode_reply(VectorReply{}), false, std::nullopt},
+        {"narrower", vector_of(3), true, std::nullopt},
+        {"far wider, refused from its length", vector_of(100000), true, std::nullopt},
+        // 64 MiB announced, then nothing: refused before any of it comes.
+        {"a frame larger than any answer", std::string("\0\0\0\x04", 4), true, std::nullopt},
+        {"an answer of another kind", encode_reply(GpuReply{true}), true, std::nullopt},
+    };
+    const std::string refused = "the engine worker answered a vector request with what it cannot need and was stopped";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto answers = temp.write_file("answers", encode_reply(LoadReply{true, 8, 4}) + c.answer);
+        EngineWorker stand_in{
+            EngineWorkerOptions{.argv = {"sh", "-c", "cat \"$0\" >&0; exec sleep 600", answers.string()},
+                                .deadline = std::chrono::minutes(1)}};
+        const auto loaded = stand_in.load(model, std::nullopt);
+        ASSERT_TRUE(loaded) << loaded.error();
+        logged.clear();
+        EXPECT_EQ(stand_in.run_text("anything"), c.given);
+        EXPECT_EQ(stand_in.loaded(), !c.refused) << "a worker that answers wrongly is ended";
+        EXPECT_EQ(logged, c.refused ? std::vector<std::string>{refused} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(EngineWorkerProcess, AProgramThatCannotStartIsAnError) {
     EngineWorker missing{EngineWorkerOptions{.argv = {(temp / "no-such-worker").string()}}};
     const auto failed = missing.load(model, std::nullopt);
