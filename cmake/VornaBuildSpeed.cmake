@@ -32,7 +32,9 @@
 # vorna_speed_up(target CODE|TESTS [PRECOMPILE header...] [PRECOMPILE_FROM other]
 # [ACROSS_FOLDERS]) applies the first two to a target; PRECOMPILE adds headers of
 # this project (named from the source root) that nearly all of the target's
-# batches include, in a precompiled header of the target's own; PRECOMPILE_FROM
+# batches include, in a precompiled header of the target's own (never one that
+# includes core/text/text_ids.h, which keeps its time when a text is added, so
+# a header built over it would be refused as out of date); PRECOMPILE_FROM
 # uses another target's (built with the same flags). ACROSS_FOLDERS batches the
 # target's sources in name order whatever their folder, for a target that holds
 # only a few sources of each of many folders (the half of a layer that holds

@@ -3,7 +3,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -16,35 +15,6 @@
 namespace vorna::uikit {
 
 namespace {
-
-struct KindExtensions {
-    FileKind kind;
-    std::initializer_list<std::string_view> extensions;
-};
-
-// No extension stands in two lists. Code is searched last, in its own table order.
-const KindExtensions kind_lists[] = {
-    {FileKind::AppBundle, {"app"}},
-    {FileKind::Document, {"doc", "odt", "rtf", "docx", "docm", "pages"}},
-    {FileKind::Spreadsheet, {"xls", "csv", "tsv", "ods", "xlsx", "xlsm", "numbers"}},
-    {FileKind::Presentation, {"ppt", "odp", "key", "pptx", "pptm"}},
-    {FileKind::Pdf, {"pdf"}},
-    {FileKind::Image, {"png", "jpg", "gif", "bmp", "tif", "ico", "raw", "cr2", "nef", "psd", "svg", "jpeg", "tiff", "heic",
-                       "heif", "webp", "avif", "icns"}},
-    {FileKind::Video, {"mp4", "mov", "m4v", "avi", "mkv", "wmv", "flv", "mpg", "3gp", "webm", "mpeg", "ts_video"}},
-    {FileKind::Audio, {"mp3", "m4a", "aac", "wav", "ogg", "oga", "aif", "wma", "caf", "flac", "opus", "aiff"}},
-    {FileKind::Archive, {"zip", "rar", "tar", "tgz", "bz2", "zst", "7z", "gz", "xz"}},
-    {FileKind::Text, {"txt", "log"}},
-    {FileKind::Markdown, {"md", "markdown"}},
-    {FileKind::DiskImage, {"dmg", "iso", "img"}},
-    {FileKind::Font, {"ttf", "otf", "ttc", "woff", "woff2"}},
-    {FileKind::InstallerPackage, {"pkg"}},
-};
-
-constexpr std::array<std::string_view, 34> code_extensions = {
-    "json", "jsonl", "yaml", "yml", "toml", "xml", "sql", "swift", "js", "ts",   "tsx", "jsx",
-    "rs",   "py",    "rb",   "go",  "java", "kt",  "c",   "h",     "cc", "cpp",  "hpp", "cs",
-    "php",  "sh",    "zsh",  "bash", "html", "htm", "css", "scss",  "lua", "dart"};
 
 struct KindLook {
     uint32_t light, dark;
@@ -207,12 +177,10 @@ FileKind file_kind_of(std::string_view name, bool is_directory) {
     auto dot = name.rfind('.');
     std::string_view raw = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
     const std::string ext = core::is_ascii(raw) ? core::ascii_lower(raw) : core::lower_case(raw);
-    if (ext == "app") return FileKind::AppBundle;
+    const core::ExtensionKinds* row = core::extension_kinds(ext);
+    if (row != nullptr && row->glyph == FileKind::AppBundle) return FileKind::AppBundle;
     if (is_directory) return FileKind::Folder;
-    for (const auto& list : kind_lists)
-        if (std::find(list.extensions.begin(), list.extensions.end(), ext) != list.extensions.end()) return list.kind;
-    if (std::find(code_extensions.begin(), code_extensions.end(), ext) != code_extensions.end()) return FileKind::Code;
-    return FileKind::Other;
+    return row != nullptr ? row->glyph : FileKind::Other;
 }
 
 Rgba kind_glyph_color(FileKind kind, bool dark) {

@@ -9,34 +9,19 @@
 #include <variant>
 #include <vector>
 
+#include "core/naming/extension_kinds.h"
 #include "kelv/element/element.h"
 #include "uikit/palette.h"
 
 namespace vorna::uikit {
 
-enum class FileKind : uint8_t {
-    Folder = 0,
-    AppBundle = 1,
-    Document = 2,
-    Spreadsheet = 3,
-    Presentation = 4,
-    Pdf = 5,
-    Image = 6,
-    Video = 7,
-    Audio = 8,
-    Archive = 9,
-    Code = 10,
-    Text = 11,
-    Markdown = 12,
-    DiskImage = 13,
-    Font = 14,
-    InstallerPackage = 15,
-    Other = 16,
-};
+// The kinds and the extensions of each are core's (core/naming/extension_kinds.h), a column
+// of the one table that also answers the listing, the storage view and the index.
+using FileKind = core::FileKind;
 
 // The kind from the lower-cased text after the name's last "." (".bashrc" has the extension
-// "bashrc"); "app" is an application bundle whether folder or file, other folders are
-// folders.
+// "bashrc"): the glyph column of its row in the kind table, Other for an extension of no row;
+// "app" is an application bundle whether folder or file, other folders are folders.
 FileKind file_kind_of(std::string_view name, bool is_directory);
 
 // The page colour of a kind's glyph in the light or dark set.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/entry/file_kind.h"
+#include "core/naming/extension_kinds.h"
 #include "kelv/element/media.h"
 #include "kelv/testing/test_app.h"
 #include "uikit/file_icon.h"
@@ -75,6 +76,51 @@ TEST(FileKindOf, EdgeNamesAgreeWithCoresKindWords) {
         else
             for (const char* w : words) EXPECT_FALSE(core::kind_matches(c.name, c.dir, w)) << c.name << " " << w;
     }
+}
+
+// The glyph is a column of core's kind table: an extension's glyph and its other kinds come
+// from one row, so the glyph knows no extension the table lacks. The extensions the glyph
+// once listed alone (cr2, nef, psd, flv, the fonts) have rows that answer nothing else, and
+// where the uses differ (wmv is no video to the listing) each keeps its own answer.
+TEST(FileKindOf, TheGlyphAndTheOtherKindsComeFromOneRow) {
+    const struct {
+        std::string_view extension;
+        FileKind glyph;
+        core::ListingCategory listing;
+        core::StorageGroup storage;
+        core::KindName kind_name;
+    } cases[] = {
+        {"wmv", FileKind::Video, core::ListingCategory::none, core::StorageGroup::videos, core::KindName::none},
+        {"flv", FileKind::Video, core::ListingCategory::none, core::StorageGroup::other, core::KindName::none},
+        {"3gp", FileKind::Video, core::ListingCategory::video, core::StorageGroup::other, core::KindName::none},
+        {"ts_video", FileKind::Video, core::ListingCategory::none, core::StorageGroup::other, core::KindName::none},
+        {"cr2", FileKind::Image, core::ListingCategory::none, core::StorageGroup::other, core::KindName::none},
+        {"nef", FileKind::Image, core::ListingCategory::none, core::StorageGroup::other, core::KindName::none},
+        {"psd", FileKind::Image, core::ListingCategory::none, core::StorageGroup::other, core::KindName::none},
+        {"svg", FileKind::Image, core::ListingCategory::none, core::StorageGroup::images, core::KindName::image},
+        {"ttf", FileKind::Font, core::ListingCategory::none, core::StorageGroup::other, core::KindName::none},
+        {"woff2", FileKind::Font, core::ListingCategory::none, core::StorageGroup::other, core::KindName::none},
+        {"zst", FileKind::Archive, core::ListingCategory::none, core::StorageGroup::other, core::KindName::none},
+        {"aifc", FileKind::Other, core::ListingCategory::audio, core::StorageGroup::other, core::KindName::none},
+        {"app", FileKind::AppBundle, core::ListingCategory::none, core::StorageGroup::apps, core::KindName::app},
+        {"md", FileKind::Markdown, core::ListingCategory::none, core::StorageGroup::documents,
+         core::KindName::text_document},
+    };
+    for (const auto& c : cases) {
+        const core::ExtensionKinds* row = core::extension_kinds(c.extension);
+        ASSERT_NE(row, nullptr) << c.extension;
+        EXPECT_EQ(row->glyph, c.glyph) << c.extension;
+        EXPECT_EQ(file_kind_of("item." + std::string(c.extension), false), c.glyph) << c.extension;
+        EXPECT_EQ(row->listing, c.listing) << c.extension;
+        EXPECT_EQ(row->storage, c.storage) << c.extension;
+        EXPECT_EQ(row->kind_name, c.kind_name) << c.extension;
+    }
+    // The rows only the glyph needs leave the filter's words as they were.
+    for (const char* name : {"raw.cr2", "layers.psd", "clip.flv", "face.ttf"})
+        for (const char* word : {"image", "video", "document", "archive", "app"})
+            EXPECT_FALSE(core::kind_matches(name, false, word)) << name << " " << word;
+    EXPECT_EQ(file_kind_of("x.unknown", false), FileKind::Other);
+    EXPECT_EQ(core::extension_kinds("unknown"), nullptr);
 }
 
 TEST(FileGlyph, KindColorsAndMarksOfBothModes) {

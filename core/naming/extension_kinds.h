@@ -4,7 +4,8 @@
 // listing and in the content index but Other in the storage view; wmv is a
 // video to preview and in the storage view but no video in the listing; svg is
 // a document whose text is read and an image in the storage view; m4b and wma
-// are sounds to the index only. A column's comment says whose answer it is.
+// are sounds to the index only; cr2 and the fonts have a glyph of their own
+// and no other use. A column's comment says whose answer it is.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,29 @@ enum class KindName : std::uint8_t {
 // The content index's media kinds (documents whose text is read aside).
 enum class IndexMedia : std::uint8_t { none, picture, sound, video, hwp };
 
+// The kind of an item as its glyph shows it where it has no thumbnail: a
+// folder, or a page of the kind's colour and mark (uikit draws them). A file
+// of no row, or of a row whose glyph is Other, shows the Other page.
+enum class FileKind : std::uint8_t {
+    Folder = 0,
+    AppBundle = 1,
+    Document = 2,
+    Spreadsheet = 3,
+    Presentation = 4,
+    Pdf = 5,
+    Image = 6,
+    Video = 7,
+    Audio = 8,
+    Archive = 9,
+    Code = 10,
+    Text = 11,
+    Markdown = 12,
+    DiskImage = 13,
+    Font = 14,
+    InstallerPackage = 15,
+    Other = 16,
+};
+
 struct ExtensionKinds {
     std::string_view extension; // lower case
     ListingCategory listing;
@@ -40,6 +64,7 @@ struct ExtensionKinds {
     PreviewClass preview;
     KindName kind_name;
     IndexMedia index;
+    FileKind glyph; // never Folder; AppBundle names folders and files alike
     bool app_filter; // the kind filter's "app"
 };
 

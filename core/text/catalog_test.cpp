@@ -1,4 +1,5 @@
 #include "core/text/catalog_gen_location.h"
+#include "core/text/text_count.h"
 #include "core/text/ui_text.h"
 #include "base/utf8.h"
 
@@ -137,8 +138,15 @@ protected:
         return vorna::testing::run_child({VORNA_CATALOG_GEN, (temp.path() / "table.tsv").string(), output().string(),
                                           std::to_string(count), names().string()});
     }
+    // The build's form: as many ids as the table holds, and the count header.
+    vorna::testing::ChildResult generate_with_count(const std::string& table) {
+        std::ofstream(temp.path() / "table.tsv", std::ios::binary) << table;
+        return vorna::testing::run_child({VORNA_CATALOG_GEN, (temp.path() / "table.tsv").string(), output().string(),
+                                          "-", names().string(), count().string()});
+    }
     std::filesystem::path output() const { return temp.path() / "catalog.cpp"; }
     std::filesystem::path names() const { return temp.path() / "text_ids.h"; }
+    std::filesystem::path count() const { return temp.path() / "text_count.h"; }
 };
 
 constexpr std::string_view header = "id\tko\ten\tja\tes\tfr\tde\tname\n";
@@ -227,6 +235,101 @@ TEST_F(CatalogGenerator, RefusesBrokenTablesAndLeavesNoOutput) {
         EXPECT_FALSE(std::filesystem::exists(output())) << c.what;
         EXPECT_FALSE(std::filesystem::exists(names())) << c.what;
     }
+}
+
+// The table alone says how many texts there are: the count header follows
+// it, and is rewritten only when the number of rows changes.
+TEST_F(CatalogGenerator, WritesTheCountOfTheTable) {
+    const std::string two_rows = std::string(header) + "0\tko\ten\tja\tes\tfr\tde\topen\n"
+                                                       "1\tko\ten\tja\tes\tfr\tde\n";
+    ASSERT_EQ(generate_with_count(two_rows).exit_code, 0);
+    EXPECT_NE(vorna::testing::read_file(count()).find("inline constexpr std::size_t text_count = 2;\n"),
+              std::string::npos)
+        << vorna::testing::read_file(count());
+    const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(count(), old_time);
+    ASSERT_EQ(generate_with_count(std::string(header) + "0\tko\tOpen…\tja\tes\tfr\tde\topen\n"
+                                                        "1\tko\ten\tja\tes\tfr\tde\n")
+                  .exit_code,
+              0);
+    EXPECT_EQ(std::filesystem::last_write_time(count()), old_time) << "a text edit keeps the count";
+    ASSERT_EQ(generate_with_count(two_rows + "2\tko\ten\tja\tes\tfr\tde\tclose\n").exit_code, 0);
+    EXPECT_NE(vorna::testing::read_file(count()).find("text_count = 3;"), std::string::npos);
+
+    // A refused table leaves no count behind.
+    const auto refused = generate_with_count(two_rows + "3\tko\ten\tja\tes\tfr\tde\n");
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("expected id 2, found \"3\""), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(count()));
+    EXPECT_FALSE(std::filesystem::exists(names()));
+}
+
+// A row appended with a new name adds its constant to the header but leaves
+// the header's time, so the build recompiles only the sources that name it;
+// every other change of a name or an id dates the header anew.
+TEST_F(CatalogGenerator, AnAddedNameLeavesTheNamedIdsTime) {
+    const std::string base = std::string(header) + "0\tko\ten\tja\tes\tfr\tde\topen\n"
+                                                   "1\tko\ten\tja\tes\tfr\tde\n"
+                                                   "2\tko\ten\tja\tes\tfr\tde\tclose\n";
+    const struct {
+        const char* what;
+        std::string table;
+        bool keeps_time;
+        std::string_view holds;
+    } cases[] = {
+        {"a named row appended", base + "3\tko\ten\tja\tes\tfr\tde\tscratch\n", true,
+         "inline constexpr TextId close = 2;\ninline constexpr TextId scratch = 3;\n"},
+        {"two named rows appended, as two merged branches add them",
+         base + "3\tko\ten\tja\tes\tfr\tde\tfirst\n4\tko\ten\tja\tes\tfr\tde\tsecond\n", true,
+         "inline constexpr TextId first = 3;\ninline constexpr TextId second = 4;\n"},
+        {"a name given to an unnamed row", std::string(header) + "0\tko\ten\tja\tes\tfr\tde\topen\n"
+                                                                 "1\tko\ten\tja\tes\tfr\tde\tsave\n"
+                                                                 "2\tko\ten\tja\tes\tfr\tde\tclose\n",
+         true, "inline constexpr TextId save = 1;\n"},
+        {"a named row inserted, later ids renumbered",
+         std::string(header) + "0\tko\ten\tja\tes\tfr\tde\topen\n"
+                               "1\tko\ten\tja\tes\tfr\tde\tscratch\n"
+                               "2\tko\ten\tja\tes\tfr\tde\n"
+                               "3\tko\ten\tja\tes\tfr\tde\tclose\n",
+         false, "inline constexpr TextId close = 3;\n"},
+        {"a name renamed", std::string(header) + "0\tko\ten\tja\tes\tfr\tde\topen_file\n"
+                                                 "1\tko\ten\tja\tes\tfr\tde\n"
+                                                 "2\tko\ten\tja\tes\tfr\tde\tclose\n",
+         false, "inline constexpr TextId open_file = 0;\n"},
+        {"the last row dropped", std::string(header) + "0\tko\ten\tja\tes\tfr\tde\topen\n"
+                                                       "1\tko\ten\tja\tes\tfr\tde\n",
+         false, "inline constexpr TextId open = 0;\n\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(generate_with_count(base).exit_code, 0) << c.what;
+        const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::filesystem::last_write_time(names(), old_time);
+        const auto result = generate_with_count(c.table);
+        ASSERT_EQ(result.exit_code, 0) << c.what << ": " << result.err;
+        const std::string ids = vorna::testing::read_file(names());
+        EXPECT_NE(ids.find(c.holds), std::string::npos) << c.what << ": " << ids;
+        EXPECT_EQ(std::filesystem::last_write_time(names()) == old_time, c.keeps_time) << c.what;
+    }
+}
+
+// A row put in anywhere but at the end must renumber every later id, or the
+// table is refused: no text takes another's id unnoticed. The build's "-"
+// takes any number of rows.
+TEST_F(CatalogGenerator, RefusesARowInsertedWithoutRenumbering) {
+    const std::string inserted = std::string(header) + "0\tko\ten\tja\tes\tfr\tde\topen\n"
+                                                       "1\tko\ten\tja\tes\tfr\tde\tscratch\n"
+                                                       "1\tko\ten\tja\tes\tfr\tde\tclose\n";
+    const auto result = generate_with_count(inserted);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("table.tsv:4: expected id 2, found \"1\""), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(output()));
+
+    const std::string appended_twice = std::string(header) + "0\tko\ten\tja\tes\tfr\tde\topen\n"
+                                                             "1\tko\ten\tja\tes\tfr\tde\tfirst\n"
+                                                             "1\tko\ten\tja\tes\tfr\tde\tsecond\n";
+    EXPECT_NE(generate_with_count(appended_twice).err.find("expected id 2, found \"1\""), std::string::npos)
+        << "two branches' rows merged with one id";
+    EXPECT_EQ(generate_with_count(std::string(header) + "0\tko\ten\tja\tes\tfr\tde\topen\n").exit_code, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // from catalog.tsv. Code outside core/text reads them through ui_text.
 #pragma once
 
+#include "core/text/text_count.h"
 #include "core/text/ui_language.h"
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "core/text/counted_text.h"
 
 #include "core/text/localized_message.h"
+#include "core/text/text_count.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 

@@ -19,11 +19,10 @@ enum class UiLanguage : std::uint8_t {
 
 inline constexpr std::size_t ui_language_count = 6;
 
-// Index of a catalog text. Values from text_count upward are never texts
-// (menus use them for separators and their own entries).
+// Index of a catalog text: its row in core/text/catalog.tsv. How many there
+// are (text_count) is generated into core/text/text_count.h, which only the
+// sources that walk or bound the whole catalog include.
 using TextId = std::uint16_t;
-
-inline constexpr std::size_t text_count = 978;
 
 // The language of a locale or language code ("ko_KR.UTF-8", "ja-JP", "de").
 // Unknown codes give English.

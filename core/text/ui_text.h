@@ -9,7 +9,7 @@ namespace vorna::core {
 
 // The text of `id` in `language`: a view into constant data that lives as
 // long as the program. Constant time, no allocation. Only languages 0 to 5
-// and ids below text_count are valid.
+// and ids below text_count (core/text/text_count.h) are valid.
 std::string_view ui_text(UiLanguage language, TextId id);
 
 } // namespace vorna::core
