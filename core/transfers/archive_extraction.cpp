@@ -151,8 +151,10 @@ private:
         if (error.kind != Kind::InvalidName) return error;
         ++too_long_skipped_;
         if (too_long_names_.size() < max_named_too_long) {
-            std::string& name = too_long_names_.emplace_back(base::cut_at_byte_limit(path, max_reported_name_bytes));
-            if (name.size() < path.size()) name += "…";
+            // Named in a message: a name that is not UTF-8 is shown repaired.
+            const std::string shown = base::utf8_lossy(path);
+            std::string& name = too_long_names_.emplace_back(base::cut_at_byte_limit(shown, max_reported_name_bytes));
+            if (name.size() < shown.size()) name += "…";
         }
         return SkipMember{};
     }
