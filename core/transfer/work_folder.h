@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/fs/beneath_folder.h"
 #include "core/fs/core_os.h"
 #include "core/fs/dir_handle.h"
 #include "core/naming/numbered_name.h"
@@ -136,6 +137,8 @@ private:
           target_identity_(target_identity), created_(std::make_unique<CreatedItems>()),
           target_fd_(std::move(target)), work_fd_(std::move(work)) {}
 
+    // The folder holding an item inside, reached without following links.
+    FsResult<BeneathParent> parent_of(std::string_view name) const;
     FsResult<PublishedItem> finish_publish(std::string_view source, std::string name, FileIdentity item) const;
     bool name_taken(const std::set<std::string>& tried, const std::string& name) const;
     // The end: folders set to 0700 first, then every recorded item removed

@@ -15,6 +15,7 @@
 #include "core/archive/archive_names.h"
 #include "core/archive/archive_source.h"
 #include "core/archive/tar_archive.h"
+#include "core/fs/beneath_folder.h"
 #include "core/naming/numbered_name.h"
 #include "core/transfer/recorded_work.h"
 #include "core/transfer/work_folder.h"
@@ -230,7 +231,9 @@ std::expected<void, ArchiveError> drop_apple_double_companions(const WorkFolder&
             if (content.size() > max_companion_bytes) break;
         }
         if (content.size() > max_companion_bytes || !is_well_formed_apple_double(content)) continue;
-        if (auto removed = work.os().unlink_at(work.work_fd(), companion.place.c_str(), false); !removed)
+        auto folder = open_parent_beneath(work.os(), work.work_fd(), companion.place);
+        if (!folder) return extract_io_fail(folder.error());
+        if (auto removed = work.os().unlink_at(folder->fd(), folder->leaf.c_str(), false); !removed)
             return extract_io_fail(removed.error());
     }
     return {};

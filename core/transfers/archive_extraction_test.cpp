@@ -400,6 +400,28 @@ TEST_F(ArchiveExtraction, ALinkPlantedInThePrivateFolderIsNotPublished) {
               (std::map<std::string, std::string>{{"a.txt", "a"}, {"sub", "/"}, {"sub/b.txt", "b"}}));
 }
 
+// Another process swaps a folder of the private folder for a link to a
+// folder of its own while the run writes: the next member is not written
+// through it, and nothing lands outside.
+TEST_F(ArchiveExtraction, AFolderSwappedForALinkWhileItRunsLeadsNothingOutside) {
+    const fs::path outside = temp.make_folder("outside");
+    temp.make_folder("outside/d10");
+    const std::string archive = zip_of("swap.zip", {{"pkg/d10/f15.bin", "15"}, {"pkg/d10/f16.bin", "16"}});
+    bool swapped = false;
+    auto result = extract(archive, false, [&](const ProgressReport& report) {
+        if (swapped || !report.name.ends_with("f15.bin")) return;
+        for (const auto& entry : fs::directory_iterator(dest())) { // the run's private folder only
+            fs::rename(entry.path() / "root/pkg", temp / "moved-pkg");
+            fs::create_directory_symlink(outside, entry.path() / "root/pkg");
+            swapped = true;
+        }
+    });
+    ASSERT_TRUE(swapped);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(fs::is_empty(outside / "d10"));
+    EXPECT_FALSE(fs::exists(dest() / "swap")) << "nothing is published";
+}
+
 // What Compress makes of names that are not UTF-8 (and of a name whose last
 // bytes look like a ZIP64 locator) extracts with the same bytes, as bsdtar
 // gives them (unzip drops the control characters).
