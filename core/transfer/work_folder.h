@@ -93,7 +93,9 @@ public:
 
     // Names of items inside are plain names or relative paths of plain names
     // joined by '/'; "..", ".", empty parts and absolute paths are refused
-    // with "사용할 수 없는 이름입니다." before anything is made.
+    // with "사용할 수 없는 이름입니다." before anything is made. An item is
+    // reached through the folders above it without following a link, so a
+    // link put in place of one of them fails the call.
     FsResult<void> create_dir(std::string_view name) const;
     // Makes every missing folder of a '/'-separated path; returns how many it made.
     FsResult<std::size_t> create_dirs(std::string_view relative) const;
