@@ -26,8 +26,9 @@ class ZipPackage {
     // archive the archive reader understands.
     static std::optional<ZipPackage> open(int fd);
 
-    // The member names in archive order (a name that is not UTF-8 read as
-    // code page 437, as archive listings show it).
+    // The member names in archive order, as the archive reader names them
+    // (a name that is not UTF-8 keeps its bytes from a Unix host and is read
+    // as code page 437 from any other).
     std::vector<std::string> list_entry_names() const;
 
     // At most the first `limit` bytes of the named member's uncompressed

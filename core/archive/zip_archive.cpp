@@ -29,6 +29,7 @@ constexpr std::uint32_t local_signature = 0x04034b50;
 constexpr std::size_t end_length = 22;
 constexpr std::size_t central_length = 46;
 constexpr std::size_t local_length = 30;
+constexpr std::uint8_t unix_host = 3; // the high byte of "version made by"
 
 ZipError invalid_member(FsError why) { return {.kind = ZipError::Kind::Invalid, .error = std::move(why)}; }
 ZipError invalid_member(TextId why) { return invalid_member(text_error(ErrorKind::InvalidData, why)); }
@@ -78,7 +79,16 @@ std::expected<EndRecord, ZipError> find_end_record(ArchiveSource& source, std::u
     return invalid(text::zip_central_directory_not_found);
 }
 
-// A ZIP64 end record replaces the counts and places it has.
+// Whether the plain end record leaves its counts or places to a ZIP64 record.
+bool says_zip64(const EndRecord& end) {
+    return end.entries == 0xFFFF || end.directory_size == 0xFFFFFFFF || end.directory_offset == 0xFFFFFFFF;
+}
+
+// A ZIP64 end record replaces the counts and places it has. The 20 bytes
+// before the plain end record are only a ZIP64 locator when the plain record
+// asks for one or the record it names is really there, before it: they may
+// as well be the end of the last member's name (a file may be named
+// "PK\x06\x07..."), and such an archive reads with its plain end record.
 std::expected<std::optional<EndRecord>, ZipError> find_zip64_end(ArchiveSource& source, const EndRecord& end) {
     if (end.at < 20) return std::nullopt;
     std::array<std::uint8_t, 20> locator{};
@@ -86,8 +96,14 @@ std::expected<std::optional<EndRecord>, ZipError> find_zip64_end(ArchiveSource& 
     if (le32(locator, 0) != zip64_locator_signature) return std::nullopt;
     const std::uint64_t record_at = le64(locator, 8);
     std::array<std::uint8_t, 56> record{};
-    if (auto read = read_exact_at(source, record_at, record); !read) return io_failure(read.error());
-    if (le32(record, 0) != zip64_end_signature) return invalid(text::zip_central_directory_invalid);
+    const bool inside = record_at <= end.at - 20 && end.at - 20 - record_at >= record.size();
+    if (inside) {
+        if (auto read = read_exact_at(source, record_at, record); !read) return io_failure(read.error());
+    }
+    if (!inside || le32(record, 0) != zip64_end_signature) {
+        if (says_zip64(end)) return invalid(text::zip_central_directory_invalid);
+        return std::nullopt;
+    }
     return EndRecord{.at = record_at,
                      .entries = le64(record, 32),
                      .directory_size = le64(record, 40),
@@ -131,7 +147,7 @@ bool ends_with_separator(std::string_view name) { return !name.empty() && (name.
 std::optional<std::uint32_t> unix_mode(const ZipMember& member) {
     const std::uint32_t attributes = member.external_attributes;
     if (attributes == 0) return std::nullopt;
-    if (member.creator == 3) return attributes >> 16;
+    if (member.creator == unix_host) return attributes >> 16;
     if (member.creator == 0) {
         std::uint32_t mode = (attributes & 0x10) ? 040775 : 0100664;
         if (attributes & 0x01) mode &= 0140555;
@@ -192,6 +208,14 @@ private:
     bool ended_ = false;
 };
 
+// A Unix host stores a name as the bytes the file system gave it, whatever
+// they are, and gives them back the same way; other hosts (DOS, Windows)
+// wrote names that are not UTF-8 in code page 437.
+std::string member_name(const std::string& raw, std::uint8_t creator) {
+    if (creator == unix_host || base::is_valid_utf8(raw)) return raw;
+    return cp437_to_utf8(raw);
+}
+
 std::unexpected<ZipOpenFailure> open_failure(ZipError error) {
     return std::unexpected(ZipOpenFailure{.password_refused = false, .error = std::move(error)});
 }
@@ -242,8 +266,8 @@ std::expected<std::vector<ZipMember>, ZipError> read_zip_directory(ArchiveSource
         if (auto read = read_exact_at(source, at + central_length, variable); !read) return io_failure(read.error());
         ZipMember member;
         member.raw_name.assign(variable.begin(), variable.begin() + static_cast<std::ptrdiff_t>(name_length));
-        member.name = base::is_valid_utf8(member.raw_name) ? member.raw_name : cp437_to_utf8(member.raw_name);
         member.creator = header[5];
+        member.name = member_name(member.raw_name, member.creator);
         member.flags = static_cast<std::uint16_t>(le16(header, 8));
         member.method = static_cast<std::uint16_t>(le16(header, 10));
         member.modified = DosDateTime{.date = static_cast<std::uint16_t>(le16(header, 14)),

@@ -27,7 +27,9 @@ struct ZipAesInfo {
 
 struct ZipMember {
     std::string raw_name;
-    std::string name; // the raw name when it is UTF-8, else its code page 437 reading
+    // The raw name when it is UTF-8 or made on a Unix host (its bytes, as the
+    // host's file system had them), else its code page 437 reading.
+    std::string name;
     std::uint8_t creator = 0;
     std::uint16_t flags = 0;
     std::uint16_t method = 0;

@@ -88,23 +88,65 @@ TEST_F(ZipArchives, PasswordsMissingOrWrong) {
     }
 }
 
+// A name that is not UTF-8 keeps its bytes when a Unix host made the member
+// (as unzip gives them back), and is read as code page 437 from any other
+// host; a link is neither folder nor file.
 TEST_F(ZipArchives, NamesLinksAndOverlaps) {
-    // A name that is not UTF-8 is read as code page 437; a link is neither folder nor file.
     temp.write_file("tree/caf\x82.txt", "x");
     ASSERT_EQ(::symlink("top.txt", (temp / "tree" / "link").c_str()), 0);
     archive_test::run_in_tree(temp, {"zip", "-qy", path("names.zip"), "caf\x82.txt", "link"});
+    EXPECT_EQ(vorna::testing::run_child({"unzip", "-Z1", path("names.zip")}).out, "caf\x82.txt\nlink\n");
     const auto listing = list("names.zip");
     ASSERT_TRUE(listing);
     ASSERT_EQ(listing->entries.size(), 2u);
-    EXPECT_EQ(listing->entries[0].path, "café.txt");
+    EXPECT_EQ(listing->entries[0].path, "caf\x82.txt");
     EXPECT_EQ(listing->entries[1].path, "link");
     EXPECT_FALSE(listing->entries[1].is_file || listing->entries[1].is_dir);
+
+    // The same members as a DOS host writes them ("version made by" 0).
+    std::string bytes = vorna::testing::read_file(temp / "names.zip");
+    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+        bytes[at + 5] = 0;
+    temp.write_file("dos.zip", bytes);
+    const auto dos = list("dos.zip");
+    ASSERT_TRUE(dos);
+    ASSERT_EQ(dos->entries.size(), 2u);
+    EXPECT_EQ(dos->entries[0].path, "café.txt");
 
     temp.write_file("tree/n1.txt", "x");
     temp.write_file("tree/n2.txt", "x");
     archive_test::run_in_tree(temp, {"zip", "-q", path("twice.zip"), "n1.txt", "n2.txt"});
     patch("twice.zip", "n2.txt", "n1.txt");
     EXPECT_EQ(list("twice.zip"), std::unexpected(ArchiveError::of(Kind::OverlappingPaths)));
+}
+
+// The 20 bytes before the end record are the end of the last member's name
+// when nothing follows it there: a file may be named so that they read as a
+// ZIP64 locator. Such an archive reads with its plain end record, as unzip
+// and bsdtar read it; one whose end record asks for a ZIP64 record that is
+// not there is still refused.
+TEST_F(ZipArchives, ANameThatLooksLikeAZip64LocatorIsOnlyAName) {
+    const std::string name = std::string("PK\x06\x07", 4) + "0123456789abcdef";
+    temp.write_file("tree/" + name, "not a locator");
+    archive_test::run_in_tree(temp, {"zip", "-qX", path("locator.zip"), name});
+    const std::string bytes = vorna::testing::read_file(temp / "locator.zip");
+    ASSERT_EQ(bytes.substr(bytes.size() - 22 - 20, 4), "PK\x06\x07") << "the name ends the central directory";
+    EXPECT_EQ(vorna::testing::run_child({"unzip", "-tqq", path("locator.zip")}).exit_code, 0);
+    const auto untarred =
+        vorna::testing::run_child({"bsdtar", "-xf", path("locator.zip"), "-C", temp.make_folder("x").string()});
+    EXPECT_EQ(untarred.exit_code, 0) << untarred.err;
+    EXPECT_EQ(vorna::testing::read_file(temp / "x" / name), "not a locator");
+
+    const auto listing = list("locator.zip");
+    ASSERT_TRUE(listing) << listing.error().message(UiLanguage::English);
+    ASSERT_EQ(listing->entries.size(), 1u);
+    EXPECT_EQ(listing->entries[0].path, name);
+    EXPECT_EQ(read_all("locator.zip", std::nullopt), (std::map<std::string, std::string>{{name, "not a locator"}}));
+
+    std::string asks_zip64 = bytes;
+    asks_zip64[asks_zip64.size() - 22 + 10] = asks_zip64[asks_zip64.size() - 22 + 11] = '\xFF'; // entries: 0xFFFF
+    temp.write_file("asks.zip", asks_zip64);
+    EXPECT_EQ(list("asks.zip"), std::unexpected(ArchiveError::unreadable_because(text::zip_central_directory_invalid)));
 }
 
 TEST_F(ZipArchives, DamagedArchivesAreUnreadable) {

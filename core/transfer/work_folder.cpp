@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/fs/beneath_folder.h"
 #include "core/fs/c_path.h"
 #include "core/fs/rename.h"
 #include "core/fs/work_folder.h"
@@ -167,11 +168,21 @@ FsResult<WorkFolder> WorkFolder::create_in(const DirHandle& target) {
 
 // ---- Items inside
 
-FsResult<void> WorkFolder::create_dir(std::string_view name) const {
+// Every item inside is reached through the folders above it, each opened
+// beneath the work folder without following a link: a folder inside that is
+// swapped for a link while the operation runs cannot lead a write outside.
+FsResult<BeneathParent> WorkFolder::parent_of(std::string_view name) const {
     auto c = c_inside_name(name);
     if (!c) return std::unexpected(c.error());
-    if (auto made = os_->mkdir_at(work_fd(), c->c_str(), 0777); !made) return made;
-    created_->record(std::string(name), CreatedKind::Folder, identity_of_child(*os_, work_fd(), c->c_str()));
+    return open_parent_beneath(*os_, work_fd(), *c);
+}
+
+FsResult<void> WorkFolder::create_dir(std::string_view name) const {
+    auto parent = parent_of(name);
+    if (!parent) return std::unexpected(parent.error());
+    if (auto made = os_->mkdir_at(parent->fd(), parent->leaf.c_str(), 0777); !made) return made;
+    created_->record(std::string(name), CreatedKind::Folder,
+                     identity_of_child(*os_, parent->fd(), parent->leaf.c_str()));
     return {};
 }
 
@@ -179,34 +190,44 @@ FsResult<std::size_t> WorkFolder::create_dirs(std::string_view relative) const {
     auto whole = c_inside_name(relative);
     if (!whole) return std::unexpected(whole.error());
     auto file_in_the_way = [] { return text_fail(ErrorKind::AlreadyExists, text::file_in_the_way); };
-    if (auto found = os_->kind_at(work_fd(), whole->c_str())) {
-        if (found->first == FsItemKind::Folder) return std::size_t{0};
-        return file_in_the_way();
+    if (auto parent = open_parent_beneath(*os_, work_fd(), *whole)) {
+        if (auto found = os_->kind_at(parent->fd(), parent->leaf.c_str())) {
+            if (found->first == FsItemKind::Folder) return std::size_t{0};
+            return file_in_the_way();
+        }
     }
 
+    // Down from the work folder, one folder at a time, each made or found
+    // and then opened without following a link.
     std::size_t made_count = 0;
-    std::size_t end = 0;
-    while (end != std::string::npos) {
-        end = whole->find('/', end + 1);
+    base::UniqueFd current;
+    for (std::size_t start = 0; start <= whole->size();) {
+        const std::size_t end = std::min(whole->find('/', start), whole->size());
+        const std::string name = whole->substr(start, end - start);
         const std::string prefix = whole->substr(0, end);
-        auto made = os_->mkdir_at(work_fd(), prefix.c_str(), 0777);
-        if (made) {
-            created_->record(prefix, CreatedKind::Folder, identity_of_child(*os_, work_fd(), prefix.c_str()));
+        const int folder = current.valid() ? current.get() : work_fd();
+        if (auto made = os_->mkdir_at(folder, name.c_str(), 0777)) {
+            created_->record(prefix, CreatedKind::Folder, identity_of_child(*os_, folder, name.c_str()));
             ++made_count;
-            continue;
+        } else {
+            if (made.error().kind != ErrorKind::AlreadyExists) return std::unexpected(made.error());
+            auto existing = os_->kind_at(folder, name.c_str());
+            if (!existing) return std::unexpected(existing.error());
+            if (existing->first != FsItemKind::Folder) return file_in_the_way();
         }
-        if (made.error().kind != ErrorKind::AlreadyExists) return std::unexpected(made.error());
-        auto existing = os_->kind_at(work_fd(), prefix.c_str());
-        if (!existing) return std::unexpected(existing.error());
-        if (existing->first != FsItemKind::Folder) return file_in_the_way();
+        if (end == whole->size()) break;
+        auto next = os_->open_at(folder, name.c_str(), OpenKind::FolderPathOnly);
+        if (!next) return std::unexpected(next.error());
+        current = std::move(*next);
+        start = end + 1;
     }
     return made_count;
 }
 
 FsResult<base::UniqueFd> WorkFolder::create_file(std::string_view name) const {
-    auto c = c_inside_name(name);
-    if (!c) return std::unexpected(c.error());
-    auto fd = os_->open_at(work_fd(), c->c_str(), OpenKind::CreateFile);
+    auto parent = parent_of(name);
+    if (!parent) return std::unexpected(parent.error());
+    auto fd = os_->open_at(parent->fd(), parent->leaf.c_str(), OpenKind::CreateFile);
     if (!fd) return fd;
     std::optional<FileIdentity> identity;
     if (auto read = os_->identity_of_fd(fd->get())) identity = *read;
@@ -215,14 +236,14 @@ FsResult<base::UniqueFd> WorkFolder::create_file(std::string_view name) const {
 }
 
 FsResult<base::UniqueFd> WorkFolder::open_file(std::string_view name) const {
-    auto c = c_name(name);
-    if (!c) return std::unexpected(c.error());
-    return os_->open_at(work_fd(), c->c_str(), OpenKind::ReadFile);
+    auto parent = parent_of(name);
+    if (!parent) return std::unexpected(parent.error());
+    return os_->open_at(parent->fd(), parent->leaf.c_str(), OpenKind::ReadFile);
 }
 
 bool WorkFolder::contains(std::string_view name) const {
-    auto c = c_name(name);
-    return c && os_->kind_at(work_fd(), c->c_str()).has_value();
+    auto parent = parent_of(name);
+    return parent && os_->kind_at(parent->fd(), parent->leaf.c_str()).has_value();
 }
 
 // ---- Paths for callers
@@ -274,9 +295,9 @@ FsResult<PublishedItem> WorkFolder::finish_publish(std::string_view source, std:
 
 FsResult<PublishedItem> WorkFolder::publish_unique(std::string_view source, std::string_view wanted) const {
     if (auto checked = check_publish_name(wanted); !checked) return std::unexpected(checked.error());
-    auto source_c = c_name(source);
-    if (!source_c) return std::unexpected(source_c.error());
-    auto item = os_->kind_at(work_fd(), source_c->c_str());
+    auto parent = parent_of(source);
+    if (!parent) return std::unexpected(parent.error());
+    auto item = os_->kind_at(parent->fd(), parent->leaf.c_str());
     if (!item) return std::unexpected(item.error());
 
     const std::string wanted_name(wanted);
@@ -285,7 +306,7 @@ FsResult<PublishedItem> WorkFolder::publish_unique(std::string_view source, std:
         std::string candidate = wanted_name;
         for (std::uint64_t n = 2; name_taken(tried, candidate); ++n) candidate = numbered_name(wanted, n);
         if (!tried.insert(candidate).second) return text_fail(ErrorKind::Other, text::no_unique_name);
-        auto renamed = renameat_no_replace(*os_, work_fd(), *source_c, target_fd(), candidate);
+        auto renamed = renameat_no_replace(*os_, parent->fd(), parent->leaf, target_fd(), candidate);
         if (renamed) return finish_publish(source, std::move(candidate), item->second);
         // Someone took the name since it was checked: the next number.
         if (renamed.error().kind != ErrorKind::AlreadyExists) return std::unexpected(renamed.error());
@@ -294,12 +315,12 @@ FsResult<PublishedItem> WorkFolder::publish_unique(std::string_view source, std:
 
 FsResult<PublishedItem> WorkFolder::publish_as(std::string_view source, std::string_view target_name) const {
     if (auto checked = check_publish_name(target_name); !checked) return std::unexpected(checked.error());
-    auto source_c = c_name(source);
-    if (!source_c) return std::unexpected(source_c.error());
-    auto item = os_->kind_at(work_fd(), source_c->c_str());
+    auto parent = parent_of(source);
+    if (!parent) return std::unexpected(parent.error());
+    auto item = os_->kind_at(parent->fd(), parent->leaf.c_str());
     if (!item) return std::unexpected(item.error());
     const std::string name(target_name);
-    if (auto renamed = renameat_no_replace(*os_, work_fd(), *source_c, target_fd(), name); !renamed)
+    if (auto renamed = renameat_no_replace(*os_, parent->fd(), parent->leaf, target_fd(), name); !renamed)
         return std::unexpected(renamed.error());
     return finish_publish(source, name, item->second);
 }
@@ -308,31 +329,18 @@ FsResult<PublishedItem> WorkFolder::publish_as(std::string_view source, std::str
 
 FsResult<std::pair<base::UniqueFd, std::string>>
 WorkFolder::open_parent_checked(std::string_view relative, const std::map<std::string, FileIdentity>& expected) const {
-    const std::size_t slash = relative.rfind('/');
-    const std::string_view parent = slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
-    const std::string_view leaf = slash == std::string_view::npos ? relative : relative.substr(slash + 1);
-
+    auto walked = walk_to_parent(*os_, work_fd(), relative, [&](std::string_view prefix, int fd) -> FsResult<void> {
+        auto identity = os_->identity_of_fd(fd);
+        if (!identity) return std::unexpected(identity.error());
+        auto recorded = expected.find(std::string(prefix));
+        if (recorded != expected.end() && recorded->second != *identity) return fs_fail(item_changed_error());
+        return {};
+    });
+    if (!walked) return std::unexpected(walked.error());
+    if (walked->opened.valid()) return std::pair{std::move(walked->opened), std::move(walked->leaf)};
     auto current = duplicate(work_fd());
     if (!current) return std::unexpected(current.error());
-    base::UniqueFd fd = std::move(*current);
-    std::size_t start = 0;
-    while (!parent.empty() && start <= parent.size()) {
-        std::size_t end = parent.find('/', start);
-        if (end == std::string_view::npos) end = parent.size();
-        auto component = c_name(parent.substr(start, end - start));
-        if (!component) return std::unexpected(component.error());
-        auto next = os_->open_at(fd.get(), component->c_str(), OpenKind::FolderPathOnly);
-        if (!next) return std::unexpected(next.error());
-        auto identity = os_->identity_of_fd(next->get());
-        if (!identity) return std::unexpected(identity.error());
-        auto recorded = expected.find(std::string(parent.substr(0, end)));
-        if (recorded != expected.end() && recorded->second != *identity) return fs_fail(item_changed_error());
-        fd = std::move(*next);
-        start = end + 1;
-    }
-    auto leaf_c = c_name(leaf);
-    if (!leaf_c) return std::unexpected(leaf_c.error());
-    return std::pair{std::move(fd), std::move(*leaf_c)};
+    return std::pair{std::move(*current), std::move(walked->leaf)};
 }
 
 void WorkFolder::remove() {

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/fs/beneath_folder.h"
 #include "core/fs/core_os.h"
 #include "core/fs/dir_handle.h"
 #include "core/naming/numbered_name.h"
@@ -92,7 +93,9 @@ public:
 
     // Names of items inside are plain names or relative paths of plain names
     // joined by '/'; "..", ".", empty parts and absolute paths are refused
-    // with "사용할 수 없는 이름입니다." before anything is made.
+    // with "사용할 수 없는 이름입니다." before anything is made. An item is
+    // reached through the folders above it without following a link, so a
+    // link put in place of one of them fails the call.
     FsResult<void> create_dir(std::string_view name) const;
     // Makes every missing folder of a '/'-separated path; returns how many it made.
     FsResult<std::size_t> create_dirs(std::string_view relative) const;
@@ -136,6 +139,8 @@ private:
           target_identity_(target_identity), created_(std::make_unique<CreatedItems>()),
           target_fd_(std::move(target)), work_fd_(std::move(work)) {}
 
+    // The folder holding an item inside, reached without following links.
+    FsResult<BeneathParent> parent_of(std::string_view name) const;
     FsResult<PublishedItem> finish_publish(std::string_view source, std::string name, FileIdentity item) const;
     bool name_taken(const std::set<std::string>& tried, const std::string& name) const;
     // The end: folders set to 0700 first, then every recorded item removed

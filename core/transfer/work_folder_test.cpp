@@ -147,6 +147,35 @@ TEST_F(WorkFolderTest, NamesThatCouldReachOutsideAreRefusedBeforeAnythingIsMade)
     EXPECT_EQ(work->publish_as("x", "..").error().text_row, text::unusable_name);
 }
 
+// A folder inside swapped for a link to a folder outside (as another
+// process may do while an extraction runs): no operation that takes a path
+// inside goes through it, so nothing is made, read, moved or changed outside.
+TEST_F(WorkFolderTest, AFolderInsideSwappedForALinkLeadsNowhere) {
+    const stdfs::path outside = temp.make_folder("outside");
+    temp.make_folder("outside/d10");
+    temp.write_file("outside/secret", "theirs");
+    auto work = make();
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(work->create_dirs("root/pkg/d10"));
+    ASSERT_EQ(::rename((work_path(*work) + "/root/pkg").c_str(), (temp / "moved-pkg").c_str()), 0);
+    stdfs::create_directory_symlink(outside, work_path(*work) + "/root/pkg");
+
+    const std::pair<const char*, std::function<bool()>> writers[] = {
+        {"create_file", [&] { return work->create_file("root/pkg/d10/f16.bin").has_value(); }},
+        {"create_dirs", [&] { return work->create_dirs("root/pkg/d10/deeper").has_value(); }},
+        {"create_dir", [&] { return work->create_dir("root/pkg/made").has_value(); }},
+        {"open_file", [&] { return work->open_file("root/pkg/secret").has_value(); }},
+        {"contains", [&] { return work->contains("root/pkg/secret"); }},
+        {"publish_unique", [&] { return work->publish_unique("root/pkg/secret", "published").has_value(); }},
+        {"publish_as", [&] { return work->publish_as("root/pkg/d10", "published").has_value(); }},
+    };
+    for (const auto& [name, write] : writers) EXPECT_FALSE(write()) << name;
+    EXPECT_EQ(names_in(outside), (std::vector<std::string>{"d10", "secret"}));
+    EXPECT_TRUE(names_in(outside / "d10").empty());
+    EXPECT_EQ(vorna::testing::read_file(outside / "secret"), "theirs");
+    EXPECT_EQ(names_in(target), std::vector<std::string>{work->name()});
+}
+
 TEST_F(WorkFolderTest, ReplacedFolderInsideIsLeftAlone) {
     std::string kept;
     {

@@ -15,6 +15,7 @@
 #include "core/archive/archive_names.h"
 #include "core/archive/archive_source.h"
 #include "core/archive/tar_archive.h"
+#include "core/fs/beneath_folder.h"
 #include "core/naming/numbered_name.h"
 #include "core/transfer/recorded_work.h"
 #include "core/transfer/work_folder.h"
@@ -151,8 +152,10 @@ private:
         if (error.kind != Kind::InvalidName) return error;
         ++too_long_skipped_;
         if (too_long_names_.size() < max_named_too_long) {
-            std::string& name = too_long_names_.emplace_back(base::cut_at_byte_limit(path, max_reported_name_bytes));
-            if (name.size() < path.size()) name += "…";
+            // Named in a message: a name that is not UTF-8 is shown repaired.
+            const std::string shown = base::utf8_lossy(path);
+            std::string& name = too_long_names_.emplace_back(base::cut_at_byte_limit(shown, max_reported_name_bytes));
+            if (name.size() < shown.size()) name += "…";
         }
         return SkipMember{};
     }
@@ -228,7 +231,9 @@ std::expected<void, ArchiveError> drop_apple_double_companions(const WorkFolder&
             if (content.size() > max_companion_bytes) break;
         }
         if (content.size() > max_companion_bytes || !is_well_formed_apple_double(content)) continue;
-        if (auto removed = work.os().unlink_at(work.work_fd(), companion.place.c_str(), false); !removed)
+        auto folder = open_parent_beneath(work.os(), work.work_fd(), companion.place);
+        if (!folder) return extract_io_fail(folder.error());
+        if (auto removed = work.os().unlink_at(folder->fd(), folder->leaf.c_str(), false); !removed)
             return extract_io_fail(removed.error());
     }
     return {};

@@ -10,6 +10,7 @@
 
 #include "core/archive/zip_writer.h"
 #include "core/transfer/work_folder.h"
+#include "core/transfers/zip_creation.h"
 #include "testing/archive_tree.h"
 #include "testing/real_core_os.h"
 
@@ -397,6 +398,51 @@ TEST_F(ArchiveExtraction, ALinkPlantedInThePrivateFolderIsNotPublished) {
     ASSERT_TRUE(result);
     EXPECT_EQ(extracted_tree(dest() / "p"),
               (std::map<std::string, std::string>{{"a.txt", "a"}, {"sub", "/"}, {"sub/b.txt", "b"}}));
+}
+
+// Another process swaps a folder of the private folder for a link to a
+// folder of its own while the run writes: the next member is not written
+// through it, and nothing lands outside.
+TEST_F(ArchiveExtraction, AFolderSwappedForALinkWhileItRunsLeadsNothingOutside) {
+    const fs::path outside = temp.make_folder("outside");
+    temp.make_folder("outside/d10");
+    const std::string archive = zip_of("swap.zip", {{"pkg/d10/f15.bin", "15"}, {"pkg/d10/f16.bin", "16"}});
+    bool swapped = false;
+    auto result = extract(archive, false, [&](const ProgressReport& report) {
+        if (swapped || !report.name.ends_with("f15.bin")) return;
+        for (const auto& entry : fs::directory_iterator(dest())) { // the run's private folder only
+            fs::rename(entry.path() / "root/pkg", temp / "moved-pkg");
+            fs::create_directory_symlink(outside, entry.path() / "root/pkg");
+            swapped = true;
+        }
+    });
+    ASSERT_TRUE(swapped);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(fs::is_empty(outside / "d10"));
+    EXPECT_FALSE(fs::exists(dest() / "swap")) << "nothing is published";
+}
+
+// What Compress makes of names that are not UTF-8 (and of a name whose last
+// bytes look like a ZIP64 locator) extracts with the same bytes, as bsdtar
+// gives them (unzip drops the control characters).
+TEST_F(ArchiveExtraction, CompressedNamesComeBackAsTheirBytes) {
+    const std::string locator = std::string("zPK\x06\x07", 5) + "0123456789abcdef";
+    temp.write_file("src/caf\xE9.txt", "e9");
+    temp.write_file("src/dir\xE9/inner.txt", "inner");
+    temp.write_file("src/dir\xE9/" + locator, "locator");
+    std::vector<std::string> items;
+    for (const char* name : {"caf\xE9.txt", "dir\xE9"}) items.push_back((temp / "src" / name).string());
+    auto made = create_zip_archive(os, temp.path().string(), items, std::string("odd"), cancel, {});
+    ASSERT_TRUE(made) << made.error().message(UiLanguage::English);
+
+    const auto untarred =
+        vorna::testing::run_child({"bsdtar", "-xf", *made, "-C", temp.make_folder("untarred").string()});
+    ASSERT_EQ(untarred.exit_code, 0) << untarred.err;
+    const auto expected = extracted_tree(temp / "src");
+    EXPECT_EQ(extracted_tree(temp / "untarred"), expected);
+    auto result = extract(*made);
+    ASSERT_TRUE(result) << result.error().message(UiLanguage::English);
+    EXPECT_EQ(extracted_tree(dest() / "odd"), expected);
 }
 
 TEST_F(ArchiveExtraction, AssignedNamesSkipTakenAndHandedOutNames) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "core/archive/archive_names.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -251,8 +252,9 @@ std::optional<std::vector<ArchiveSheetRow>> archive_sheet_entries(const Explorer
     std::vector<ArchiveSheetRow> rows;
     for (const core::ArchiveEntry* entry : sheet->listing->entries_in(sheet->folder)) {
         const std::size_t slash = entry->path.rfind('/');
-        rows.push_back(
-            {entry->path, slash == std::string::npos ? entry->path : entry->path.substr(slash + 1), entry->is_dir});
+        rows.push_back({entry->path,
+                        base::utf8_lossy(slash == std::string::npos ? entry->path : entry->path.substr(slash + 1)),
+                        entry->is_dir});
     }
     return rows;
 }

@@ -40,8 +40,8 @@ void extract_archive_to_chosen_folder(ExplorerView& view, ArchiveCx& cx);
 std::string archive_parent_folder(std::string_view folder);
 
 struct ArchiveSheetRow {
-    std::string path;
-    std::string name;
+    std::string path; // the member's bytes
+    std::string name; // as shown: repaired where it is not UTF-8
     bool is_folder = false;
 };
 // The shown folder's entries, for scripted checks; none without a listing.

@@ -2,8 +2,9 @@
 // a double click on an archive extracts it beside itself, Browse Archive
 // Contents in the context menu shows an encrypted archive once its password
 // is typed, a folder of it entered by keys, Extract to Another Folder
-// asks the desktop's file chooser where to, and a damaged archive says why in
-// the window's language.
+// asks the desktop's file chooser where to, a damaged archive says why in
+// the window's language, and names that are not UTF-8 come back from
+// Compress and Extract as their bytes.
 #include <gtest/gtest.h>
 
 #include "testing/dbus_services.h"
@@ -212,6 +213,54 @@ TEST_F(ArchivesOnX11, TwoFilesCompressedUnderATypedNameAndAMemberPreviewedFromAP
     EXPECT_EQ(previewed.parent_path().parent_path(), runtime);
     EXPECT_EQ(fs::status(previewed.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(read_text(previewed), "ex");
+}
+
+// A folder whose names are not UTF-8, one of them ending in bytes that read
+// like a ZIP64 locator, compressed in the window: the archive sheet lists it
+// (its name repaired, as the folder shows it), and a double click extracts
+// every name's bytes back, as bsdtar gives them.
+TEST_F(ArchivesOnX11, NamesThatAreNotUtf8ComeBackFromCompressAndExtract) {
+    const fs::path odd = start / "dir\xE9";
+    fs::create_directories(odd);
+    std::ofstream(odd / "caf\xE9.txt") << "e9";
+    const std::string locator = std::string("zPK\x06\x07", 5) + "0123456789abcdef";
+    std::ofstream(odd / locator) << "locator";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+
+    const std::string repaired = "dir\uFFFD";
+    const auto folder = find_node(row_named(repaired));
+    ASSERT_TRUE(folder) << output() << listed();
+    ASSERT_TRUE(press_at(window, *folder, "1"));
+    ASSERT_TRUE(shown([&](const DumpNode& n) { return n.label == repaired && n.has_state("selected"); }));
+    ASSERT_TRUE(press_at(window, *folder, "3"));
+    click_menu_item(window, "Compress This Folder");
+    ASSERT_TRUE(shown(element("dialog-confirm"))) << output();
+    ASSERT_TRUE(key("ctrl+a"));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "odd"}));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(start / "odd.zip"); })) << output();
+    const fs::path untarred = temp / "untarred";
+    fs::create_directories(untarred);
+    ASSERT_EQ(run_child({"bsdtar", "-xf", (start / "odd.zip").string(), "-C", untarred.string()}).exit_code, 0);
+    EXPECT_EQ(read_text(untarred / "dir\xE9" / "caf\xE9.txt"), "e9");
+
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.label == "odd.zip" && n.has_state("selected"); })) << listed();
+    const auto archive = find_node(row_named("odd.zip"));
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(press_at(window, *archive, "3"));
+    click_menu_item(window, "Browse Archive Contents");
+    ASSERT_TRUE(shown(element("arc-row-" + repaired))) << output() << listed();
+    ASSERT_TRUE(key("Escape"));
+    ASSERT_TRUE(gone(element("arc-list")));
+
+    ASSERT_TRUE(double_click_row(window, "odd.zip")) << output();
+    ASSERT_TRUE(eventually([&] { return fs::exists(start / "odd" / "dir\xE9" / locator); })) << output() << listed();
+    EXPECT_EQ(read_text(start / "odd" / "dir\xE9" / "caf\xE9.txt"), "e9");
+    EXPECT_EQ(read_text(start / "odd" / "dir\xE9" / locator), "locator");
 }
 
 TEST_F(ArchivesOnX11, ExtractToAnotherFolderGoesWhereTheFileChooserAnswersAndNowhereWhenItIsCancelled) {

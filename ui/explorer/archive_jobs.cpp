@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/utf8.h"
 #include "core/text/os_error_text.h"
 #include "core/explorer_util/archive_task.h"
 #include "core/path/path.h"
@@ -185,7 +186,7 @@ std::string archive_progress_percent(double fraction) {
 
 std::string archive_progress_title(core::UiLanguage language, const std::optional<std::string>& item) {
     if (!item || item->empty()) return std::string(core::ui_text(language, core::text::preparing));
-    return std::string(core::path_file_name(*item));
+    return base::utf8_lossy(core::path_file_name(*item)); // a member's bytes, shown repaired
 }
 
 bool start_archive_job(ExplorerView& view, core::ArchiveTask task, ArchiveFollowUp follow_up, ArchiveCx& cx) {

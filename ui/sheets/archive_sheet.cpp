@@ -1,5 +1,6 @@
 #include "ui/sheets/archive_sheet.h"
 
+#include "base/utf8.h"
 #include "core/path/path.h"
 #include "core/text/size_format.h"
 #include "core/text/text_ids.h"
@@ -91,7 +92,8 @@ kelv::AnyElement crumb_bar(const ArchiveSheet& state, core::UiLanguage language,
         target += (index == 0 ? "" : "/") + segments[index];
         crumbs = std::move(crumbs)
                      .child(uikit::icon("chevron-right", 9, palette.text_faint))
-                     .child(crumb("arc-crumb-" + std::to_string(index), segments[index], index + 1 == segments.size(),
+                     .child(crumb("arc-crumb-" + std::to_string(index), base::utf8_lossy(segments[index]),
+                                  index + 1 == segments.size(),
                                   target, palette, cx));
     }
     return kelv::div().flex_row().items_center().gap(6).child(std::move(up_button)).child(std::move(crumbs));
@@ -99,8 +101,10 @@ kelv::AnyElement crumb_bar(const ArchiveSheet& state, core::UiLanguage language,
 
 kelv::AnyElement entry_row(const core::ArchiveEntry& entry, bool selected, core::UiLanguage language,
                            const uikit::Palette& palette, SheetCx& cx) {
+    // A member name that is not UTF-8 (kept as its bytes for extraction) is
+    // shown repaired, as the folder listing shows such names.
     const std::size_t slash = entry.path.rfind('/');
-    std::string name = slash == std::string::npos ? entry.path : entry.path.substr(slash + 1);
+    std::string name = base::utf8_lossy(slash == std::string::npos ? entry.path : entry.path.substr(slash + 1));
     kelv::AnyElement trailing = kelv::div();
     if (entry.is_dir) {
         trailing = uikit::icon("chevron-right", 11, palette.text_secondary);
@@ -115,7 +119,7 @@ kelv::AnyElement entry_row(const core::ArchiveEntry& entry, bool selected, core:
             uikit::status_pill(std::string(core::ui_text(language, core::text::cannot_extract)), palette.text_faint);
     }
     auto row = kelv::div()
-                   .id("arc-row-" + entry.path)
+                   .id("arc-row-" + base::utf8_lossy(entry.path))
                    .role("row")
                    .aria_label(name)
                    .h(row_height)
