@@ -11,17 +11,17 @@
 
 #include "core/fs/folder_listing.h"
 #include "core/path/path.h"
-#include "core/remote/bridge_share.h"
 #include "core/remote/connected_places.h"
 #include "core/stores/favorites.h"
 #include "core/stores/sidebar.h"
+#include "core/text/bridge_share.h"
 #include "core/text/name_display.h"
+#include "core/text/os_error_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
 #include "ui/sidebar/sidebar_view.h"
-#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
