@@ -46,12 +46,12 @@ std::optional<struct stat> folder_once_shown(const std::string& path, Clock::tim
             if (!S_ISDIR(st.st_mode)) return std::nullopt;
             return st;
         }
+        const int error = errno;
         const auto now = Clock::now();
-        if ((errno != ENOENT && errno != EIO) || now >= deadline) return std::nullopt;
+        if ((error != ENOENT && error != EIO) || now >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
     }
 }
-
 
 void read_error_text(base::UniqueFd& fd, std::string& errors) {
     std::string chunk;
