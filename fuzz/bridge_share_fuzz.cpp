@@ -1,6 +1,6 @@
 // Folder names of the desktop's FUSE bridge: any text is refused or gives a
 // share with a server, and its place name holds that server.
-#include "core/remote/bridge_share.h"
+#include "core/text/bridge_share.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace vorna::core;

@@ -1,6 +1,7 @@
 // Typed server addresses and the stored recent-servers list: any text is
 // either refused or gives an address whose canonical URL reads back as the
 // same address.
+#include "core/path/percent_encoding.h"
 #include "core/remote/recent_servers.h"
 #include "core/remote/remote_address.h"
 #include "fuzz/fuzz_input.h"

@@ -1,6 +1,29 @@
 #include "core/path/percent_encoding.h"
 
+#include "base/utf8.h"
+
 namespace vorna::core {
+
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The two characters after a "%": two hexadecimal digits, or "+" and one.
+std::optional<char> escaped_byte(char first, char second) {
+    const int low = hex_value(second);
+    if (low < 0) return std::nullopt;
+    if (first == '+') return static_cast<char>(low);
+    const int high = hex_value(first);
+    if (high < 0) return std::nullopt;
+    return static_cast<char>(high * 16 + low);
+}
+
+} // namespace
 
 std::string percent_encode(std::string_view text, std::string_view kept_bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -23,6 +46,24 @@ std::string percent_encode(std::string_view text, std::string_view kept_bytes) {
 
 std::string percent_encode_component(std::string_view text) {
     return percent_encode(text, "-._~");
+}
+
+std::optional<std::string> percent_decode(std::string_view segment) {
+    std::string out;
+    out.reserve(segment.size());
+    for (std::size_t i = 0; i < segment.size(); ++i) {
+        if (segment[i] != '%') {
+            out += segment[i];
+            continue;
+        }
+        if (segment.size() - i < 3) return std::nullopt;
+        const auto byte = escaped_byte(segment[i + 1], segment[i + 2]);
+        if (!byte) return std::nullopt;
+        out += *byte;
+        i += 2;
+    }
+    if (!base::is_valid_utf8(out)) return std::nullopt;
+    return out;
 }
 
 } // namespace vorna::core

@@ -4,6 +4,7 @@
 // extra bytes a caller keeps.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,9 @@ std::string percent_encode(std::string_view text, std::string_view kept_bytes);
 // One URI component (a path segment, a query value): keeps "-", ".", "_" and
 // "~" besides letters and digits, so "/" and "%" come out encoded.
 std::string percent_encode_component(std::string_view text);
+
+// One path segment with its "%XX" escapes decoded; none for a broken escape
+// or a result that is not UTF-8. A "+" stays a "+".
+std::optional<std::string> percent_decode(std::string_view segment);
 
 } // namespace vorna::core

@@ -5,20 +5,6 @@
 namespace vorna::core {
 namespace {
 
-// Decodes %XX groups; the reverse of the encoding, to show nothing is lost.
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 TEST(PercentEncoding, ComponentsKeepOnlyUnreservedBytes) {
     using namespace std::string_view_literals;
     const std::pair<std::string_view, std::string_view> cases[] = {
@@ -36,6 +22,15 @@ TEST(PercentEncoding, ComponentsKeepOnlyUnreservedBytes) {
         EXPECT_EQ(percent_encode_component(text), encoded) << text;
         EXPECT_EQ(percent_decode(percent_encode_component(text)), text) << text;
     }
+}
+
+TEST(PercentEncoding, PercentDecode) {
+    EXPECT_EQ(percent_decode("My%20Docs"), "My Docs");
+    EXPECT_EQ(percent_decode("a+b"), "a+b");
+    EXPECT_EQ(percent_decode("%ed%95%9c"), "\xED\x95\x9C");
+    EXPECT_EQ(percent_decode("%+A"), "\n");
+    for (const std::string_view broken : {"%", "%4", "%G0", "%-1", "%\xED\x95\x9C", "%E9"})
+        EXPECT_EQ(percent_decode(broken), std::nullopt) << broken;
 }
 
 TEST(PercentEncoding, CallersChooseTheirExtraBytes) {

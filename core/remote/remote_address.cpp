@@ -30,23 +30,6 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
     return static_cast<std::uint16_t>(value);
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The two characters after a "%": two hexadecimal digits, or "+" and one.
-std::optional<char> escaped_byte(char first, char second) {
-    const int low = hex_value(second);
-    if (low < 0) return std::nullopt;
-    if (first == '+') return static_cast<char>(low);
-    const int high = hex_value(first);
-    if (high < 0) return std::nullopt;
-    return static_cast<char>(high * 16 + low);
-}
-
 std::string url_with(const RemoteServer& server, std::string_view scheme, bool with_path, bool encoded) {
     std::string url(scheme);
     url += "://";
@@ -67,24 +50,6 @@ bool has_forbidden_address_char(std::string_view text) {
         if (is_control(c) || std::u32string_view(U"\\/:*?\"<>|").find(c) != std::u32string_view::npos) return true;
     }
     return false;
-}
-
-std::optional<std::string> percent_decode(std::string_view segment) {
-    std::string out;
-    out.reserve(segment.size());
-    for (std::size_t i = 0; i < segment.size(); ++i) {
-        if (segment[i] != '%') {
-            out += segment[i];
-            continue;
-        }
-        if (segment.size() - i < 3) return std::nullopt;
-        const auto byte = escaped_byte(segment[i + 1], segment[i + 2]);
-        if (!byte) return std::nullopt;
-        out += *byte;
-        i += 2;
-    }
-    if (!base::is_valid_utf8(out)) return std::nullopt;
-    return out;
 }
 
 std::optional<RemoteServer> parse_remote_address(std::string_view typed) {

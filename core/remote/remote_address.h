@@ -44,10 +44,6 @@ std::string display_remote_address(const RemoteServer& server);
 // The URL for the mount tool: WebDAV as "dav" and "davs".
 std::string gio_mount_url(const RemoteServer& server);
 
-// One path segment with its "%XX" escapes decoded; none for a broken escape
-// or a result that is not UTF-8. A "+" stays a "+".
-std::optional<std::string> percent_decode(std::string_view segment);
-
 // A control character or one of \ / : * ? " < > | (reserved in file names on
 // some systems, and separators on others).
 bool has_forbidden_address_char(std::string_view text);

@@ -78,14 +78,5 @@ TEST(RemoteAddress, RejectedAddresses) {
     for (const auto& text : rejected) EXPECT_FALSE(parse_remote_address(text)) << text;
 }
 
-TEST(RemoteAddress, PercentDecode) {
-    EXPECT_EQ(percent_decode("My%20Docs"), "My Docs");
-    EXPECT_EQ(percent_decode("a+b"), "a+b");
-    EXPECT_EQ(percent_decode("%ed%95%9c"), "\xED\x95\x9C");
-    EXPECT_EQ(percent_decode("%+A"), "\n");
-    for (const std::string_view broken : {"%", "%4", "%G0", "%-1", "%\xED\x95\x9C", "%E9"})
-        EXPECT_EQ(percent_decode(broken), std::nullopt) << broken;
-}
-
 } // namespace
 } // namespace vorna::core

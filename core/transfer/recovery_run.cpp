@@ -17,6 +17,7 @@
 #include "core/fs/work_folder.h"
 #include "core/json/json_reader.h"
 #include "core/path/path.h"
+#include "core/text/bridge_share.h"
 #include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
@@ -233,7 +234,7 @@ bool remove_unfinished_copy(const LocalFileSystem& fs, const Record& record) {
 void hold(RecoveryReport& report, std::string_view folder, const Record& record) {
     report.held.push_back(base::utf8_lossy(folder));
     const std::string item = record.target_name.empty() ? std::string(path_file_name(record.source)) : record.target_name;
-    report.held_items.emplace_back(name_display_form(item), name_display_form(path_file_name(record.folder)));
+    report.held_items.emplace_back(name_display_form(item), base::utf8_lossy(record.folder));
 }
 
 void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
@@ -404,14 +405,17 @@ void append_line(std::string& text, UiLanguage language, TextId id, std::size_t 
 std::string joined_names(const std::vector<std::string>& paths, std::size_t limit, bool whole_paths);
 
 // The first three held transfers as "report.pdf (Documents)": the item and
-// the folder it was going to; a report put together without names shows the
-// folders' names.
-std::string held_item_names(const RecoveryReport& report) {
+// the folder it was going to, a share's own folder by the share's place name
+// ("share on 127.0.0.1"); a report put together without names shows the
+// work folders' names.
+std::string held_item_names(const RecoveryReport& report, UiLanguage language) {
     if (report.held_items.size() != report.held.size()) return joined_names(report.held, 3, false);
     std::string names;
     for (std::size_t i = 0; i < report.held_items.size() && i < 3; ++i) {
         if (i > 0) names += ", ";
-        names += report.held_items[i].first + " (" + report.held_items[i].second + ")";
+        const std::string& folder = report.held_items[i].second;
+        names += report.held_items[i].first + " (" +
+                 bridge_place_name(language, folder).value_or(name_display_form(path_file_name(folder))) + ")";
     }
     return names;
 }
@@ -533,7 +537,7 @@ std::optional<std::string> recovery_report_text(const RecoveryReport& report, Ui
     for (const auto& [id, list] : lists) {
         if (list->empty()) continue;
         if (id == text::recovery_held) {
-            append_line(text, language, id, list->size(), held_item_names(report));
+            append_line(text, language, id, list->size(), held_item_names(report, language));
             continue;
         }
         append_line(text, language, id, list->size(), joined_names(*list, 4, false));

@@ -58,7 +58,7 @@ struct RecoveryReport {
     std::vector<std::string> finished;         // target paths now complete
     std::vector<std::string> originals_left;   // sources of moves whose original still exists
     std::vector<std::string> held;             // work folders kept because finishing was not safe
-    // For each of them, the item's name and its folder's name, as shown.
+    // For each of them, the item's name as shown and the folder it was going to.
     std::vector<std::pair<std::string, std::string>> held_items;
     std::vector<std::string> move_unconfirmed; // targets of moves whose copy differs from the original
     std::vector<std::string> access_failed;    // targets whose access rules failed; their records stay

@@ -281,6 +281,19 @@ TEST_F(RecoveryRunTest, ChangedSurroundingsHoldTheTransfer) {
     }
 }
 
+// A transfer held in a share's folder of the desktop's bridge (here a local
+// folder of that name) names the share, not the bridge folder.
+TEST_F(RecoveryRunTest, AHeldTransferOntoAShareNamesTheShare) {
+    destination = temp.make_folder("gvfs/smb-share:port=4453,server=127.0.0.1,share=share").string();
+    const Interrupted left = interrupt_at(Stage::Payload, false, "big200m.bin");
+    std::ofstream(left.target) << "someone else's";
+    const RecoveryReport report = recover();
+    ASSERT_EQ(report.held, std::vector<std::string>{left.work});
+    const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
+    EXPECT_NE(text.find(": big200m.bin (share on 127.0.0.1)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("smb-share"), std::string::npos) << text;
+}
+
 TEST_F(RecoveryRunTest, PublishedMoveWhoseOriginalDiffersIsNotConfirmed) {
     Interrupted left = interrupt_at(Stage::Published, true, "moved");
     std::ofstream(left.source + "/a.txt") << "changed after the copy";

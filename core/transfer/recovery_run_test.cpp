@@ -45,5 +45,24 @@ TEST(RecoveryReportText, OnlyPresentListsGiveLinesInTheGivenLanguage) {
               "이전 실행에서 끝나지 않은 파일 전송을 확인했습니다.\n검증할 수 없는 복구 기록 1개는 건드리지 않았습니다.");
 }
 
+// A held transfer's folder is named as every other surface names it: a
+// share's own folder of the desktop's bridge by the share, any other folder
+// by its name.
+TEST(RecoveryReportText, HeldTransfersNameAShareAsPeopleKnowIt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/run/user/1000/gvfs/smb-share:port=4453,server=127.0.0.1,share=share", "share on 127.0.0.1"},
+        {"/run/user/1000/gvfs/dav:host=127.0.0.1,port=8080,ssl=false,prefix=%2Fdav", "dav on 127.0.0.1"},
+        {"/run/user/1000/gvfs/smb-share:server=nas,share=media/Films", "Films"},
+        {"/home/u/Documents", "Documents"},
+    };
+    for (const auto& [folder, shown] : cases) {
+        RecoveryReport report;
+        report.held = {folder + "/.vorna-work-1"};
+        report.held_items = {{"big200m.bin", folder}};
+        const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
+        EXPECT_TRUE(text.ends_with(": big200m.bin (" + shown + ")")) << text;
+    }
+}
+
 } // namespace
 } // namespace vorna::core

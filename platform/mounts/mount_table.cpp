@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "base/utf8.h"
-#include "core/remote/bridge_share.h"
+#include "core/text/bridge_share.h"
 
 namespace vorna::platform {
 

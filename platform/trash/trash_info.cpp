@@ -13,7 +13,7 @@
 #include "core/clipboard/clipboard_files.h"
 #include "core/fs/bounded_read.h"
 #include "core/path/path.h"
-#include "core/remote/remote_address.h"
+#include "core/path/percent_encoding.h"
 
 namespace vorna::platform {
 

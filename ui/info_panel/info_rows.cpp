@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/remote/bridge_share.h"
 #include "core/path/path.h"
 #include "core/stores/tag_names.h"
+#include "core/text/bridge_share.h"
 #include "core/text/date_format.h"
 #include "core/text/kind_names.h"
 #include "core/text/size_format.h"

@@ -1,8 +1,8 @@
 #include "ui/sheets/connect_server_sheet.h"
 
 #include "core/naming/white_space.h"
-#include "core/remote/bridge_share.h"
 #include "core/remote/remote_address.h"
+#include "core/text/bridge_share.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"

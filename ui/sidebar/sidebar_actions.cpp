@@ -4,23 +4,24 @@
 // through the sidebar's weak handle; a listing made for an older show-hidden
 // setting is dropped.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include "core/fs/folder_listing.h"
 #include "core/path/path.h"
-#include "core/remote/bridge_share.h"
 #include "core/remote/connected_places.h"
 #include "core/stores/favorites.h"
 #include "core/stores/sidebar.h"
+#include "core/text/bridge_share.h"
 #include "core/text/name_display.h"
+#include "core/text/os_error_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
 #include "ui/sidebar/sidebar_view.h"
-#include "core/text/os_error_text.h"
 
 namespace vorna::ui {
 
@@ -168,10 +169,19 @@ void SidebarView::refresh_volumes(Cx& cx) {
           });
           SidebarVolumes volumes = co_await job;
           weak.update(app.app(), [&](SidebarView& view, Cx& cx) {
+              const bool read_before = view.volumes_read;
               view.volumes_read = true;
               if (view.volumes == volumes) return;
-              if (view.volumes.network != volumes.network)
-                  cx.emit(SidebarRequest{SidebarRequest::NetworkMounts{volumes.network}});
+              if (view.volumes.network != volumes.network) {
+                  std::vector<std::string> mounted;
+                  for (const platform::NetworkMount& mount : volumes.network) {
+                      if (read_before && std::ranges::none_of(view.volumes.network, [&](const platform::NetworkMount& m) {
+                              return m.path == mount.path;
+                          }))
+                          mounted.push_back(mount.path);
+                  }
+                  cx.emit(SidebarRequest{SidebarRequest::NetworkMounts{volumes.network, std::move(mounted)}});
+              }
               view.volumes = std::move(volumes);
               cx.notify();
           });

@@ -5,8 +5,8 @@
 
 #include "base/utf8.h"
 #include "core/path/path.h"
-#include "core/remote/bridge_share.h"
 #include "core/stores/tag_names.h"
+#include "core/text/bridge_share.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/sidebar/tag_colors.h"

@@ -1,6 +1,6 @@
-#include "core/remote/bridge_share.h"
+#include "core/text/bridge_share.h"
 
-#include "core/remote/remote_address.h"
+#include "core/path/percent_encoding.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"

@@ -1,4 +1,4 @@
-#include "core/remote/bridge_share.h"
+#include "core/text/bridge_share.h"
 
 #include <gtest/gtest.h>
 
