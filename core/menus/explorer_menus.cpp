@@ -24,13 +24,15 @@ class MenuBuilder {
     // The entry of an action under its own text.
     MenuBuilder& item(ContextCommand command) { return item(action_row(command.code).label, command); }
     MenuBuilder& item(TextId label, ContextCommand command) {
-        if (!action_offered(command.code, facts_)) return *this;
+        left_out_ = !action_offered(command.code, facts_);
+        if (left_out_) return *this;
         return labelled(std::string(ui_text(language_, label)), command);
     }
     MenuBuilder& labelled(std::string label, ContextCommand command) {
         items_.push_back({.label = {MenuLabel::Item, std::move(label)},
                           .command = command,
                           .enabled = action_enabled(command.code, facts_, command.first)});
+        left_out_ = false;
         return *this;
     }
     MenuBuilder& header(TextId label) {
@@ -45,13 +47,13 @@ class MenuBuilder {
         std::ranges::move(more, std::back_inserter(items_));
         return *this;
     }
-    // Flags of the entry added last.
+    // Flags of the entry added last; none when it was left out.
     MenuBuilder& checked(bool value = true) {
-        items_.back().checked = value;
+        if (!left_out_) items_.back().checked = value;
         return *this;
     }
     MenuBuilder& destructive() {
-        items_.back().destructive = true;
+        if (!left_out_) items_.back().destructive = true;
         return *this;
     }
     MenuBuilder& favorite_toggle(bool is_favorite) {
@@ -65,6 +67,7 @@ class MenuBuilder {
     UiLanguage language_;
     ActionFacts facts_;
     std::vector<ContextMenuItem> items_;
+    bool left_out_ = false; // the last item asked for was not offered
 };
 
 } // namespace
