@@ -180,6 +180,18 @@ std::size_t char_count(std::string_view text) {
     return count;
 }
 
+std::string_view first_characters(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < count && at < text.size(); ++n) at = next_char_boundary(text, at);
+    return text.substr(0, at);
+}
+
+std::string_view last_characters(std::string_view text, std::size_t count) {
+    std::size_t at = text.size();
+    for (std::size_t n = 0; n < count && at > 0; ++n) at = previous_char_boundary(text, at);
+    return text.substr(at);
+}
+
 std::string_view cut_at_byte_limit(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) return text;
     std::size_t cut = limit;

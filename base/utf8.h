@@ -47,8 +47,13 @@ struct DrawnPiece {
 };
 DrawnPiece visible_piece(std::string_view text, std::size_t at);
 
-// Number of characters (lead bytes) in the text.
+// Number of characters (lead bytes) in the text: the one character count.
 std::size_t char_count(std::string_view text);
+
+// The first and the last `count` characters of the text (the whole text when
+// it has fewer), never cutting one.
+std::string_view first_characters(std::string_view text, std::size_t count);
+std::string_view last_characters(std::string_view text, std::size_t count);
 
 // The longest prefix of at most `limit` bytes that does not end inside a character.
 std::string_view cut_at_byte_limit(std::string_view text, std::size_t limit);

@@ -1,5 +1,6 @@
 #include "base/utf8.h"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,23 @@ TEST(Utf8, CutsAtAByteLimitWithoutSplittingACharacter) {
     EXPECT_EQ(cut_at_byte_limit("Worker-한글", 8), "Worker-");
     EXPECT_EQ(cut_at_byte_limit("Worker-한글", 10), "Worker-한");
     EXPECT_EQ(cut_at_byte_limit("short", 15), "short");
+}
+
+TEST(Utf8, FirstAndLastCharactersAreWholeCharacters) {
+    struct Case {
+        std::string_view text;
+        std::size_t count;
+        std::string_view first, last;
+    };
+    const Case cases[] = {
+        {"café 한글", 4, "café", "é 한글"}, {"한글", 1, "한", "글"}, {"한글", 5, "한글", "한글"},
+        {"abc", 0, "", ""},            {"", 3, "", ""},       {"a😀b", 2, "a😀", "😀b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(first_characters(c.text, c.count), c.first) << c.text << " " << c.count;
+        EXPECT_EQ(last_characters(c.text, c.count), c.last) << c.text << " " << c.count;
+        EXPECT_EQ(char_count(first_characters(c.text, c.count)), std::min(c.count, char_count(c.text)));
+    }
 }
 
 TEST(Utf8, GraphemeStepsKeepClustersWhole) {

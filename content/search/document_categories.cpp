@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/utf8.h"
 #include "content/search/content_searcher.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
@@ -45,15 +46,6 @@ const Category* category_of(std::string_view key) {
     return found == std::end(categories) ? nullptr : found;
 }
 
-std::string_view leading_chars(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t n = 0; n < count && at < text.size(); ++n) {
-        // Step over one UTF-8 sequence: the lead byte, then its continuation bytes.
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    }
-    return text.substr(0, at);
-}
 
 bool has_visible_char(std::string_view text) {
     return std::ranges::any_of(core::to_code_points(text), [](char32_t c) { return !core::is_white_space(c); });
@@ -92,7 +84,7 @@ std::optional<std::vector<std::string>> classify_document(const ContentSearcher&
     auto body = searcher.index().body_text(path);
     std::optional<std::vector<float>> doc;
     if (body && *body && has_visible_char(**body)) {
-        auto embedded = embedder->embed_classification(leading_chars(**body, classified_char_limit));
+        auto embedded = embedder->embed_classification(base::first_characters(**body, classified_char_limit));
         if (!embedded) return std::nullopt;
         doc = std::move(*embedded);
     } else {

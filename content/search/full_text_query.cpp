@@ -595,7 +595,7 @@ bool keeps_page_for(std::string_view path) {
     if (path.size() < 5) return false;
     const std::string_view tail = path.substr(path.size() - 4);
     // A UTF-8 continuation byte there would make ".pdf" the end of another character.
-    if ((static_cast<unsigned char>(tail[0]) & 0xC0) == 0x80) return false;
+    if (base::is_continuation_byte(tail[0])) return false;
     constexpr std::string_view pdf = ".pdf";
     for (std::size_t i = 0; i < 4; ++i) {
         if (base::ascii_lower(tail[i]) != pdf[i]) return false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/ui_text.h"
+
 namespace vorna::core {
 namespace {
 
@@ -22,6 +24,135 @@ TEST(ActionTable, EveryStoredAndScriptedNameFindsItsOwnRow) {
     EXPECT_EQ(action_by_key_name(""), nullptr);
     EXPECT_EQ(action_by_command_name(""), nullptr);
     EXPECT_EQ(action_by_command_name("newFolder"), nullptr) << "the scripted names are not the stored ones";
+}
+
+// One rule per action answers for a menu and for a key; where they differ the
+// rule says why: a key acts wherever the selection is shown, reads the
+// system's clipboard when it pastes and closes the window with its last tab.
+TEST(ActionRules, MenusAndKeysAskTheSameRule) {
+    using A = ActionId;
+    const ActionFacts one_file{.count = 1};
+    const ActionFacts in_recents{.count = 1, .no_folder = true};
+    const ActionFacts with_root{.count = 1, .has_root = true};
+    const ActionFacts nothing_selected{};
+    const auto by_key = [](ActionFacts facts) {
+        facts.from_key = true;
+        return facts;
+    };
+    struct Case {
+        A action;
+        ActionFacts facts;
+        bool menu, key;
+    };
+    const Case cases[] = {
+        {A::Rename, one_file, true, true},           {A::Rename, in_recents, false, true},
+        {A::Rename, with_root, false, true},         {A::Rename, nothing_selected, false, false},
+        {A::MoveToTrash, in_recents, false, true},   {A::CutFiles, with_root, false, true},
+        {A::PasteItems, one_file, false, true},      {A::PasteItems, {.can_paste = true}, true, true},
+        {A::CloseTab, {.tabs = 1}, false, true},     {A::CloseTab, {.tabs = 2}, true, true},
+        {A::Open, nothing_selected, false, false},   {A::Open, {.on_place = true}, true, true},
+        {A::QuickLook, one_file, true, true},        {A::AddTags, with_root, false, false},
+        {A::NewFolder, in_recents, false, false},    {A::CopyFiles, with_root, true, true},
+        {A::CloseTabsToRight, {.tabs = 3, .tab = 2}, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(action_enabled(c.action, c.facts), c.menu) << static_cast<int>(c.action) << " from a menu";
+        EXPECT_EQ(action_enabled(c.action, by_key(c.facts)), c.key) << static_cast<int>(c.action) << " from a key";
+    }
+    EXPECT_FALSE(action_enabled(A::ToggleColumn, {}, static_cast<std::uint8_t>(ColumnKind::name)));
+    EXPECT_TRUE(action_enabled(A::ToggleColumn, {}, static_cast<std::uint8_t>(ColumnKind::size)));
+    EXPECT_FALSE(action_offered(A::FindSimilarFiles, {.semantic_search = false}));
+    EXPECT_TRUE(action_offered(A::GetInfo, {.semantic_search = false}));
+}
+
+// Each action keeps its text, icon and built-in keys by name: a row or a
+// catalog text put in anywhere before it shifts none of them.
+TEST(ActionTable, RowsKeepTheirTextsIconsAndKeys) {
+    using A = ActionId;
+    struct Pin {
+        ActionId id;
+        std::string_view label; // English
+        std::string_view icon;
+        std::string_view mac, windows;
+    };
+    const Pin pins[] = {
+        {A::NewWindow, "New Window", "plus", "cmd+n", "cmd+n"},
+        {A::NewTab, "New Tab", "", "cmd+t", "cmd+t"},
+        {A::CloseTab, "Close Tab", "x", "cmd+w", "cmd+w"},
+        {A::Back, "Back", "", "cmd+[", "alt+left"},
+        {A::Forward, "Forward", "", "cmd+]", "alt+right"},
+        {A::Up, "Enclosing Folder", "", "cmd+up", "alt+up"},
+        {A::FocusAddress, "Enter Address", "", "cmd+shift+g", "alt+d"},
+        {A::FocusSearch, "Search", "", "cmd+f", "cmd+f"},
+        {A::Reload, "Reload", "rotate-cw", "", "f5"},
+        {A::Open, "Open", "folder-open", "cmd+o", "return"},
+        {A::QuickLook, "Quick Look", "eye", "space", "space"},
+        {A::Rename, "Rename", "pencil", "return", "f2"},
+        {A::CutFiles, "Cut Files", "scissors", "", "cmd+x"},
+        {A::CopyFiles, "Copy Files", "copy", "cmd+c", "cmd+c"},
+        {A::PasteItems, "Paste Items", "clipboard-paste", "cmd+v", "cmd+v"},
+        {A::MoveHere, "Move Items Here", "", "alt+cmd+v", ""},
+        {A::SelectAll, "Select All", "", "cmd+a", "cmd+a"},
+        {A::NewFolder, "New Folder", "folder-plus", "cmd+shift+n", "cmd+shift+n"},
+        {A::MoveToTrash, "Move to Trash", "trash-2", "cmd+delete", "forwarddelete"},
+        {A::UndoTrash, "Undo File Operation", "", "cmd+z", "cmd+z"},
+        {A::AddTags, "Add Tags…", "tag", "cmd+shift+t", "cmd+shift+t"},
+        {A::GlobalSearch, "Open Search Panel", "", "", ""},
+        {A::About, "About Vorna", "", "", ""},
+        {A::Settings, "Settings…", "", "", ""},
+        {A::CheckUpdates, "Check for Updates…", "", "", ""},
+        {A::OpenInNewTab, "Open in New Tab", "plus", "", ""},
+        {A::AddToShelf, "Add to Shelf", "inbox", "", ""},
+        {A::PasteIntoFolder, "Paste Items", "clipboard-paste", "", ""},
+        {A::AddToFavorites, "Add to Favorites", "star", "", ""},
+        {A::RemoveFromFavorites, "Remove from Favorites", "star", "", ""},
+        {A::RestoreFromTrash, "Restore", "arrow-left", "", ""},
+        {A::DeleteFromTrash, "Delete Permanently", "trash-2", "", ""},
+        {A::FindSimilarFiles, "Find Similar Files", "search", "", ""},
+        {A::SuggestTags, "Suggest Tags", "tag", "", ""},
+        {A::GetInfo, "Get Info", "info", "", ""},
+        {A::Compress, "Compress Selection", "inbox", "", ""},
+        {A::ExtractHere, "Extract Here", "inbox", "", ""},
+        {A::ExtractToFolder, "Extract to Another Folder…", "inbox", "", ""},
+        {A::BrowseArchive, "Browse Archive Contents", "folder-open", "", ""},
+        {A::Duplicate, "Duplicate", "copy", "", ""},
+        {A::MakeAlias, "Make Alias", "link", "", ""},
+        {A::Hide, "", "eye-off", "", ""},
+        {A::Unhide, "", "eye", "", ""},
+        {A::CustomizeFolder, "Customize Folder…", "folder", "", ""},
+        {A::ShowFileShelf, "File Shelf", "inbox", "", ""},
+        {A::Share, "Share…", "share-2", "", ""},
+        {A::CopyPath, "Copy Path", "link", "", ""},
+        {A::OpenInTerminal, "Open in Terminal", "terminal", "", ""},
+        {A::NewWordDocument, "New Word Document", "plus", "", ""},
+        {A::NewExcelDocument, "New Excel Workbook", "plus", "", ""},
+        {A::NewPowerPointDocument, "New PowerPoint Presentation", "plus", "", ""},
+        {A::NewTextDocument, "New Text Document", "plus", "", ""},
+        {A::NewMarkdownDocument, "New Markdown Document", "plus", "", ""},
+        {A::NewCsvDocument, "New CSV Document", "plus", "", ""},
+        {A::NewFromTemplate, "New from Template…", "plus", "", ""},
+        {A::ShowInFolder, "Show in Folder", "folder-open", "", ""},
+        {A::SaveWorkspace, "Save Current Workspace…", "plus", "", ""},
+        {A::OpenSavedWorkspace, "", "grid-2x2", "", ""},
+        {A::DeleteSavedWorkspace, "", "trash-2", "", ""},
+        {A::CloseOtherTabs, "Close Other Tabs", "x", "", ""},
+        {A::CloseTabsToRight, "Close Tabs to the Right", "x", "", ""},
+        {A::ConnectToServer, "Connect to Server…", "network", "", ""},
+        {A::ToggleSharedView, "Apply This View to All Folders", "rows-2", "", ""},
+    };
+    for (const Pin& pin : pins) {
+        const ActionRow& row = action_row(pin.id);
+        SCOPED_TRACE(pin.label.empty() ? row.icon : pin.label);
+        EXPECT_EQ(row.id, pin.id);
+        if (pin.label.empty()) {
+            EXPECT_EQ(row.label, 0);
+        } else {
+            EXPECT_EQ(ui_text(UiLanguage::English, row.label), pin.label);
+        }
+        EXPECT_EQ(row.icon, pin.icon);
+        EXPECT_EQ(row.keys.mac, pin.mac);
+        EXPECT_EQ(row.keys.windows, pin.windows);
+    }
 }
 
 } // namespace

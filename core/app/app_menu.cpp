@@ -1,40 +1,41 @@
 #include "core/app/app_menu.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/text/text_ids.h"
 
 namespace vorna::core {
+
+TextId MenuEntry::text() const {
+    if (!action) return 0;
+    const ActionRow& row = action_row(*action);
+    return row.bar_label != 0 ? row.bar_label : row.label;
+}
+
 std::vector<Menu> app_menu_model(PlatformStyle style) {
-    using C = MenuCommand;
-    const MenuEntry separator{};
-
-    std::vector<MenuEntry> edit{{text::undo_file_operation, C::undo_file_operation}, separator};
-    if (style != PlatformStyle::mac) edit.push_back({text::cut_files, C::cut_files});
-    edit.push_back({text::copy_files, C::copy_files});
-    edit.push_back({text::paste_files, C::paste_files});
-    if (style != PlatformStyle::windows) edit.push_back({text::move_items_here, C::move_items_here});
-    edit.push_back(separator);
-    edit.push_back({text::select_all, C::select_all});
-
-    return {
-        {text::file_menu,
-         {{text::new_window, C::new_window}, {text::new_tab, C::new_tab}, {text::close_tab, C::close_tab}}},
-        {text::edit_menu, std::move(edit)},
-        {text::file_actions_menu, {{text::move_to_trash, C::move_to_trash}, {text::add_tags_menu_item, C::add_tags}}},
-        {text::go_menu,
-         {{text::open_search_panel, C::open_search_panel},
-          separator,
-          {text::search, C::search},
-          {text::back, C::back},
-          {text::forward, C::forward},
-          {text::enclosing_folder, C::enclosing_folder},
-          {text::enter_address, C::enter_address},
-          {text::reload, C::reload},
-          separator,
-          {text::open, C::open},
-          {text::quick_look, C::quick_look},
-          {text::new_folder, C::new_folder},
-          {text::rename, C::rename}}},
-    };
+    const std::pair<BarMenu, TextId> menus[] = {{BarMenu::file, text::file_menu},
+                                                {BarMenu::edit, text::edit_menu},
+                                                {BarMenu::file_actions, text::file_actions_menu},
+                                                {BarMenu::go, text::go_menu}};
+    std::vector<Menu> model;
+    for (const auto& [bar_menu, title] : menus) {
+        std::vector<const ActionRow*> placed;
+        for (const ActionRow& row : action_rows()) {
+            const bool left_out = (style == PlatformStyle::mac && !row.bar.on_mac) ||
+                                  (style == PlatformStyle::windows && !row.bar.on_windows);
+            if (row.bar.menu == bar_menu && !left_out) placed.push_back(&row);
+        }
+        std::ranges::sort(placed, {}, [](const ActionRow* row) { return std::pair(row->bar.group, row->bar.place); });
+        Menu menu{.title = title, .entries = {}};
+        for (const ActionRow* row : placed) {
+            if (!menu.entries.empty() && action_row(*menu.entries.back().action).bar.group != row->bar.group)
+                menu.entries.push_back({});
+            menu.entries.push_back({row->id});
+        }
+        model.push_back(std::move(menu));
+    }
+    return model;
 }
 
 } // namespace vorna::core

@@ -8,7 +8,7 @@ namespace vorna::core {
 namespace {
 
 // "Title: entry, entry, -, entry" with the English catalog texts and the
-// command codes, so a test reads like the menu.
+// stored names the entries send, so a test reads like the menu.
 std::string outline(const std::vector<Menu>& menus) {
     std::string text;
     for (const Menu& menu : menus) {
@@ -18,8 +18,8 @@ std::string outline(const std::vector<Menu>& menus) {
                 text += " -";
                 continue;
             }
-            text += " " + std::string(ui_text(UiLanguage::English, entry.text)) + "=" +
-                    std::to_string(static_cast<int>(entry.command));
+            text += " " + std::string(ui_text(UiLanguage::English, entry.text())) + "=" +
+                    std::string(action_row(*entry.action).key_name);
         }
         text += "\n";
     }
@@ -27,21 +27,25 @@ std::string outline(const std::vector<Menu>& menus) {
 }
 
 TEST(AppMenu, MenusPerPlatformStyle) {
-    const std::string file = "File: New Window=0 New Tab=1 Close Tab=2\n";
-    const std::string rest = "File Actions: Move to Trash=18 Add Tags=20\n"
-                             "Go: Open Search Panel=21 - Search=7 Back=3 Forward=4 Enclosing Folder=5 "
-                             "Enter Address=6 Reload=8 - Open=9 Quick Look=10 New Folder=17 Rename=11\n";
+    const std::string file = "File: New Window=newWindow New Tab=newTab Close Tab=closeTab\n";
+    const std::string rest = "File Actions: Move to Trash=trash Add Tags=addTags\n"
+                             "Go: Open Search Panel=globalSearch - Search=search Back=back Forward=forward "
+                             "Enclosing Folder=up Enter Address=address Reload=refresh - Open=open "
+                             "Quick Look=preview New Folder=newFolder Rename=rename\n";
     EXPECT_EQ(outline(app_menu_model(PlatformStyle::linux)),
               file +
-                  "Edit: Undo File Operation=19 - Cut Files=12 Copy Files=13 Paste Files=14 "
-                  "Move Items Here=15 - Select All=16\n" +
+                  "Edit: Undo File Operation=undoTrash - Cut Files=cut Copy Files=copy Paste Files=paste "
+                  "Move Items Here=moveHere - Select All=selectAll\n" +
                   rest);
     EXPECT_EQ(outline(app_menu_model(PlatformStyle::mac)),
               file +
-                  "Edit: Undo File Operation=19 - Copy Files=13 Paste Files=14 Move Items Here=15 - Select All=16\n" +
+                  "Edit: Undo File Operation=undoTrash - Copy Files=copy Paste Files=paste "
+                  "Move Items Here=moveHere - Select All=selectAll\n" +
                   rest);
     EXPECT_EQ(outline(app_menu_model(PlatformStyle::windows)),
-              file + "Edit: Undo File Operation=19 - Cut Files=12 Copy Files=13 Paste Files=14 - Select All=16\n" +
+              file +
+                  "Edit: Undo File Operation=undoTrash - Cut Files=cut Copy Files=copy Paste Files=paste - "
+                  "Select All=selectAll\n" +
                   rest);
     EXPECT_EQ(app_menu_model(PlatformStyle::mac)[1].entries.size(), 7U);
     EXPECT_EQ(app_menu_model(PlatformStyle::windows)[1].entries.size(), 7U);
@@ -53,7 +57,7 @@ TEST(AppMenu, TitlesInKorean) {
     for (const Menu& menu : app_menu_model(PlatformStyle::linux))
         titles.push_back(ui_text(UiLanguage::Korean, menu.title));
     EXPECT_EQ(titles, (std::vector<std::string_view>{"파일", "편집", "파일 작업", "탐색"}));
-    EXPECT_EQ(MenuEntry{}.text, 65535);
+    EXPECT_TRUE(MenuEntry{}.is_separator());
 }
 
 } // namespace

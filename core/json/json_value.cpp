@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "core/text/debug_form.h"
 #include "core/text/number_text.h"
 
@@ -61,7 +62,7 @@ void locate_error(JsonError& error, std::string_view text) {
         if (byte == '\n') {
             ++line;
             column = 0;
-        } else if ((byte & 0xC0) != 0x80) {
+        } else if (!base::is_continuation_byte(text[i])) {
             ++column; // count characters, not the continuation bytes of one
         }
     }

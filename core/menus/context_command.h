@@ -3,6 +3,7 @@
 // the clicked tab, the sidebar folder) stays with the caller.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/actions/action_table.h"
@@ -35,10 +36,12 @@ struct ContextCommand {
     static constexpr ContextCommand set_view_mode(ViewMode mode) {
         return with_bytes(SetViewMode, static_cast<std::uint8_t>(mode));
     }
-    // kind: 0 to 5, Word, Excel, PowerPoint, text, Markdown, CSV.
-    static constexpr ContextCommand new_document(std::uint8_t kind) {
-        return ContextCommand(static_cast<ActionId>(static_cast<std::uint8_t>(NewWordDocument) + kind));
-    }
+    // The six new documents in the order of their kinds (NewDocumentKind):
+    // Word, Excel, PowerPoint, text, Markdown, CSV.
+    static constexpr std::array<ActionId, 6> new_documents = {NewWordDocument,     NewExcelDocument, NewPowerPointDocument,
+                                                              NewTextDocument,     NewMarkdownDocument, NewCsvDocument};
+    // kind: 0 to 5, as new_documents lists them.
+    static constexpr ContextCommand new_document(std::uint8_t kind) { return ContextCommand(new_documents.at(kind)); }
     // access_class: 0 owner, 1 group, 2 others; level: 0 read and write, 1 read only, 2 no access.
     static constexpr ContextCommand set_permission(std::uint8_t access_class, std::uint8_t level) {
         return with_bytes(SetPermission, access_class, level);

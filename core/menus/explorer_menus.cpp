@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/menus/command_payloads.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -11,23 +12,27 @@ namespace vorna::core {
 
 namespace {
 
-constexpr std::uint8_t new_document_kinds = 6;
 constexpr std::uint8_t access_levels = 3;
 
-// Appends entries to one menu in one language.
+// Appends entries to one menu in one language. Each entry is enabled as its
+// action's rule says for the menu's facts, and left out where the rule of
+// where it is offered says so.
 class MenuBuilder {
   public:
-    explicit MenuBuilder(UiLanguage language) : language_(language) {}
+    explicit MenuBuilder(UiLanguage language, const ActionFacts& facts = {}) : language_(language), facts_(facts) {}
 
     // The entry of an action under its own text.
-    MenuBuilder& item(ContextCommand command, bool enabled = true) {
-        return item(action_row(command.code).label, command, enabled);
+    MenuBuilder& item(ContextCommand command) { return item(action_row(command.code).label, command); }
+    MenuBuilder& item(TextId label, ContextCommand command) {
+        left_out_ = !action_offered(command.code, facts_);
+        if (left_out_) return *this;
+        return labelled(std::string(ui_text(language_, label)), command);
     }
-    MenuBuilder& item(TextId label, ContextCommand command, bool enabled = true) {
-        return labelled(std::string(ui_text(language_, label)), command, enabled);
-    }
-    MenuBuilder& labelled(std::string label, ContextCommand command, bool enabled = true) {
-        items_.push_back({.label = {MenuLabel::Item, std::move(label)}, .command = command, .enabled = enabled});
+    MenuBuilder& labelled(std::string label, ContextCommand command) {
+        items_.push_back({.label = {MenuLabel::Item, std::move(label)},
+                          .command = command,
+                          .enabled = action_enabled(command.code, facts_, command.first)});
+        left_out_ = false;
         return *this;
     }
     MenuBuilder& header(TextId label) {
@@ -42,13 +47,13 @@ class MenuBuilder {
         std::ranges::move(more, std::back_inserter(items_));
         return *this;
     }
-    // Flags of the entry added last.
+    // Flags of the entry added last; none when it was left out.
     MenuBuilder& checked(bool value = true) {
-        items_.back().checked = value;
+        if (!left_out_) items_.back().checked = value;
         return *this;
     }
     MenuBuilder& destructive() {
-        items_.back().destructive = true;
+        if (!left_out_) items_.back().destructive = true;
         return *this;
     }
     MenuBuilder& favorite_toggle(bool is_favorite) {
@@ -60,7 +65,9 @@ class MenuBuilder {
 
   private:
     UiLanguage language_;
+    ActionFacts facts_;
     std::vector<ContextMenuItem> items_;
+    bool left_out_ = false; // the last item asked for was not offered
 };
 
 } // namespace
@@ -78,17 +85,15 @@ std::vector<ContextMenuItem> column_menu_items(UiLanguage language, std::span<co
     MenuBuilder menu(language);
     for (std::uint8_t value = 0; value <= static_cast<std::uint8_t>(ColumnKind::tags); ++value) {
         const auto column = static_cast<ColumnKind>(value);
-        // The name column cannot be hidden.
-        const bool is_name = column == ColumnKind::name;
-        // The column titles follow the name column's in column order.
-        menu.item(text::name_column + value, ContextCommand::toggle_column(column), !is_name)
-            .checked(is_name || std::ranges::find(visible, column) != visible.end());
+        // The name column is always shown.
+        menu.item(column_title(column), ContextCommand::toggle_column(column))
+            .checked(column == ColumnKind::name || std::ranges::find(visible, column) != visible.end());
     }
     return menu.take();
 }
 
 std::vector<ContextMenuItem> sidebar_folder_menu_items(UiLanguage language, bool is_favorite) {
-    return MenuBuilder(language)
+    return MenuBuilder(language, {.on_place = true})
         .item(ContextCommand::Open)
         .item(ContextCommand::OpenInNewTab)
         .separator()
@@ -97,13 +102,11 @@ std::vector<ContextMenuItem> sidebar_folder_menu_items(UiLanguage language, bool
         .take();
 }
 
-std::vector<ContextMenuItem> new_item_menu_items(UiLanguage language, bool enabled) {
-    MenuBuilder menu(language);
-    menu.item(ContextCommand::NewFolder, enabled).header(text::documents);
-    for (std::uint8_t kind = 0; kind < new_document_kinds; ++kind) {
-        menu.item(ContextCommand::new_document(kind), enabled);
-    }
-    return menu.separator().item(ContextCommand::NewFromTemplate, enabled).take();
+std::vector<ContextMenuItem> new_item_menu_items(UiLanguage language, bool in_folder) {
+    MenuBuilder menu(language, {.no_folder = !in_folder});
+    menu.item(ContextCommand::NewFolder).header(text::documents);
+    for (const ActionId document : ContextCommand::new_documents) menu.item(document);
+    return menu.separator().item(ContextCommand::NewFromTemplate).take();
 }
 
 std::vector<ContextMenuItem> connect_menu_items(UiLanguage language) {
@@ -111,14 +114,14 @@ std::vector<ContextMenuItem> connect_menu_items(UiLanguage language) {
 }
 
 std::vector<ContextMenuItem> folder_menu_items(UiLanguage language, const FolderMenuContext& context) {
-    MenuBuilder menu(language);
+    MenuBuilder menu(language, {.can_paste = context.can_paste, .no_folder = context.no_folder});
     if (context.no_folder) {
         return menu.item(ContextCommand::Reload).append(connect_menu_items(language)).take();
     }
     return menu.header(text::new_item)
         .append(new_item_menu_items(language, true))
         .separator()
-        .item(ContextCommand::PasteItems, context.can_paste)
+        .item(ContextCommand::PasteItems)
         .favorite_toggle(context.is_favorite)
         .item(ContextCommand::ShowFileShelf)
         .item(ContextCommand::Reload)
@@ -150,7 +153,7 @@ std::vector<ContextMenuItem> permission_menu_items(UiLanguage language, std::uin
     MenuBuilder menu(language);
     for (std::uint8_t level = 0; level < access_levels; ++level) {
         // Read only and no access follow read and write.
-        menu.item(text::read_and_write + level, ContextCommand::set_permission(access_class, level))
+        menu.item(permission_level_text(level), ContextCommand::set_permission(access_class, level))
             .checked(level == current);
     }
     return menu.take();
@@ -166,31 +169,23 @@ std::uint8_t permission_level(std::optional<std::uint32_t> mode, std::uint8_t ac
 }
 
 std::vector<ContextMenuItem> tab_menu_items(UiLanguage language, std::uint64_t tabs, std::uint64_t index) {
-    const bool several = tabs >= 2;
-    // Written so that an index at the top of the range cannot wrap round.
-    const bool tabs_to_right = tabs > 0 && index < tabs - 1;
-    return MenuBuilder(language)
-        .item(ContextCommand::CloseTab, several)
-        .item(ContextCommand::CloseOtherTabs, several)
-        .item(ContextCommand::CloseTabsToRight, tabs_to_right)
+    return MenuBuilder(language, {.tabs = tabs, .tab = index})
+        .item(ContextCommand::CloseTab)
+        .item(ContextCommand::CloseOtherTabs)
+        .item(ContextCommand::CloseTabsToRight)
         .take();
 }
 
 std::vector<ContextMenuItem> item_menu_items(UiLanguage language, const ItemMenuContext& context) {
-    const bool rootless = !context.has_root;
-    // Items that are a root, or that are not shown in a folder, cannot be
-    // moved, renamed or written beside.
-    const bool changeable = rootless && !context.no_folder;
     const bool one_file = context.count == 1 && !context.is_folder;
-    const bool archive_free = !context.archive_busy;
 
-    MenuBuilder menu(language);
+    MenuBuilder menu(language, context);
     menu.item(ContextCommand::Open);
     if (context.is_archive) menu.item(ContextCommand::BrowseArchive);
-    menu.item(ContextCommand::AddToShelf, rootless);
+    menu.item(ContextCommand::AddToShelf);
     if (context.is_folder) {
         menu.item(ContextCommand::OpenInNewTab)
-            .item(ContextCommand::PasteIntoFolder, context.can_paste && !context.no_folder)
+            .item(ContextCommand::PasteIntoFolder)
             .favorite_toggle(context.is_favorite);
     }
     if (context.in_trash) {
@@ -200,36 +195,25 @@ std::vector<ContextMenuItem> item_menu_items(UiLanguage language, const ItemMenu
             .destructive()
             .separator();
     } else {
-        menu.separator().item(ContextCommand::MoveToTrash, changeable).separator();
+        menu.separator().item(ContextCommand::MoveToTrash).separator();
     }
-    menu.item(ContextCommand::AddTags, rootless);
-    if (one_file) {
-        menu.item(ContextCommand::FindSimilarFiles)
-            .item(ContextCommand::SuggestTags, rootless);
-    }
-    menu.item(ContextCommand::GetInfo).item(ContextCommand::Rename, changeable);
+    menu.item(ContextCommand::AddTags);
+    if (one_file) menu.item(ContextCommand::FindSimilarFiles).item(ContextCommand::SuggestTags);
+    menu.item(ContextCommand::GetInfo).item(ContextCommand::Rename);
     const TextId compress = context.count != 1  ? text::compress_selection
                             : context.is_folder ? text::compress_folder
                                                 : text::compress_file;
-    menu.item(compress, ContextCommand::Compress, changeable && archive_free);
-    if (context.is_archive) {
-        menu.item(ContextCommand::ExtractHere, changeable && archive_free)
-            .item(ContextCommand::ExtractToFolder, archive_free);
-    }
-    menu.item(ContextCommand::Duplicate, changeable)
-        .item(ContextCommand::MakeAlias, changeable)
-        .item(ContextCommand::QuickLook);
-    if (context.offer_cut) menu.item(ContextCommand::CutFiles, changeable);
+    menu.item(compress, ContextCommand::Compress);
+    if (context.is_archive) menu.item(ContextCommand::ExtractHere).item(ContextCommand::ExtractToFolder);
+    menu.item(ContextCommand::Duplicate).item(ContextCommand::MakeAlias).item(ContextCommand::QuickLook);
+    if (context.offer_cut) menu.item(ContextCommand::CutFiles);
     menu.item(ContextCommand::CopyFiles)
         .separator()
-        .item(ContextCommand::Share, rootless)
+        .item(ContextCommand::Share)
         .separator()
         .header(text::quick_actions)
         .item(ContextCommand::CopyPath);
-    if (context.is_folder) {
-        menu.item(ContextCommand::CustomizeFolder, !context.no_folder)
-            .item(ContextCommand::OpenInTerminal, !context.no_folder);
-    }
+    if (context.is_folder) menu.item(ContextCommand::CustomizeFolder).item(ContextCommand::OpenInTerminal);
     if (context.no_folder) menu.item(ContextCommand::ShowInFolder);
     return menu.take();
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/actions/action_table.h"
 #include "core/entry/column_kind.h"
 #include "core/explorer/pane_layout.h"
 #include "core/menus/context_menu_item.h"
@@ -18,19 +19,10 @@
 
 namespace vorna::core {
 
-// Facts about the items a menu was opened on.
-struct ItemMenuContext {
-    std::uint64_t count = 0;   // number of target items
-    bool is_folder = false;    // the target is one folder
-    bool has_root = false;     // a target is the root of a file system
-    bool can_paste = false;    // the clipboard holds items to paste
-    bool offer_cut = false;    // "Cut Files" is wanted
-    bool is_favorite = false;  // the folder target is a favourite
-    bool is_archive = false;   // the one target is a regular file in a readable archive format
-    bool archive_busy = false; // an archive job of the window is running
-    bool no_folder = false;    // the pane shows Recent items, Shared, Trash or a tag
-    bool in_trash = false;     // the pane shows the Trash: its items are restored or deleted, not trashed
-};
+// Facts about the items a menu was opened on: the facts every action's rule
+// reads (core/actions/action_table.h), so that a menu entry is enabled
+// exactly when its key would run.
+using ItemMenuContext = ActionFacts;
 
 // Facts about the folder whose empty area was clicked.
 struct FolderMenuContext {
@@ -42,8 +34,8 @@ struct FolderMenuContext {
 std::vector<ContextMenuItem> layout_menu_items(UiLanguage language, PaneLayout current);
 std::vector<ContextMenuItem> column_menu_items(UiLanguage language, std::span<const ColumnKind> visible);
 std::vector<ContextMenuItem> sidebar_folder_menu_items(UiLanguage language, bool is_favorite);
-// `enabled`: whether the pane shows a folder to create in.
-std::vector<ContextMenuItem> new_item_menu_items(UiLanguage language, bool enabled);
+// `in_folder`: whether the pane shows a folder to create in.
+std::vector<ContextMenuItem> new_item_menu_items(UiLanguage language, bool in_folder);
 std::vector<ContextMenuItem> folder_menu_items(UiLanguage language, const FolderMenuContext& context);
 std::vector<ContextMenuItem> connect_menu_items(UiLanguage language);
 // One access row of an item's permissions. access_class: 0 owner, 1 group,

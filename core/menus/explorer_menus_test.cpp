@@ -211,6 +211,16 @@ TEST(ItemMenu, OnePlainFile) {
     EXPECT_EQ(cut[14], "Cut Files");
 }
 
+// Where the semantic engine cannot run, a file's menu offers neither entry
+// that needs it; the rest stays as it is.
+TEST(ItemMenu, NoSemanticEntriesWhereTheEngineCannotRun) {
+    Entries expected = one_plain_file;
+    std::erase(expected, "Find Similar Files");
+    std::erase(expected, "Suggest Tags");
+    EXPECT_EQ(describe(item_menu_items(en, {.count = 1, .semantic_search = false})), expected);
+    EXPECT_EQ(describe(item_menu_items(en, {.count = 1, .semantic_search = true})), one_plain_file);
+}
+
 TEST(ItemMenu, OneFolder) {
     EXPECT_EQ(describe(item_menu_items(en, {.count = 1, .is_folder = true, .can_paste = true})),
               (Entries{"Open",

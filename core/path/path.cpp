@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/utf8.h"
 #include "core/naming/unicode.h"
 
 namespace vorna::core {
@@ -240,7 +241,7 @@ std::vector<std::string> ancestor_chain(std::string_view path, std::optional<std
     const std::string_view top_trimmed = trim_trailing(top, is_sep);
     const bool on_boundary = top_trimmed.size() == full.size() ||
                              (top_trimmed.size() < full.size() &&
-                              (static_cast<unsigned char>(full[top_trimmed.size()]) & 0xC0) != 0x80);
+                              !base::is_continuation_byte(full[top_trimmed.size()]));
     if (!on_boundary) return chain;
 
     std::string running(top_trimmed);

@@ -11,15 +11,6 @@ namespace vorna::core {
 
 namespace {
 
-// The first `characters` UTF-8 characters of `text`.
-std::string_view first_characters(std::string_view text, std::size_t characters) {
-    std::size_t at = 0;
-    for (std::size_t counted = 0; at < text.size() && counted < characters; ++counted) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    }
-    return text.substr(0, at);
-}
 
 bool same_on_disk(std::string_view a, std::string_view b, const LocalFileSystem& fs) {
     const auto signature_a = fs.fingerprint(a);
@@ -49,7 +40,7 @@ std::vector<std::string> paths_inside_ignoring_case(std::span<const std::string>
         const std::string lower_path = lower_case(path);
         const bool inside = std::ranges::any_of(folders, [&](const std::string& folder) {
             if (path_within(path, folder) || !path_key_within(lower_path, lower_case(folder))) return false;
-            return same_on_disk(first_characters(path, base::char_count(folder)), folder, fs);
+            return same_on_disk(base::first_characters(path, base::char_count(folder)), folder, fs);
         });
         if (inside) kept.push_back(path);
     }

@@ -1,52 +1,34 @@
 #include "core/shortcuts/shortcut_model.h"
 
-#include <array>
-#include <span>
-
 namespace vorna::core {
 namespace {
 
-// A stored shortcut's code is its action's row.
-const ActionRow* stored_row(ShortcutAction action) {
-    const auto code = static_cast<std::size_t>(action);
-    const std::span<const ActionRow> rows = action_rows();
-    return code < rows.size() && !rows[code].key_name.empty() ? &rows[code] : nullptr;
-}
-
 // Only an action with a built-in key under some profile can carry one.
-bool bindable(ShortcutAction action) {
-    const ActionRow* row = stored_row(action);
-    return row != nullptr && (!row->keys.mac.empty() || !row->keys.windows.empty());
-}
+bool bindable(const ActionRow& row) { return !row.keys.mac.empty() || !row.keys.windows.empty(); }
 
-// The stored shortcuts that can carry a key, in row order.
-template <typename Visit> void for_each_bindable(Visit visit) {
-    for (const ActionRow& row : action_rows()) {
-        const auto action = static_cast<ShortcutAction>(row.id);
-        if (bindable(action) && !visit(action)) return;
-    }
-}
+std::string override_key(const ActionRow& row) { return "custom." + std::string(row.key_name); }
 
-std::string override_key(ShortcutAction action) {
-    return "custom." + std::string(shortcut_action_name(action));
-}
-
-std::optional<KeyCombination> table_binding(ShortcutProfile table, ShortcutAction action) {
+std::optional<KeyCombination> table_binding(ShortcutProfile table, ActionId action) {
     auto text = default_binding_text(table, action);
     if (!text) return std::nullopt;
     return split_shortcut_text(*text);
 }
 
-} // namespace
-
-std::string_view shortcut_action_name(ShortcutAction action) {
-    const ActionRow* row = stored_row(action);
-    return row != nullptr ? row->key_name : std::string_view{};
+bool fixed_key_matches(const FixedKey& fixed, const KeyCombination& pressed, bool unshown_held) {
+    if (fixed.key.empty() || fixed.key != pressed.key || pressed.ctrl) return false;
+    if (fixed.others_allowed)
+        return (!fixed.cmd || pressed.cmd) && (!fixed.alt || pressed.alt) && (!fixed.shift || pressed.shift);
+    return fixed.cmd == pressed.cmd && fixed.alt == pressed.alt && fixed.shift == pressed.shift && !unshown_held;
 }
 
-ShortcutAction shortcut_action_from_name(std::string_view name) {
+} // namespace
+
+std::string_view shortcut_action_name(ActionId action) { return action_row(action).key_name; }
+
+std::optional<ActionId> shortcut_action_from_name(std::string_view name) {
     const ActionRow* row = action_by_key_name(name);
-    return row != nullptr ? static_cast<ShortcutAction>(row->id) : ShortcutAction::none;
+    if (row == nullptr) return std::nullopt;
+    return row->id;
 }
 
 std::string_view shortcut_profile_name(ShortcutProfile profile) {
@@ -95,19 +77,19 @@ void ShortcutOverrides::set(std::string key, std::string value) {
     entries.emplace_back(std::move(key), std::move(value));
 }
 
-std::optional<std::string_view> default_binding_text(ShortcutProfile table, ShortcutAction action) {
-    if (!bindable(action)) return std::nullopt;
-    const ActionKeys& keys = stored_row(action)->keys;
+std::optional<std::string_view> default_binding_text(ShortcutProfile table, ActionId action) {
+    const ActionKeys& keys = action_row(action).keys;
     std::string_view text = table == ShortcutProfile::windows ? keys.windows : keys.mac;
     if (text.empty()) return std::nullopt;
     return text;
 }
 
-std::optional<KeyCombination> binding_for_action(const Shortcuts& shortcuts, ShortcutAction action) {
-    if (!bindable(action)) return std::nullopt;
+std::optional<KeyCombination> binding_for_action(const Shortcuts& shortcuts, ActionId action) {
+    const ActionRow& row = action_row(action);
+    if (!bindable(row)) return std::nullopt;
     if (shortcuts.profile != ShortcutProfile::custom) return table_binding(shortcuts.profile, action);
 
-    if (const std::string* own = shortcuts.overrides.find(override_key(action))) return split_shortcut_text(*own);
+    if (const std::string* own = shortcuts.overrides.find(override_key(row))) return split_shortcut_text(*own);
 
     ShortcutProfile base =
         shortcuts.customBase == ShortcutProfile::windows ? ShortcutProfile::windows : ShortcutProfile::mac;
@@ -115,52 +97,34 @@ std::optional<KeyCombination> binding_for_action(const Shortcuts& shortcuts, Sho
     if (!combination) return std::nullopt;
 
     // A default that another action's override has taken is no longer this action's.
-    bool taken = false;
-    for_each_bindable([&](ShortcutAction other) {
-        if (other == action) return true;
+    for (const ActionRow& other : action_rows()) {
+        if (other.id == action || !bindable(other)) continue;
         const std::string* text = shortcuts.overrides.find(override_key(other));
-        if (text == nullptr) return true;
-        const std::optional<KeyCombination> other_key = split_shortcut_text(*text);
-        taken = other_key && *other_key == *combination;
-        return !taken;
-    });
-    if (taken) return std::nullopt;
+        if (text == nullptr) continue;
+        if (split_shortcut_text(*text) == combination) return std::nullopt;
+    }
     return combination;
 }
 
-ShortcutAction action_for_combination(const Shortcuts& shortcuts, const KeyCombination& pressed) {
-    ShortcutAction found = ShortcutAction::none;
-    for_each_bindable([&](ShortcutAction action) {
-        if (binding_for_action(shortcuts, action) == pressed) found = action;
-        return found == ShortcutAction::none;
-    });
-    return found;
-}
-
-std::optional<KeyCombination> binding_for(const Shortcuts& shortcuts, ActionId id) {
-    const ActionRow& row = action_row(action_row(id).key_from.value_or(id));
-    if (row.key_name.empty()) return std::nullopt;
-    return binding_for_action(shortcuts, static_cast<ShortcutAction>(row.id));
-}
-
-std::optional<ActionId> fixed_key_action(const KeyCombination& pressed, bool renaming) {
+std::optional<ActionId> action_for_combination(const Shortcuts& shortcuts, const KeyCombination& pressed) {
     for (const ActionRow& row : action_rows()) {
-        if (renaming && !row.fixed_while_renaming) continue;
-        for (const FixedKey& fixed : row.fixed_keys) {
-            if (!fixed.key.empty() && fixed.key == pressed.key && fixed.cmd == pressed.cmd && fixed.alt == pressed.alt &&
-                fixed.shift == pressed.shift && !pressed.ctrl)
-                return row.id;
-        }
+        if (bindable(row) && binding_for_action(shortcuts, row.id) == pressed) return row.id;
     }
     return std::nullopt;
 }
 
-// The stored names' enumerators are their actions' rows.
-static_assert(static_cast<std::uint8_t>(ShortcutAction::newWindow) == static_cast<std::uint8_t>(ActionId::NewWindow));
-static_assert(static_cast<std::uint8_t>(ShortcutAction::refresh) == static_cast<std::uint8_t>(ActionId::Reload));
-static_assert(static_cast<std::uint8_t>(ShortcutAction::paste) == static_cast<std::uint8_t>(ActionId::PasteItems));
-static_assert(static_cast<std::uint8_t>(ShortcutAction::addTags) == static_cast<std::uint8_t>(ActionId::AddTags));
-static_assert(static_cast<std::uint8_t>(ShortcutAction::checkUpdates) ==
-              static_cast<std::uint8_t>(ActionId::CheckUpdates));
+std::optional<KeyCombination> binding_for(const Shortcuts& shortcuts, ActionId id) {
+    return binding_for_action(shortcuts, action_row(id).key_from.value_or(id));
+}
+
+std::optional<ActionId> fixed_key_action(const KeyCombination& pressed, bool renaming, bool unshown_held) {
+    for (const ActionRow& row : action_rows()) {
+        if (renaming && !row.fixed_while_renaming) continue;
+        for (const FixedKey& fixed : row.fixed_keys) {
+            if (fixed_key_matches(fixed, pressed, unshown_held)) return row.id;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace vorna::core

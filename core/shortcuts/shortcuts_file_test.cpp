@@ -23,7 +23,7 @@ TEST(ShortcutsFile, ReadsProfilesOverridesAndBase) {
     EXPECT_EQ(custom->customBase, ShortcutProfile::windows);
     ASSERT_EQ(custom->overrides.entries.size(), 2u); // the later custom.back replaced the first
     EXPECT_EQ(*custom->overrides.find("custom.back"), "alt+b");
-    EXPECT_EQ(binding_for_action(*custom, ShortcutAction::back), split_shortcut_text("alt+b"));
+    EXPECT_EQ(binding_for_action(*custom, ActionId::Back), split_shortcut_text("alt+b"));
 
     auto as_object = json::from_json_slice<Shortcuts>(R"({"profile": {"mac": null}, "customBase": null})");
     EXPECT_EQ(as_object->profile, ShortcutProfile::mac);
@@ -32,8 +32,8 @@ TEST(ShortcutsFile, ReadsProfilesOverridesAndBase) {
     auto positional = json::from_json_slice<Shortcuts>(R"(["custom", {"custom.cut": ""}])");
     ASSERT_TRUE(positional) << error_text(positional);
     EXPECT_EQ(positional->customBase, std::nullopt);
-    EXPECT_EQ(binding_for_action(*positional, ShortcutAction::cut), std::nullopt);
-    EXPECT_EQ(binding_for_action(*positional, ShortcutAction::back), split_shortcut_text("cmd+["));
+    EXPECT_EQ(binding_for_action(*positional, ActionId::CutFiles), std::nullopt);
+    EXPECT_EQ(binding_for_action(*positional, ActionId::Back), split_shortcut_text("cmd+["));
 }
 
 TEST(ShortcutsFile, BadValuesMakeTheWholeFileUnreadable) {
@@ -93,6 +93,37 @@ TEST_F(ShortcutsStore, FallsBackToTheDefaultRecord) {
     Shortcuts mac{.profile = ShortcutProfile::mac};
     ASSERT_TRUE(write_json_file_atomic(path, mac));
     EXPECT_EQ(load_shortcuts_or_default(path), mac);
+}
+
+// A file an earlier version wrote, with an override under every name it
+// stored, gives each action the key written under its name and leaves the
+// rest to the base table.
+TEST_F(ShortcutsStore, AnEarlierFileKeepsItsBindings) {
+    temp.write_file("explorer/shortcuts.json", R"({"profile": "custom", "customBase": "windows", "overrides": {
+        "custom.newWindow": "alt+1", "custom.newTab": "alt+2", "custom.closeTab": "alt+3", "custom.back": "alt+4",
+        "custom.forward": "alt+5", "custom.up": "alt+6", "custom.address": "alt+7", "custom.search": "alt+8",
+        "custom.refresh": "alt+9", "custom.open": "alt+0", "custom.preview": "alt+q", "custom.rename": "alt+w",
+        "custom.cut": "alt+e", "custom.copy": "alt+r", "custom.paste": "alt+t", "custom.moveHere": "alt+y",
+        "custom.selectAll": "alt+u", "custom.newFolder": "alt+i", "custom.trash": "",
+        "custom.undoTrash": "alt+p", "custom.globalSearch": "alt+g"}})");
+    const Shortcuts shortcuts = load_shortcuts_or_default(shortcuts_file_path(temp.path()));
+    using A = ActionId;
+    const std::pair<A, std::optional<std::string_view>> expected[] = {
+        {A::NewWindow, "alt+1"}, {A::NewTab, "alt+2"},      {A::CloseTab, "alt+3"},     {A::Back, "alt+4"},
+        {A::Forward, "alt+5"},   {A::Up, "alt+6"},          {A::FocusAddress, "alt+7"}, {A::FocusSearch, "alt+8"},
+        {A::Reload, "alt+9"},    {A::Open, "alt+0"},        {A::QuickLook, "alt+q"},    {A::Rename, "alt+w"},
+        {A::CutFiles, "alt+e"},  {A::CopyFiles, "alt+r"},   {A::PasteItems, "alt+t"},   {A::MoveHere, "alt+y"},
+        {A::SelectAll, "alt+u"}, {A::NewFolder, "alt+i"},   {A::MoveToTrash, std::nullopt},
+        {A::UndoTrash, "alt+p"}, {A::AddTags, "shift+cmd+t"}, {A::GlobalSearch, std::nullopt},
+        {A::PasteIntoFolder, "alt+t"},
+    };
+    for (const auto& [action, text] : expected) {
+        const std::optional<KeyCombination> bound = binding_for(shortcuts, action);
+        EXPECT_EQ(bound ? std::optional<std::string>(format_key_combination(*bound)) : std::nullopt,
+                  text ? std::optional<std::string>(*text) : std::nullopt)
+            << shortcut_action_name(action);
+        if (bound && action != A::PasteIntoFolder) EXPECT_EQ(action_for_combination(shortcuts, *bound), action);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "core/entry/file_kind.h"
+#include "core/text/text_ids.h"
 #include "core/fs/parallel_items.h"
 #include "core/naming/extension_kinds.h"
 #include "core/naming/unicode.h"
@@ -246,7 +247,19 @@ UsageSummary walk(const LocalFileSystem& fs, std::string_view root, std::uint64_
 
 } // namespace
 
-TextId file_group_text(FileGroup group) { return static_cast<TextId>(264 + static_cast<int>(group)); }
+TextId file_group_text(FileGroup group) {
+    switch (group) {
+    case FileGroup::Folders: return text::group_folders;
+    case FileGroup::Videos: return text::group_videos;
+    case FileGroup::Images: return text::group_images;
+    case FileGroup::Audio: return text::group_audio;
+    case FileGroup::Documents: return text::group_documents;
+    case FileGroup::Archives: return text::group_archives;
+    case FileGroup::Apps: return text::group_apps;
+    case FileGroup::Other: return text::group_other;
+    }
+    return text::group_other;
+}
 
 FileGroup file_group(std::string_view name, bool is_folder) {
     const std::string_view extension = name_extension(name);

@@ -28,6 +28,18 @@ bool models_in_use_or_missing(SemanticAvailability availability) {
 
 } // namespace
 
+bool semantic_search_obtainable(const PromptInput& input) {
+    switch (input.availability) {
+    case SemanticAvailability::installed:
+    case SemanticAvailability::without_image_audio:
+    case SemanticAvailability::without_transcription: return true;
+    case SemanticAvailability::download_required: return input.models_downloadable;
+    case SemanticAvailability::no_data_folder:
+    case SemanticAvailability::unsupported: return false;
+    }
+    return false;
+}
+
 LocalizedMessage semantic_offer_message(std::uint64_t model_bytes, std::uint64_t ffmpeg_bytes, bool all_installed) {
     if (all_installed) return LocalizedMessage(676);
     if (model_bytes == 0 && ffmpeg_bytes != 0) return LocalizedMessage(678).with_number("mb", mib_floor_min1(ffmpeg_bytes));

@@ -45,6 +45,12 @@ inline constexpr std::uint8_t ffmpeg_context_none = 0;
 inline constexpr std::uint8_t ffmpeg_context_playback = 1;
 inline constexpr std::uint8_t ffmpeg_context_indexing = 2;
 
+// The semantic engine can run in this build: its text model is in use, or
+// missing and this build can fetch it. The offer, the index settings' card
+// and the commands that need the engine go by it: what cannot be had is
+// never offered.
+bool semantic_search_obtainable(const PromptInput& input);
+
 LocalizedMessage semantic_offer_message(std::uint64_t model_bytes, std::uint64_t ffmpeg_bytes, bool all_installed);
 std::vector<std::pair<LocalizedMessage, bool>> semantic_prompt_lines(const PromptInput& input,
                                                                      std::uint64_t offered_ffmpeg_bytes,

@@ -44,6 +44,27 @@ TEST(ComponentMessages, SemanticOffer) {
     EXPECT_EQ(semantic_offer_message(5 * mib, 2 * mib, true), message(676));
 }
 
+// The engine can be had where its text model is in use, or where this build
+// can fetch what is missing; never without a data folder or on an
+// unsupported system.
+TEST(ComponentMessages, SemanticSearchObtainable) {
+    using S = SemanticAvailability;
+    const struct {
+        S availability;
+        bool downloadable, obtainable;
+    } cases[] = {
+        {S::installed, false, true},          {S::without_image_audio, false, true},
+        {S::without_transcription, false, true}, {S::download_required, true, true},
+        {S::download_required, false, false}, {S::no_data_folder, true, false},
+        {S::unsupported, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(semantic_search_obtainable({.availability = c.availability, .models_downloadable = c.downloadable}),
+                  c.obtainable)
+            << int(c.availability) << (c.downloadable ? " downloadable" : "");
+    }
+}
+
 TEST(ComponentMessages, FfmpegStatusByContextAvailabilityAndState) {
     const FfmpegManifest* linux = ffmpeg_manifest("linux-x64");
     const FfmpegManifest* mac = ffmpeg_manifest("macos-arm64");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "base/utf8.h"
 #include "core/digest/sha256.h"
 #include "core/json/json_reader.h"
 #include "core/naming/unicode.h"
@@ -29,11 +30,6 @@ SignedDocumentError malformed(std::string_view word) {
 }
 
 SignedDocumentError bad_signature() { return SignedDocumentError{SignedDocumentError::Signature{}}; }
-
-std::size_t scalar_count(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
-}
 
 bool all_digits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -179,7 +175,7 @@ parse_update_feed(std::string_view document, std::span<const std::string> keys, 
         if (notes == nullptr || !notes->is_object() || !version || !time) return std::unexpected(malformed("릴리스"));
         Release release{.version = *version, .released_at = *time};
         for (const json::JsonMember& member : notes->as_object()) {
-            if (!member.value.is_string() || scalar_count(member.value.as_string()) > max_release_notes_chars)
+            if (!member.value.is_string() || base::char_count(member.value.as_string()) > max_release_notes_chars)
                 return std::unexpected(malformed("노트"));
             release.notes[member.key] = member.value.as_string();
         }

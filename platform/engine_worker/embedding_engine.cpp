@@ -150,14 +150,6 @@ std::expected<std::vector<float>, std::string> embed_text(const std::shared_ptr<
 
 } // namespace
 
-std::string_view first_characters(std::string_view text, std::size_t characters) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // Every byte but a continuation byte starts a character.
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == characters) return text.substr(0, i);
-    }
-    return text;
-}
 
 std::optional<std::vector<float>> normalize_embedding(std::span<const float> raw) {
     if (raw.size() < embedding_dimensions) return std::nullopt;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "content/extract/media_engines.h"
 #include "core/update/model_table.h"
 #include "platform/engine_worker/engine_worker.h"
@@ -83,6 +84,6 @@ std::shared_ptr<const EmbeddingEngine> create_embedder(const std::filesystem::pa
 std::optional<std::vector<float>> normalize_embedding(std::span<const float> raw);
 
 // The text up to its first `characters` Unicode scalar values.
-std::string_view first_characters(std::string_view text, std::size_t characters);
+using base::first_characters;
 
 } // namespace vorna::platform

@@ -72,15 +72,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text);
 }
 
-// The last characters of a UTF-8 text (whole characters, never a cut one).
-std::string last_characters(const std::string& text, std::size_t count) {
-    std::size_t at = text.size();
-    for (std::size_t seen = 0; at > 0 && seen < count;) {
-        --at;
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++seen;
-    }
-    return text.substr(at);
-}
 
 } // namespace
 
@@ -317,7 +308,7 @@ std::expected<PackageOutcome, std::string> run_system_package_update(bool develo
                                  ? "Some(" + std::to_string(WEXITSTATUS(*run->status)) + ")"
                                  : std::string("None");
     const std::string error = trimmed(base::utf8_lossy(run->error));
-    return std::unexpected("설치 도우미 종료 " + code + ": " + last_characters(error, helper_error_characters));
+    return std::unexpected("설치 도우미 종료 " + code + ": " + std::string(base::last_characters(error, helper_error_characters)));
 }
 
 } // namespace vorna::platform

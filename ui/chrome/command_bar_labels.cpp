@@ -102,9 +102,7 @@ bool command_bar_fits(const CommandBarLabels& labels, unsigned button_count, flo
 CommandBarLabels command_bar_labels(core::UiLanguage language, const core::PaneSnapshot& pane,
                                     std::optional<std::string> copy_target_name, float available_width) {
     const auto text = [language](core::TextId id) { return std::string(core::ui_text(language, id)); };
-    const auto mode = static_cast<std::size_t>(pane.settings.mode);
-    const core::TextId view_text =
-        mode < view_mode_table().size() ? view_mode_table()[mode].short_label : core::text::grouped_by_month;
+    const core::TextId view_text = view_mode_info(pane.settings.mode).short_label;
     CommandBarLabels labels{
         .sort_name = text(pane.recent_order ? core::text::date_last_opened : column_label(pane.settings.sort_key)),
         .view_name = text(view_text),

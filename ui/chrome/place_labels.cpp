@@ -77,18 +77,6 @@ std::string search_field_placeholder(core::UiLanguage language, const core::Loca
 
 bool paths_equal_trimmed(std::string_view a, std::string_view b) { return trim_separators(a) == trim_separators(b); }
 
-const std::array<ViewModeInfo, 6>& view_mode_table() {
-    static const std::array<ViewModeInfo, 6> table = {{
-        {"details", 110, 111, core::ViewMode::details, "list"},
-        {"list", 112, 113, core::ViewMode::list, "list"},
-        {"icons", 114, 115, core::ViewMode::icons, "layout-grid"},
-        {"gallery", 116, 117, core::ViewMode::gallery, "image"},
-        {"columns", 122, 123, core::ViewMode::columns, "columns-3"},
-        {"grouped", 124, 125, core::ViewMode::grouped, "rows-2"},
-    }};
-    return table;
-}
-
 const std::array<SortKeyInfo, 5>& sort_key_table() {
     static const std::array<SortKeyInfo, 5> table = {{
         {core::ListColumn::name, "name"},
@@ -109,10 +97,7 @@ std::optional<core::ListColumn> parse_column_key(std::string_view key) {
 
 std::string_view column_key(core::ListColumn column) { return column_keys.at(static_cast<std::size_t>(column)); }
 
-core::TextId column_label(core::ListColumn column) {
-    // The column titles are catalog texts in column order from "Name".
-    return static_cast<core::TextId>(core::text::name_column + static_cast<core::TextId>(column));
-}
+core::TextId column_label(core::ListColumn column) { return core::column_title(column); }
 
 std::optional<core::ContextCommand> command_menu_action(std::string_view id) {
     using core::ContextCommand;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/explorer/location.h"
+#include "core/menus/command_payloads.h"
 #include "core/menus/context_command.h"
 #include "core/screen/screen_command.h"
 #include "core/text/ui_language.h"
@@ -42,15 +43,10 @@ std::string search_field_placeholder(core::UiLanguage language, const core::Loca
 // Equal once every trailing '/' and '\' is gone from both ("/" == "").
 bool paths_equal_trimmed(std::string_view a, std::string_view b);
 
-struct ViewModeInfo {
-    std::string_view name; // as persisted and after "view:" in menu ids
-    core::TextId short_label;
-    core::TextId long_label;
-    core::ViewMode mode;
-    std::string_view icon;
-};
-// Indexed by the mode's value.
-const std::array<ViewModeInfo, 6>& view_mode_table();
+// The view modes' names, texts and icons (core/menus/command_payloads.h).
+using core::view_mode_info;
+using core::view_mode_table;
+using core::ViewModeInfo;
 
 struct SortKeyInfo {
     core::ListColumn column;

@@ -74,9 +74,8 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
     const kelv::WeakEntity<StatusBarView> weak = cx.weak_entity();
 
     std::vector<kelv::AnyElement> modes;
-    for (const std::uint8_t index : status_view_mode_order) {
-        // Indices past the table's end take the grouped mode's record.
-        const ViewModeInfo& info = view_mode_table()[std::min<std::size_t>(index, 5)];
+    for (const core::ViewMode mode : status_view_mode_order) {
+        const ViewModeInfo& info = view_mode_info(mode);
         const core::ContextCommand command = core::ContextCommand::set_view_mode(info.mode);
         modes.push_back(uikit::icon_button(
             {.on_click = uikit::click_handler(

@@ -23,7 +23,9 @@ inline constexpr double tile_size_step = 10;
 
 // The view modes' buttons from left to right: columns, icons, list, details,
 // grouped, gallery.
-inline constexpr std::array<std::uint8_t, 6> status_view_mode_order = {4, 2, 1, 0, 5, 3};
+inline constexpr std::array<core::ViewMode, 6> status_view_mode_order = {
+    core::ViewMode::columns, core::ViewMode::icons,   core::ViewMode::list,
+    core::ViewMode::details, core::ViewMode::grouped, core::ViewMode::gallery};
 
 // Where the slider's track was last laid out, and whether a drag is on.
 struct TileSliderCell {

@@ -38,19 +38,16 @@ using core::ContextCommand;
 using core::ScreenCommand;
 using Target = ContextMenuTarget;
 
-bool always(const ExplorerView&, const Target&) { return true; }
-bool has_selection(const ExplorerView& view, const Target&) { return !view.screen.active_tab_snapshot().empty(); }
-
 // A handler that sends one reducer command.
 template <typename Command> constexpr ActionHandler send() {
-    return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+    return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                 view.dispatch({Command{}}, cx);
             }};
 }
 
-// A handler that calls `work(view, cx)`, enabled as `enabled` says.
-template <auto work, auto enabled = always> constexpr ActionHandler call() {
-    return {enabled, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) { work(view, cx); }};
+// A handler that calls `work(view, cx)`.
+template <auto work> constexpr ActionHandler call() {
+    return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) { work(view, cx); }};
 }
 
 // The folder the command is for: the one selected folder of an item menu or the sidebar's folder.
@@ -81,11 +78,21 @@ void open_global_search(ExplorerView&, ActionCx& cx) {
       }).detach();
 }
 
+core::NewDocumentKind document_kind(core::ActionId id) {
+    switch (id) {
+    case A::NewExcelDocument: return core::NewDocumentKind::Excel;
+    case A::NewPowerPointDocument: return core::NewDocumentKind::PowerPoint;
+    case A::NewTextDocument: return core::NewDocumentKind::Text;
+    case A::NewMarkdownDocument: return core::NewDocumentKind::Markdown;
+    case A::NewCsvDocument: return core::NewDocumentKind::Csv;
+    default: return core::NewDocumentKind::Word;
+    }
+}
+
 void new_document(ExplorerView& view, const ContextCommand& command, ActionCx& cx) {
     const std::optional<std::string> folder = view.focused_folder();
     if (!folder) return;
-    const auto kind = static_cast<core::NewDocumentKind>(static_cast<std::uint8_t>(command.code) -
-                                                         static_cast<std::uint8_t>(A::NewWordDocument));
+    const core::NewDocumentKind kind = document_kind(command.code);
     // Made on the background executor, as a new folder is: a document on a
     // slow or hung mount must not hold the window.
     cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, language = view.language(), folder = *folder,
@@ -100,13 +107,13 @@ void new_document(ExplorerView& view, const ContextCommand& command, ActionCx& c
 }
 
 constexpr ActionHandler new_document_handler{
-    always, [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
+    [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
         new_document(view, command, cx);
     }};
 
 // Closing a tab: the tab of a tab's menu, or the focused pane's active tab for a key.
 template <typename Command> constexpr ActionHandler close_tabs() {
-    return {always, [](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
+    return {[](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
                 if (target.kind == Target::Tab) view.dispatch({Command{target.pane, target.tab}}, cx);
             }};
 }
@@ -135,19 +142,16 @@ ActionHandler action_handler(core::ActionId id) {
     case A::Forward: return send<ScreenCommand::GoForward>();
     case A::Up: return send<ScreenCommand::GoUp>();
     case A::FocusAddress:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx&) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx&) {
                     defer(view, DeferredRequest::address);
                 }};
     case A::FocusSearch:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx&) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx&) {
                     defer(view, DeferredRequest::search);
                 }};
     case A::Reload: return send<ScreenCommand::Refresh>();
     case A::Open:
-        return {[](const ExplorerView& view, const Target& target) {
-                    return target.kind == Target::SidebarPlace || has_selection(view, target);
-                },
-                [](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
                     if (target.kind == Target::SidebarPlace) {
                         view.dispatch({ScreenCommand::Navigate{core::Location{core::Location::Folder{target.place}}}},
                                       cx);
@@ -155,13 +159,13 @@ ActionHandler action_handler(core::ActionId id) {
                         key_press(view, core::NamedKey::enter, false, cx);
                     }
                 }};
-    case A::QuickLook: return call<open_quick_look, has_selection>();
-    case A::Rename: return call<begin_rename, has_selection>();
+    case A::QuickLook: return call<open_quick_look>();
+    case A::Rename: return call<begin_rename>();
     case A::CutFiles: return send<ScreenCommand::Cut>();
     case A::CopyFiles: return send<ScreenCommand::Copy>();
     case A::PasteItems: return send<ScreenCommand::Paste>();
     case A::PasteIntoFolder:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
                     // A copied clipboard is copied into the folder, a cut one moved there.
                     view.effects->pending_operation =
                         PendingOperation{core::OperationKind::Copy, folder_target(view, target)};
@@ -170,37 +174,37 @@ ActionHandler action_handler(core::ActionId id) {
                 }};
     case A::MoveHere: return call<move_here>();
     case A::SelectAll:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     key_press(view, U'a', true, cx);
                 }};
     case A::NewFolder:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     if (view.focused_folder()) open_sheet(view, Sheet{sheet::NewFolder{}}, cx);
                 }};
     case A::MoveToTrash: return send<ScreenCommand::DeleteSelection>();
     // In the Trash, deleting the selection asks for the confirmation first.
     case A::DeleteFromTrash: return send<ScreenCommand::DeleteSelection>();
     case A::RestoreFromTrash:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     restore_from_trash(view, view.screen.active_tab_snapshot(), cx);
                 }};
     case A::UndoTrash: return send<ScreenCommand::Undo>();
     case A::AddTags: return call<open_tag_editor>();
     case A::GlobalSearch: return call<open_global_search>();
     case A::About:
-        return {always, [](ExplorerView&, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView&, const ContextCommand&, const Target&, ActionCx& cx) {
                     cx.app().dispatch_global_action(actions::About{});
                 }};
     case A::Settings:
-        return {always, [](ExplorerView&, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView&, const ContextCommand&, const Target&, ActionCx& cx) {
                     cx.app().dispatch_global_action(actions::Settings{});
                 }};
     case A::CheckUpdates:
-        return {always, [](ExplorerView&, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView&, const ContextCommand&, const Target&, ActionCx& cx) {
                     cx.app().dispatch_global_action(actions::CheckUpdates{});
                 }};
     case A::OpenInNewTab:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
                     const std::optional<std::string> folder = folder_target(view, target);
                     if (!folder) return;
                     view.dispatch({ScreenCommand::NewTab{}}, cx);
@@ -209,27 +213,27 @@ ActionHandler action_handler(core::ActionId id) {
     case A::AddToShelf: return call<add_to_shelf>();
     case A::AddToFavorites:
     case A::RemoveFromFavorites:
-        return {always, [](ExplorerView& view, const ContextCommand& command, const Target& target, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand& command, const Target& target, ActionCx& cx) {
                     const std::optional<std::string> chosen = folder_target(view, target);
                     if (const std::optional<std::string> place = chosen ? chosen : view.focused_folder()) {
                         set_favorite(view, *place, command.code == A::AddToFavorites, cx);
                     }
                 }};
     case A::FindSimilarFiles:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     run_semantic_command(view, SemanticKind::find_similar, cx);
                 }};
     case A::SuggestTags:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     run_semantic_command(view, SemanticKind::suggest_tags, cx);
                 }};
     case A::GetInfo:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     view.info_panel_visible = true;
                     cx.notify();
                 }};
     case A::Compress:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     std::vector<std::string> selection = view.screen.active_tab_snapshot();
                     if (selection.empty()) return;
                     if (std::optional<std::string> parent = core::path_parent(selection.front())) {
@@ -237,16 +241,16 @@ ActionHandler action_handler(core::ActionId id) {
                     }
                 }};
     case A::ExtractHere:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     extract_or_browse(view, false, cx);
                 }};
     case A::BrowseArchive:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     extract_or_browse(view, true, cx);
                 }};
     case A::ExtractToFolder: return call<extract_archive_to_chosen_folder>();
     case A::Duplicate:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     std::vector<std::string> selection = view.screen.active_tab_snapshot();
                     if (selection.empty()) return;
                     apply_effect(
@@ -255,15 +259,15 @@ ActionHandler action_handler(core::ActionId id) {
                 }};
     case A::MakeAlias: return call<make_aliases>();
     case A::Hide:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     hide_items(view, true, cx);
                 }};
     case A::Unhide:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     hide_items(view, false, cx);
                 }};
     case A::CustomizeFolder:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
                     std::optional<std::string> folder = folder_target(view, target);
                     if (!folder) return;
                     view.sheets->customized_folder = std::move(*folder);
@@ -271,16 +275,16 @@ ActionHandler action_handler(core::ActionId id) {
                 }};
     case A::ShowFileShelf: return call<show_file_shelf>();
     case A::SetPermission:
-        return {always, [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
                     set_permission(view, command.first, command.second, cx);
                 }};
     case A::Share: return call<share_items>();
     case A::CopyPath:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
                     copy_path(view, target, cx);
                 }};
     case A::OpenInTerminal:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target& target, ActionCx& cx) {
                     if (const std::optional<std::string> folder = folder_target(view, target))
                         open_terminal_here(view, *folder, cx);
                 }};
@@ -292,20 +296,20 @@ ActionHandler action_handler(core::ActionId id) {
     case A::NewCsvDocument: return new_document_handler;
     case A::NewFromTemplate: return call<new_from_template>();
     case A::ShowInFolder:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     const std::vector<std::string> selection = view.screen.active_tab_snapshot();
                     if (!selection.empty()) view.dispatch({ScreenCommand::RevealPath{selection.front()}}, cx);
                 }};
     case A::SetLayout:
-        return {always, [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
                     view.dispatch({ScreenCommand::SetLayout{command.layout()}}, cx);
                 }};
     case A::SaveWorkspace:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     open_sheet(view, Sheet{sheet::SaveWorkspace{}}, cx);
                 }};
     case A::OpenSavedWorkspace:
-        return {always, [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
                     for (const core::SavedWorkspace& saved : view.saved_workspaces.items) {
                         if (saved.id != command.workspace_id) continue;
                         view.dispatch({ScreenCommand::OpenSavedWorkspace{saved}}, cx);
@@ -313,32 +317,32 @@ ActionHandler action_handler(core::ActionId id) {
                     }
                 }};
     case A::DeleteSavedWorkspace:
-        return {always, [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
                     delete_saved_workspace(view, command.workspace_id, cx);
                 }};
     case A::ConnectToServer: return call<open_connect_dialog>();
     case A::ToggleColumn:
-        return {always, [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
                     view.dispatch({ScreenCommand::ToggleColumn{command.column()}}, cx);
                 }};
     case A::SortBy:
-        return {always, [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
                     view.dispatch({ScreenCommand::SortBy{command.column()}}, cx);
                 }};
     case A::SetViewMode:
-        return {always, [](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand& command, const Target&, ActionCx& cx) {
                     // Choosing a mode brings the listing back from the storage view.
                     view.storage_view = false;
                     view.dispatch({ScreenCommand::SetViewMode{command.view_mode()}}, cx);
                 }};
     case A::ToggleSharedView: return send<ScreenCommand::ToggleSharedView>();
     case A::ToggleSidebar:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx& cx) {
                     view.sidebar_hidden = !view.sidebar_hidden;
                     cx.notify();
                 }};
     case A::ShowContextMenu:
-        return {always, [](ExplorerView& view, const ContextCommand&, const Target&, ActionCx&) {
+        return {[](ExplorerView& view, const ContextCommand&, const Target&, ActionCx&) {
                     defer(view, DeferredRequest::context_menu);
                 }};
     case A::ToggleHidden: return send<ScreenCommand::ToggleHidden>();
@@ -357,10 +361,9 @@ ContextMenuTarget focused_target(const ExplorerView& view) {
 }
 
 bool invoke_action(ExplorerView& view, core::ActionId id, ActionCx& cx) {
-    const ActionHandler handler = action_handler(id);
     const ContextMenuTarget target = focused_target(view);
-    if (!handler.enabled(view, target)) return false;
-    handler.run(view, id, target, cx);
+    if (!core::action_enabled(id, action_facts(view, target, cx.app(), true))) return false;
+    action_handler(id).run(view, id, target, cx);
     cx.notify();
     return true;
 }

@@ -1,7 +1,8 @@
-// What each user action does on a window and when it can run: one handler
-// per action id (core/actions/action_table.h holds the rest of its row). The
-// context menus run an entry's action as its menu built it; keys and the
-// application's menu run an action only while it is enabled. Main thread only.
+// What each user action does on a window: one handler per action id
+// (core/actions/action_table.h holds the rest of its row, with the rule of
+// when it can run). The context menus run an entry's action as its menu
+// enabled it; keys and the menu bar run an action only while its rule lets
+// them, asked with the facts of the focused pane. Main thread only.
 #pragma once
 
 #include "core/menus/context_command.h"
@@ -14,9 +15,6 @@ struct ExplorerView;
 using ActionCx = kelv::Context<ExplorerView>;
 
 struct ActionHandler {
-    // Whether the action can run now for the target; a key whose action
-    // cannot goes on to the listing.
-    bool (*enabled)(const ExplorerView& view, const ContextMenuTarget& target);
     void (*run)(ExplorerView& view, const core::ContextCommand& command, const ContextMenuTarget& target, ActionCx& cx);
 };
 
@@ -31,7 +29,8 @@ void run_context_command(ExplorerView& view, core::ContextCommand command, const
 // What keys and the application's menu act on: the focused pane's active tab.
 ContextMenuTarget focused_target(const ExplorerView& view);
 
-// Runs the action for the focused pane when it is enabled; false when not.
+// Runs the action for the focused pane when its rule lets a key run it;
+// false when not (a key then goes on to the listing).
 bool invoke_action(ExplorerView& view, core::ActionId id, ActionCx& cx);
 
 } // namespace vorna::ui

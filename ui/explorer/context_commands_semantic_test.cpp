@@ -15,6 +15,7 @@
 #include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/index_settings_edits.h"
+#include "ui/sheets/download_offer_sheet.h"
 #include "ui/sheets/sheet_host.h"
 #include "ui/shell/content_indexing_loop.h"
 
@@ -241,6 +242,21 @@ TEST_F(SemanticCommands, WithoutAnIndexedFolderOrARunningServiceTheCommandSaysTh
     ASSERT_NE(answer(view), nullptr);
     EXPECT_EQ(answer(view)->message, not_ready);
     EXPECT_EQ(h.read(view).commands->semantic_generation, 2u);
+}
+
+// A scripted step still runs the commands where no menu offers them: in a
+// build that cannot fetch the missing model, the notice says so.
+TEST_F(SemanticCommands, WithoutAModelOrASourceForItTheCommandSaysThisBuildCannotFetchIt) {
+    h.t.app().set_global(OptionalDownloads{.states = [] {
+        return core::PromptInput{.availability = core::SemanticAvailability::download_required,
+                                 .models_downloadable = false};
+    }});
+    kelv::Entity<ExplorerView> view = h.open(docs);
+    select(view, {"twin.txt"});
+    run(view, core::ContextCommand::Code::FindSimilarFiles);
+    ASSERT_NE(answer(view), nullptr);
+    EXPECT_EQ(answer(view)->message, "Semantic search is unavailable because the model is not installed. This build "
+                                     "has no download source for the semantic search models.");
 }
 
 } // namespace

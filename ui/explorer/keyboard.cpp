@@ -38,6 +38,14 @@ namespace {
 
 bool is_control_character(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
+// The focused-address action's key, when it is one that types no text.
+bool is_address_key(const ExplorerView& view, const kelv::Keystroke& keystroke) {
+    const std::optional<core::KeyCombination> combination = combination_of(keystroke);
+    // A key that types text is the field's, whatever it is bound to.
+    return combination && (combination->cmd || combination->alt) &&
+           core::action_for_combination(view.shortcuts, *combination) == core::ActionId::FocusAddress;
+}
+
 } // namespace
 
 std::optional<core::KeyCombination> combination_of(const kelv::Keystroke& keystroke) {
@@ -68,8 +76,10 @@ void on_key_down(ExplorerView& view, const kelv::KeyDownEvent& event, kelv::Wind
 
     const ChromeView& bars = view.chrome.read(cx.app());
     if (bars.text_field_focused() && !view.focus_handle.is_focused(window)) {
-        // The text field owns the key; Escape leaves the search field.
+        // The text field owns the key; Escape leaves the search field, and
+        // the address key goes from there to the address.
         if (key == "escape" && bars.search_focused) view.focus_handle.focus(window);
+        if (bars.search_focused && is_address_key(view, keystroke)) (void)invoke_action(view, core::ActionId::FocusAddress, cx);
     } else if (view.menus->context_menu) {
         on_context_menu_key(view, keystroke, window, cx);
     } else if (view.sheet) {
@@ -96,11 +106,13 @@ void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, ke
     if (const std::optional<core::KeyCombination> combination = combination_of(keystroke)) {
         // The user's shortcuts first; a key whose action cannot run now goes on to the listing.
         if (!renaming_inline) {
-            const core::ShortcutAction stored = core::action_for_combination(view.shortcuts, *combination);
-            if (stored != core::ShortcutAction::none && invoke_action(view, static_cast<core::ActionId>(stored), cx))
-                return;
+            const std::optional<core::ActionId> stored = core::action_for_combination(view.shortcuts, *combination);
+            if (stored && invoke_action(view, *stored, cx)) return;
         }
-        if (const std::optional<core::ActionId> fixed = core::fixed_key_action(*combination, renaming_inline)) {
+        // Super and Function are no part of a combination, but a key of exact modifiers does not allow them.
+        const bool unshown_held = held.platform || held.function;
+        if (const std::optional<core::ActionId> fixed =
+                core::fixed_key_action(*combination, renaming_inline, unshown_held)) {
             run_context_command(view, *fixed, focused_target(view), cx);
             cx.notify();
             return;

@@ -1,7 +1,8 @@
 // The keyboard of the real program on a private X server, typed with xdotool
-// as a user would: every built-in shortcut of both profiles does its job, the
-// hidden files come and go with Control+Shift+period, and Page Down and Page
-// Up move the cursor by the rows the listing shows.
+// as a user would: every built-in shortcut of both profiles does its job,
+// Control+R reloads with Alt or Shift held too, the hidden files come and go
+// with Control+Shift+period, and Page Down and Page Up move the cursor by the
+// rows the listing shows.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -148,6 +149,11 @@ TEST_F(KeyboardOnX11, EveryBuiltInShortcutOfTheWindowsProfile) {
         {"refresh", "F5", [&] { ASSERT_TRUE(key("alt+Up")); ASSERT_TRUE(eventually([&] { return in_folder("start"); }));
                                 std::ofstream(start / "cherry.txt") << "made outside"; },
          [&] { return shows_row("cherry.txt"); }},
+        // Control+R reloads whatever else is held with it.
+        {"reload with Control+Alt+R", "ctrl+alt+r", [&] { std::ofstream(start / "date.txt") << "made outside"; },
+         [&] { return shows_row("date.txt"); }},
+        {"reload with Control+Shift+R", "ctrl+shift+r", [&] { std::ofstream(start / "elder.txt") << "made outside"; },
+         [&] { return shows_row("elder.txt"); }},
         {"rename", "F2", [&] { select("cherry.txt"); }, [&] { return confirm_labelled("Rename"); }, "Escape"},
         {"preview", "space", [&] { select("cherry.txt"); }, [&] { return shows_id("quick-close"); }, "Escape"},
         {"newFolder", "ctrl+shift+n", {}, [&] { return confirm_labelled("Create"); }, "Escape"},
@@ -165,7 +171,8 @@ TEST_F(KeyboardOnX11, EveryBuiltInShortcutOfTheWindowsProfile) {
 }
 
 // Tab leaves every field for the next one and comes back to the listing;
-// Alt+D edits the address in places that are no folder too; a step up or
+// Alt+D edits the address in places that are no folder too, and from the
+// search field; a step up or
 // back selects the folder it left, so that the keys carry on from there.
 class FocusOnX11 : public KeyboardOnX11 {
 protected:
@@ -223,6 +230,13 @@ TEST_F(FocusOnX11, TabLeavesEveryFieldAltDEditsEveryAddressAndStepsSelectTheFold
         {"a path typed there", "Return", [&] { ASSERT_TRUE(xdotool({"type", "--delay", "5", start.string()})); },
          [&] { return in_folder("start"); }},
         {"address in Shared", "alt+d", [&] { open_place("Shared"); }, [&] { return focused("address:input"); }},
+        {"address from the search field", "alt+d",
+         [&] {
+             ASSERT_TRUE(key("Escape"));
+             click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
+             ASSERT_TRUE(eventually([&] { return focused("search:input"); }));
+         },
+         [&] { return focused("address:input"); }},
     };
     run_steps(program.pid(), steps);
 }

@@ -102,6 +102,20 @@ TEST_F(ExplorerKeysTest, ControlRRefreshesAndControlShiftPeriodTogglesHiddenItem
     EXPECT_EQ(h.row_names(view).size(), 5u);
 }
 
+// Control+R reloads whatever else is held with it, as it did before the keys
+// became the action table's.
+TEST_F(ExplorerKeysTest, ControlRReloadsWithAltOrShiftHeldToo) {
+    ExplorerHarness h(temp / "data");
+    auto view = h.open(folder.string());
+    const std::pair<const char*, const char*> presses[] = {{"ctrl-alt-r", "gamma.txt"}, {"ctrl-shift-r", "delta.txt"}};
+    std::size_t rows = h.row_names(view).size();
+    for (const auto& [keys, made] : presses) {
+        temp.write_file("work/here/" + std::string(made), "made outside");
+        h.t.key(h.last_window, keys);
+        EXPECT_EQ(h.row_names(view).size(), ++rows) << keys;
+    }
+}
+
 TEST_F(ExplorerKeysTest, AltUpGoesToTheParentAndAltWithALetterTypesNothing) {
     ExplorerHarness h(temp / "data");
     auto view = h.open(folder.string());
@@ -129,6 +143,14 @@ TEST_F(ExplorerKeysTest, F2RenamesTheSelectionEvenWithoutItsBindingAndEnterOpens
     EXPECT_EQ(h.read(view).sheet->get<sheet::Rename>().paths,
               std::vector<std::string>{(folder / "alpha.txt").string()});
     h.t.key(h.last_window, "escape");
+    // With Function or Super held it is no bare F2: the key goes on to the
+    // listing, whose F2 renames in place.
+    for (const char* held : {"fn-f2", "super-f2"}) {
+        h.t.key(h.last_window, held);
+        EXPECT_FALSE(h.read(view).sheet.has_value()) << held;
+        EXPECT_TRUE(h.read(view).screen.views.at(h.read(view).screen.focused_tab_id()).rename.has_value()) << held;
+        h.t.key(h.last_window, "escape");
+    }
 
     h.t.key(h.last_window, "ctrl-y");
     EXPECT_EQ(h.read(view).screen.workspace.panes[0].tabs.size(), 2u) << "the custom newTab binding";

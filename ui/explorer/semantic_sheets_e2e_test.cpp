@@ -3,8 +3,8 @@
 // its tag buttons and one gives the tag; a data folder without the models
 // offers them by itself at start-up, and "Don't Show Again" is kept, also
 // when content search is chosen; a build that has no digests or download
-// address for a component offers it nowhere and its card says why, as do
-// the item menu's semantic entries.
+// address for a component offers it nowhere and its card says why, and its
+// item menus leave out the entries that need the semantic engine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,26 +156,31 @@ TEST_F(DownloadOfferOnX11, ABuildWithoutDownloadSourcesOffersNothingAndItsCardsS
     screenshot(*id, "no-download-source.png");
 }
 
-// Without the models and a source for them, the two semantic entries of an
-// item's menu say that this build cannot fetch them, not where to download.
-TEST_F(DownloadOfferOnX11, ABuildWithoutModelSourcesSaysSoWhenASemanticEntryIsChosen) {
+// Without the models and a source for them the semantic engine cannot run:
+// an item's menu offers neither of the two entries that need it, and the
+// rest of the menu is as it is elsewhere.
+TEST_F(DownloadOfferOnX11, ABuildWithoutModelSourcesOffersNoSemanticEntry) {
     temp.write_file("start/minutes.txt", "Meeting minutes.");
     RunningChild program = launch({start.string()}, {"VORNA_DEV_NO_STARTUP_OFFER="});
     const std::optional<std::uint32_t> id = window_of(program.pid());
     ASSERT_TRUE(id) << output();
     const std::string window = std::to_string(*id);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    const std::string said = "Semantic search is unavailable because the model is not installed. This build has no "
-                             "download source for the semantic search models.";
-    for (const char* entry : {"Suggest Tags", "Find Similar Files"}) {
-        choose_from_row_menu(window, "minutes.txt", entry);
-        ASSERT_TRUE(find_node([&](const DumpNode& n) { return n.label == said; })) << entry << "\n" << output();
-        screenshot(*id, std::string("no-model-source-") + (entry[0] == 'S' ? "tags" : "similar") + ".png");
-        ASSERT_TRUE(xdotool({"key", "Escape"}));
-        ASSERT_TRUE(eventually([&] {
-            return std::ranges::none_of(latest_nodes(), [&](const DumpNode& n) { return n.label == said; });
-        })) << "Escape closes the notice\n" << output();
-    }
+    const std::optional<DumpNode> row =
+        find_node([](const DumpNode& n) { return n.role == "row" && n.label == "minutes.txt"; });
+    ASSERT_TRUE(row) << output();
+    ASSERT_TRUE(press_at(window, *row, "1"));
+    ASSERT_TRUE(press_at(window, *row, "3"));
+    ASSERT_TRUE(settled_node([](const DumpNode& n) { return n.role == "menuitem" && n.label == "Get Info"; }))
+        << output();
+    std::vector<std::string> entries;
+    for (const DumpNode& n : latest_nodes())
+        if (n.role == "menuitem") entries.push_back(n.label);
+    const auto offered = [&](std::string_view entry) { return std::ranges::find(entries, entry) != entries.end(); };
+    EXPECT_TRUE(offered("Add Tags…")) << ::testing::PrintToString(entries);
+    for (const char* entry : {"Suggest Tags", "Find Similar Files"})
+        EXPECT_FALSE(offered(entry)) << entry << " in " << ::testing::PrintToString(entries);
+    screenshot(*id, "no-model-source-menu.png");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/menus/command_payloads.h"
 #include "core/menus/explorer_menus.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
@@ -51,8 +52,8 @@ kelv::Div body_frame() {
 kelv::AnyElement permission_row(std::uint8_t access_class, const PermissionRows& rows, core::UiLanguage language,
                                 const uikit::Palette& p, InfoPanelView::Cx& cx) {
     const std::uint8_t level = core::permission_level(rows.mode, access_class);
-    const std::string class_name = ui(language, static_cast<core::TextId>(text::permission_owner + access_class));
-    std::string level_name = ui(language, static_cast<core::TextId>(text::read_and_write + level));
+    const std::string class_name = ui(language, core::permission_class_text(access_class));
+    std::string level_name = ui(language, core::permission_level_text(level));
     auto row = kelv::div().flex_row().items_center().gap(10).child(
         kelv::div().w(92).flex_none().text_size(12).text_color(hsla(p.text_secondary)).child(kelv::text(class_name)));
     if (!rows.editable) {

@@ -1,5 +1,6 @@
 #include "ui/listing/group_headers.h"
 
+#include "base/utf8.h"
 #include "core/text/counted_text.h"
 #include "core/text/date_format.h"
 #include "core/text/kind_names.h"
@@ -15,13 +16,25 @@ namespace vorna::ui {
 
 namespace {
 
+core::TextId size_bucket_text(core::SizeBucket bucket) {
+    switch (bucket) {
+    case core::SizeBucket::Unknown: return core::text::unknown_size;
+    case core::SizeBucket::Empty: return core::text::size_empty;
+    case core::SizeBucket::Below16KiB: return core::text::size_tiny;
+    case core::SizeBucket::Below1MiB: return core::text::size_small;
+    case core::SizeBucket::Below128MiB: return core::text::size_medium;
+    case core::SizeBucket::Below1GiB: return core::text::size_large;
+    case core::SizeBucket::Huge: return core::text::size_huge;
+    }
+    return core::text::unknown_size;
+}
+
 std::string text(core::UiLanguage language, core::TextId id) { return std::string(core::ui_text(language, id)); }
 
 // The text with its first character in upper case.
 std::string heading_case(std::string text) {
     if (text.empty()) return text;
-    std::size_t first = 1;
-    while (first < text.size() && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80) ++first;
+    const std::size_t first = base::next_char_boundary(text, 0);
     return core::upper_case(std::string_view(text).substr(0, first)) + text.substr(first);
 }
 
@@ -38,8 +51,7 @@ std::string group_header_label(core::UiLanguage language, const core::GroupKey& 
             } else if constexpr (std::is_same_v<T, core::GroupKey::Letter>) {
                 return value.letter;
             } else if constexpr (std::is_same_v<T, core::GroupKey::Size>) {
-                // The size classes follow "Unknown Size" in the catalog in bucket order.
-                return text(language, static_cast<core::TextId>(core::text::unknown_size + static_cast<int>(value.bucket)));
+                return text(language, size_bucket_text(value.bucket));
             } else {
                 if (!value.date) return text(language, core::text::no_date);
                 // Month names are written in lower case in Spanish and French, but a heading

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/locations/file_details.h"
+#include "core/menus/command_payloads.h"
 #include "core/stores/folder_colors.h"
 #include "core/stores/tag_names.h"
 #include "core/text/date_format.h"
@@ -78,8 +79,7 @@ std::string tags_cell_text(core::UiLanguage language, std::span<const std::strin
 }
 
 std::string column_title(core::UiLanguage language, core::ListColumn column) {
-    // The column titles are catalog texts in column order from "Name".
-    return std::string(core::ui_text(language, static_cast<core::TextId>(core::text::name_column + static_cast<int>(column))));
+    return std::string(core::ui_text(language, core::column_title(column)));
 }
 
 std::vector<core::ListColumn> details_column_order(const std::vector<core::ListColumn>& visible) {

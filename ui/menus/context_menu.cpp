@@ -1,19 +1,9 @@
 #include "ui/menus/context_menu.h"
 
-#include <array>
-
+#include "core/menus/command_payloads.h"
 #include "core/shortcuts/key_combination.h"
 
 namespace vorna::ui {
-
-namespace {
-
-using Code = core::ContextCommand::Code;
-
-constexpr std::array<std::string_view, 8> layout_icons = {"square-split-horizontal", "columns-2", "rows-2", "columns-3",
-                                                          "rows-3", "columns-4", "rows-4", "grid-2x2"};
-
-} // namespace
 
 ContextMenuTarget ContextMenuTarget::sidebar_place(std::string path) {
     ContextMenuTarget target(SidebarPlace);
@@ -34,10 +24,7 @@ ContextMenuTarget ContextMenuTarget::permission(std::uint8_t access_class) {
     return target;
 }
 
-std::string_view context_command_icon(const core::ContextCommand& command) {
-    if (command.code == Code::SetLayout) return command.first < layout_icons.size() ? layout_icons[command.first] : "";
-    return core::action_row(command.code).icon;
-}
+std::string_view context_command_icon(const core::ContextCommand& command) { return core::command_icon(command); }
 
 std::optional<std::string> context_command_hint(const core::ContextCommand& command, const core::Shortcuts& shortcuts,
                                                 core::UiLanguage language) {

@@ -11,6 +11,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/menus/open_menus.h"
+#include "ui/sheets/download_offer_sheet.h"
 
 namespace vorna::ui {
 namespace {
@@ -26,6 +27,12 @@ protected:
     ScopedEnv home{"HOME", temp.make_folder("home").string()};
     ExplorerHarness h{temp / "data"};
     kelv::Entity<ExplorerView> view;
+    // What the optional downloads report: the semantic models in use unless a case says otherwise.
+    core::PromptInput downloads{.availability = core::SemanticAvailability::installed};
+    bool downloads_set = [this] {
+        h.t.app().set_global(OptionalDownloads{.states = [this] { return downloads; }});
+        return true;
+    }();
 
     std::filesystem::path place = [this] {
         temp.make_folder("place/sub");
@@ -112,6 +119,18 @@ TEST_F(ContextMenuTest, EachTargetGetsTheEntriesItsFactsCallFor) {
         {"the Trash",
          [&] { h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Trash{}}}}); },
          ContextMenuTarget::Background, {"Reload", "Connect to Server…"}, {"New Folder", "File Shelf"}},
+        {"one file where the semantic engine cannot be had",
+         [&] {
+             downloads = {.availability = core::SemanticAvailability::download_required, .models_downloadable = false};
+             select({"a.txt"});
+         },
+         ContextMenuTarget::Items, {"Add Tags…", "Get Info"}, {"Find Similar Files", "Suggest Tags"}},
+        {"one file whose model can be fetched",
+         [&] {
+             downloads = {.availability = core::SemanticAvailability::download_required, .models_downloadable = true};
+             select({"a.txt"});
+         },
+         ContextMenuTarget::Items, {"Find Similar Files", "Suggest Tags"}, {}},
         {"a one-tab pane", [] {}, ContextMenuTarget::tab_at(0, 0),
          {"Close Tab (off)", "Close Other Tabs (off)", "Close Tabs to the Right (off)"}, {}},
         {"the new-item menu", [] {}, ContextMenuTarget::NewItemMenu, {"New Text Document", "New from Template…"}, {}},
@@ -120,6 +139,7 @@ TEST_F(ContextMenuTest, EachTargetGetsTheEntriesItsFactsCallFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         view = h.open(place.string());
+        downloads = {.availability = core::SemanticAvailability::installed};
         c.arrange();
         open_menu(c.target);
         for (const std::string& entry : c.present) EXPECT_TRUE(has(entry)) << entry;

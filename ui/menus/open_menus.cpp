@@ -6,12 +6,14 @@
 #include "core/archive/archive_names.h"
 #include "core/menus/explorer_menus.h"
 #include "core/path/path.h"
+#include "core/update/component_messages.h"
 #include "kelv/window/window.h"
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/menus/open_menus.h"
+#include "ui/sheets/download_offer_sheet.h"
 
 namespace vorna::ui {
 
@@ -64,40 +66,46 @@ kelv::Point keyboard_menu_position(const std::optional<kelv::Bounds>& row) {
     return kelv::Point{row->left() + std::min(row->size.width / 2, 48.f), row->top() + row->size.height / 2};
 }
 
+core::ActionFacts action_facts(const ExplorerView& view, const ContextMenuTarget& target, const kelv::App& app,
+                               bool from_key) {
+    const std::optional<std::string> folder = view.focused_folder();
+    const std::vector<std::string> selection = view.screen.active_tab_snapshot();
+    const std::optional<std::string> single_folder = selected_single_folder(view);
+    const auto& panes = view.screen.workspace.panes;
+    const bool tab_menu = target.kind == ContextMenuTarget::Tab && !from_key;
+    const std::uint64_t pane = tab_menu ? target.pane : view.screen.workspace.active_pane;
+    return {.count = selection.size(),
+            .is_folder = single_folder.has_value(),
+            .has_root = std::any_of(selection.begin(), selection.end(), [](const std::string& p) { return is_root(p); }),
+            .can_paste = view.screen.clipboard.has_value() && !view.screen.clipboard->paths.empty(),
+            .offer_cut = view.shortcuts.profile != core::ShortcutProfile::mac,
+            .is_favorite = single_folder && core::contains_path_key(view.favorite_paths, *single_folder),
+            // Whether the one item is an archive asks the disk: only its menu needs to know.
+            .is_archive = target.kind == ContextMenuTarget::Items && !from_key && is_selected_archive(selection),
+            .archive_busy = !view.archive->archive_jobs.empty(),
+            .no_folder = !folder,
+            .in_trash = std::holds_alternative<core::Location::Trash>(view.screen.workspace.active_tab().current().place),
+            .semantic_search = core::semantic_search_obtainable(optional_download_states(app)),
+            .tabs = pane < panes.size() ? panes[pane].tabs.size() : 1,
+            .tab = tab_menu ? target.tab : (pane < panes.size() ? panes[pane].active : 0),
+            .on_place = target.kind == ContextMenuTarget::SidebarPlace,
+            .from_key = from_key};
+}
+
 void open_context_menu(ExplorerView& view, ContextMenuTarget target, kelv::Point position, ExplorerView::Cx& cx) {
     const core::UiLanguage lang = view.language();
+    if (target.kind == ContextMenuTarget::Items && view.screen.active_tab_snapshot().empty())
+        target = ContextMenuTarget::Background;
+    const core::ActionFacts facts = action_facts(view, target, cx.app(), false);
     const std::optional<std::string> folder = view.focused_folder();
-    const bool can_paste = view.screen.clipboard.has_value() && !view.screen.clipboard->paths.empty();
-    const core::FolderMenuContext folder_context{.can_paste = can_paste,
-                                                 .no_folder = !folder,
+    const core::FolderMenuContext folder_context{.can_paste = facts.can_paste,
+                                                 .no_folder = facts.no_folder,
                                                  .is_favorite =
                                                      folder && core::contains_path_key(view.favorite_paths, *folder)};
 
-    std::vector<std::string> selection;
-    if (target.kind == ContextMenuTarget::Items) {
-        selection = view.screen.active_tab_snapshot();
-        if (selection.empty()) target = ContextMenuTarget::Background;
-    }
-
     std::vector<core::ContextMenuItem> items;
     switch (target.kind) {
-    case ContextMenuTarget::Items: {
-        const std::optional<std::string> single_folder = selected_single_folder(view);
-        items = core::item_menu_items(
-            lang, {.count = selection.size(),
-                   .is_folder = single_folder.has_value(),
-                   .has_root =
-                       std::any_of(selection.begin(), selection.end(), [](const std::string& p) { return is_root(p); }),
-                   .can_paste = can_paste,
-                   .offer_cut = view.shortcuts.profile != core::ShortcutProfile::mac,
-                   .is_favorite = single_folder && core::contains_path_key(view.favorite_paths, *single_folder),
-                   .is_archive = is_selected_archive(selection),
-                   .archive_busy = !view.archive->archive_jobs.empty(),
-                   .no_folder = !folder,
-                   .in_trash = std::holds_alternative<core::Location::Trash>(
-                       view.screen.workspace.active_tab().current().place)});
-        break;
-    }
+    case ContextMenuTarget::Items: items = core::item_menu_items(lang, facts); break;
     case ContextMenuTarget::Background: items = core::folder_menu_items(lang, folder_context); break;
     case ContextMenuTarget::SidebarPlace:
         items = core::sidebar_folder_menu_items(lang, core::contains_path_key(view.favorite_paths, target.place));
@@ -109,12 +117,7 @@ void open_context_menu(ExplorerView& view, ContextMenuTarget target, kelv::Point
     case ContextMenuTarget::MoreMenu:
         items = core::folder_menu_with_workspaces(lang, folder_context, view.saved_workspaces.menu_entries());
         break;
-    case ContextMenuTarget::Tab: {
-        const auto& panes = view.screen.workspace.panes;
-        const std::uint64_t tabs = target.pane < panes.size() ? panes[target.pane].tabs.size() : 1;
-        items = core::tab_menu_items(lang, tabs, target.tab);
-        break;
-    }
+    case ContextMenuTarget::Tab: items = core::tab_menu_items(lang, facts.tabs, facts.tab); break;
     case ContextMenuTarget::Permission: {
         const std::vector<std::string> selected = view.screen.active_tab_snapshot();
         const std::optional<std::uint32_t> mode = selected.empty() ? std::nullopt : permission_bits(selected.front());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/actions/action_table.h"
 #include "kelv/app/app.h"
 #include "kelv/geometry/geometry.h"
 #include "ui/menus/context_menu.h"
@@ -19,6 +20,12 @@ struct ContextMenus {
     std::optional<ContextMenu> context_menu;
     bool context_menu_opened = false; // a menu opened during the current click
 };
+
+// What the window knows about the target for the actions' rules
+// (core/actions/action_table.h). `from_key`: a key or the menu bar asks,
+// for the focused pane; only a menu of items reads whether one is an archive.
+core::ActionFacts action_facts(const ExplorerView& view, const ContextMenuTarget& target, const kelv::App& app,
+                               bool from_key);
 
 // Builds the target's menu and opens it, replacing an open one; an items
 // menu without a selection becomes the background menu.

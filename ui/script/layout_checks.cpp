@@ -168,7 +168,7 @@ CheckFailure check_layout_panes_columns(const CheckInput& in, CheckDetails& deta
     // The workspace always has a focused pane; the snapshot marks it.
     const core::PaneSnapshot& pane = focused != snapshot.panes.end() ? *focused : snapshot.panes.front();
     if (std::optional<std::string> expected = step.path_arg("view_mode", in.root)) {
-        const std::string_view actual = view_mode_table().at(static_cast<std::size_t>(pane.settings.mode)).name;
+        const std::string_view actual = view_mode_info(pane.settings.mode).name;
         if (actual != *expected) return fmt::format("보기 방식 {} != {}", actual, *expected);
         details.push_back("view_mode " + *expected);
     }

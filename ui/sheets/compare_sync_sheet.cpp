@@ -42,7 +42,12 @@ std::string sync_counted(core::UiLanguage language, core::TextId id, std::uint64
 }
 
 core::TextId sync_direction_label(core::SyncDirection direction) {
-    return static_cast<core::TextId>(core::text::left_to_right + static_cast<core::TextId>(direction));
+    switch (direction) {
+    case core::SyncDirection::LeftToRight: return core::text::left_to_right;
+    case core::SyncDirection::RightToLeft: return core::text::right_to_left;
+    case core::SyncDirection::BothWays: return core::text::both_ways;
+    }
+    return core::text::left_to_right;
 }
 
 kelv::Div sync_section_label(std::string text, const uikit::Palette& palette) {

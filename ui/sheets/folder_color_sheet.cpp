@@ -21,6 +21,19 @@ namespace vorna::ui {
 
 namespace {
 
+core::TextId color_text(core::FolderColor color) {
+    switch (color) {
+    case core::FolderColor::gray: return core::text::color_gray;
+    case core::FolderColor::green: return core::text::color_green;
+    case core::FolderColor::purple: return core::text::color_purple;
+    case core::FolderColor::blue: return core::text::color_blue;
+    case core::FolderColor::yellow: return core::text::color_yellow;
+    case core::FolderColor::orange: return core::text::color_orange;
+    case core::FolderColor::red: return core::text::color_red;
+    }
+    return core::text::default_color;
+}
+
 kelv::AnyElement folder_color_choice(ExplorerView& view, const std::string& folder, std::uint8_t code, std::uint8_t current,
                                      ExplorerView::Cx& cx) {
     const uikit::Palette& palette = view.palette;
@@ -28,9 +41,7 @@ kelv::AnyElement folder_color_choice(ExplorerView& view, const std::string& fold
     const auto color = static_cast<core::FolderColor>(code);
     const std::string id = none ? std::string("folder-color:default")
                                 : "folder-color:" + std::string(core::folder_color_name(color));
-    // The colours' names follow the default's, gray first.
-    const std::string label(
-        core::ui_text(view.language(), static_cast<core::TextId>(core::text::default_color + (none ? 0 : code + 1))));
+    const std::string label(core::ui_text(view.language(), none ? core::text::default_color : color_text(color)));
     const uikit::Rgba fill = none ? palette.folder
                                   : tag_color(core::folder_color_name(color), palette.dark != 0).value_or(palette.folder);
     const bool selected = code == current;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "core/text/date_format.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
@@ -262,7 +263,7 @@ std::string quick_look_display_text(std::string_view text) {
     std::size_t run = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto byte = static_cast<unsigned char>(text[at]);
-        const bool continuation = (byte & 0xC0) == 0x80;
+        const bool continuation = base::is_continuation_byte(text[at]);
         if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r') {
             run = 0;
         } else if (!continuation && ++run > run_limit) {

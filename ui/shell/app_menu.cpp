@@ -45,9 +45,8 @@ std::vector<kelv::Menu> build_app_menus(core::UiLanguage language, core::Shortcu
                 menu.items.push_back(kelv::MenuItem::separator());
                 continue;
             }
-            const auto action = static_cast<core::ShortcutAction>(entry.command);
-            menu.items.push_back(kelv::MenuItem::action(std::string(core::ui_text(language, entry.text)),
-                                                        actions::AppCommand{core::shortcut_action_name(action)}));
+            menu.items.push_back(kelv::MenuItem::action(std::string(core::ui_text(language, entry.text())),
+                                                        actions::AppCommand{core::shortcut_action_name(*entry.action)}));
         }
         menus.push_back(std::move(menu));
     }
