@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fs/work_folder.h"
+#include "core/transfer/entry_publish.h"
 #include "core/transfer/recorded_work.h"
 #include "core/transfer/recovery_guard.h"
 #include "core/transfers/checked_trash.h"
@@ -584,6 +585,64 @@ TEST_F(RecoveryRunTest, TemporaryRecordsWithoutTheirRecordGoOnceTheirWriterHasEn
     (void)recover();
     EXPECT_FALSE(exists(of_live_run));
     EXPECT_FALSE(exists(unfilled));
+}
+
+// A run killed while it filled a folder made at its target name (the
+// destination could not rename the staged folder into place) left the rest
+// in its work folder: the next start moves it in and finishes the transfer,
+// but only while the folder at that name is the one the record names.
+TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFolder) {
+    enum class Left { Part, Nothing, ReplacedFolder };
+    struct Case {
+        const char* name;
+        bool moving;
+        Left left;
+    };
+    const Case cases[] = {
+        {"part-left", false, Left::Part},
+        {"nothing-left", true, Left::Nothing},
+        {"replaced", false, Left::ReplacedFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Interrupted left = interrupt_at(Stage::Payload, c.moving, c.name);
+        {
+            auto folder = os.open_path_checked(destination);
+            ASSERT_TRUE(folder);
+            auto work = os.open_at(folder->get(), left.record.stage_name.c_str(), OpenKind::Folder);
+            ASSERT_TRUE(work);
+            ASSERT_TRUE(publish_by_entries(os, work->get(), c.name, folder->get(), [&](FileIdentity made) {
+                left.record.made_in_place = identity_text(made);
+                return JournalStore(root).write(left.record);
+            }));
+        }
+        ASSERT_TRUE(exists(left.work)) << "the run ends the work folder only after the folder is filled";
+        if (c.left != Left::Nothing) {
+            // As it was before its last file went in.
+            stdfs::create_directories(left.work + "/" + c.name + "/inner");
+            stdfs::rename(left.target + "/inner/b.txt", left.work + "/" + c.name + "/inner/b.txt");
+        }
+        if (c.left == Left::ReplacedFolder) {
+            stdfs::rename(left.target, left.target + ".old");
+            stdfs::create_directory(left.target);
+        }
+
+        RecoveryReport report = recover();
+
+        if (c.left == Left::ReplacedFolder) {
+            EXPECT_EQ(report.held, std::vector<std::string>{left.work});
+            EXPECT_TRUE(exists(left.work + "/" + c.name + "/inner/b.txt")) << "nothing moves into another folder";
+            EXPECT_TRUE(stdfs::is_empty(left.target));
+            EXPECT_EQ(record_count(), 1u);
+            continue;
+        }
+        EXPECT_EQ(report.finished, std::vector<std::string>{left.target});
+        EXPECT_TRUE(report.held.empty());
+        EXPECT_TRUE(same_tree(left.source, left.target));
+        EXPECT_FALSE(exists(left.work));
+        EXPECT_EQ(record_count(), 0u);
+        EXPECT_EQ(report.originals_left, c.moving ? std::vector<std::string>{left.source} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(RecoveryRunTest, WorkFolderGoneRemovesTheRecordSilently) {
