@@ -17,6 +17,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/transfer/recovery_run.h"
+#include "core/transfers/drop_plan.h"
 #include "core/transfers/transfer_prechecks.h"
 #include "core/transfers/transfer_runner.h"
 #include "platform/core_os/item_status.h"
@@ -459,6 +460,27 @@ void start_conflict_check(ExplorerView& view, core::FileOperation operation, Exp
                                 [&](const PendingCut& entry) { return entry.number == *held && !entry.claimed; });
               });
           }
+      }).detach();
+}
+
+void start_trash_check(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx) {
+    // Counted with the conflict checks: a paste has landed once its answer has.
+    ++view.effects->conflict_checks_started;
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, trash = view.services.trash,
+              operation = std::move(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          kelv::Task<std::size_t> checking =
+              app.background().spawn([fs, trash, items = operation.items, destination = operation.destination] {
+                  return core::originals_without_trash(*fs, *trash, items, destination).size();
+              });
+          const std::size_t without_trash = co_await checking;
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              ++view.effects->conflict_checks_ended;
+              if (without_trash == 0) {
+                  queue_transfer(view, std::move(operation), cx);
+                  return;
+              }
+              open_sheet(view, Sheet{sheet::MoveWithoutTrash{std::move(operation), without_trash}}, cx);
+          });
       }).detach();
 }
 
