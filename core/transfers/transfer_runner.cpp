@@ -1,6 +1,7 @@
 #include "core/transfers/transfer_runner.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/naming/numbered_name.h"
 #include "core/path/path.h"
@@ -52,27 +53,35 @@ std::string path_text(std::string_view path) { return base::utf8_lossy(path); }
 // The original of a move that no Trash can take, deleted for good once its
 // copy is in place, as the user agreed before the move: only while it is
 // still the item listed before the copy, and never through a link. Nothing
-// goes to the report: there is no original left for an Undo to bring back,
-// and the copy is all that holds it.
+// goes to the report once it went: there is no original left for an Undo to
+// bring back, and the copy is all that holds it. While the original stays,
+// the copy is kept as a copy (`keep_copy`), for Undo to remove.
 void delete_original_for_good(const LocalFileSystem& fs, const PlatformTrash& trash, std::string_view item,
                               const std::string& target, const std::optional<TreeManifest>& source_manifest,
-                              const std::optional<SourceItem>& current, TransferOutcome& outcome) {
-    outcome.created.push_back(target);
+                              const std::optional<SourceItem>& current, TransferOutcome& outcome,
+                              const std::function<void()>& keep_copy) {
     const auto unchanged = [&] {
         if (!source_manifest || !current) return false;
         auto now = list_tree(fs, item);
         return now && *now == *source_manifest;
     };
     if (!unchanged()) {
+        keep_copy();
         outcome.originals_kept.emplace_back(item);
         return fail(outcome, item, issue(transfer_issue::CopyNotVerified{}));
     }
     if (auto deleted = trash.delete_for_good(item, *current->object); !deleted) {
         auto now = read_source_item(fs, item);
         const bool still_there = now && SourceItem::same_item(*current, *now);
-        if (still_there) outcome.originals_kept.emplace_back(item);
+        if (still_there) {
+            keep_copy();
+            outcome.originals_kept.emplace_back(item);
+        } else {
+            outcome.created.push_back(target);
+        }
         return fail(outcome, item, issue(message_with_error(still_there ? 429 : 430, deleted.error())));
     }
+    outcome.created.push_back(target);
     outcome.moved.emplace_back(std::string(item), target);
 }
 
@@ -178,7 +187,7 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     guard->mark_access();
     if (!move) return keep_copy();
     if (removal == OriginalRemoval::DeleteWithoutTrash && !trash.serves(item))
-        return delete_original_for_good(fs, trash, item, target, source_manifest, current, outcome);
+        return delete_original_for_good(fs, trash, item, target, source_manifest, current, outcome, keep_copy);
 
     // The original is set aside under the work folder's name while the
     // record still stands, so a run killed before the Trash took it leaves it

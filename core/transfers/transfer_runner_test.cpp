@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/transfers/checked_trash.h"
+#include "testing/loopback_shares.h"
 #include "testing/transfer_fixture.h"
 
 namespace vorna::testing {
@@ -335,6 +336,33 @@ TEST_F(TransferRunnerTest, AFolderTheDestinationCannotRenameIntoPlaceIsMadeThere
     EXPECT_EQ(journal_records(), 0u);
     ASSERT_EQ(queue.history.size(), 2u);
     EXPECT_EQ(queue.history.front().copies.at(0).path, path("dest/tree"));
+}
+
+// The WebDAV share's bridge turns a folder's rename into a MOVE of a
+// collection, which its server refuses: the folder is made there and filled.
+TEST_F(TransferRunnerTest, AFolderIsCopiedAndMovedOntoAWebDavShareThatCannotRenameFolders) {
+    LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
+    const LoopbackShare dav = shares.dav();
+    temp.write_file("src/tree/a.txt", "alpha");
+    temp.write_file("src/tree/inner/b.txt", "beta");
+    temp.write_file("src/moved/inner/c.txt", "gamma");
+
+    auto copied = copy({path("src/tree")}, dav.mounted.string());
+    auto moved = copy({path("src/moved")}, dav.mounted.string(), ConflictChoice::None, true);
+
+    EXPECT_TRUE(copied.failures.empty()) << english(copied.failures.at(0).second);
+    EXPECT_TRUE(moved.failures.empty()) << english(moved.failures.at(0).second);
+    EXPECT_EQ(read_file(dav.served / "tree/a.txt"), "alpha");
+    EXPECT_EQ(read_file(dav.served / "tree/inner/b.txt"), "beta");
+    EXPECT_EQ(read_file(dav.served / "moved/inner/c.txt"), "gamma");
+    EXPECT_FALSE(std::filesystem::exists(temp / "src/moved"));
+    EXPECT_EQ(trash.taken, 1);
+    std::vector<std::string> served;
+    for (const auto& entry : std::filesystem::directory_iterator(dav.served)) served.push_back(entry.path().filename());
+    std::ranges::sort(served);
+    EXPECT_EQ(served, (std::vector<std::string>{"moved", "tree"})) << "no work folder is left on the server";
+    EXPECT_EQ(journal_records(), 0u);
 }
 
 TEST_F(TransferRunnerTest, ACopyWhoseAccessRulesCannotBeAppliedIsStillPublished) {
