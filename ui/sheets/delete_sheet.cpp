@@ -22,8 +22,16 @@ kelv::AnyElement card_with(ExplorerView& view, core::TextId title, std::string m
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
     const auto label = [&](core::TextId id) { return std::string(core::ui_text(language, id)); };
-    auto body = kelv::div().id("delete-message").px(20).pb(16).text_size(13).text_color(uikit::hsla(palette.text)).child(
-        kelv::text(std::move(message)));
+    // Read by its id, as assistive technology reads it.
+    auto body = kelv::div()
+                    .id("delete-message")
+                    .role("note")
+                    .aria_label(message)
+                    .px(20)
+                    .pb(16)
+                    .text_size(13)
+                    .text_color(uikit::hsla(palette.text))
+                    .child(kelv::text(std::move(message)));
     std::vector<kelv::AnyElement> buttons;
     buttons.push_back(sheet_cancel_button(language, close_sheet_click(cx), palette));
     buttons.push_back(sheet_confirm_button(label(title), true, confirm_sheet_click(cx), palette));
