@@ -1,10 +1,15 @@
 // Shares on loopback mounted the way the desktop mounts them: nginx with its
-// WebDAV module serves a folder at "/dav", Samba serves another as "share"
-// to guests, and a private session bus runs the desktop's virtual
-// file-system daemon, whose FUSE bridge shows each mounted share as a folder
-// below $XDG_RUNTIME_DIR/gvfs. The environment points at the private bus and
+// WebDAV module serves a folder at "/dav", Samba serves another as "share",
+// and a private session bus runs the desktop's virtual file-system daemon,
+// whose FUSE bridge shows each mounted share as a folder below
+// $XDG_RUNTIME_DIR/gvfs. The environment points at the private bus and
 // runtime folder while the fixture lives, so the programs a test starts
 // (gio, the explorer) see the same daemons.
+//
+// Without a user the shares take guests and are mounted before the
+// constructor returns. With a user and password both servers ask for them
+// (Samba has no guest access, nginx asks for basic authentication) and
+// nothing is mounted: the test signs in as a person would.
 #pragma once
 
 #include <netinet/in.h>
@@ -19,6 +24,7 @@
 #include <sstream>
 #include <system_error>
 #include <string>
+#include <utility>
 
 #include "test_support/child_process.h"
 #include "test_support/dbus_session.h"
@@ -27,18 +33,27 @@
 
 namespace vorna::testing {
 
-// One mounted share: the address gio mounted, the folder its server serves
-// and the folder the bridge shows it as.
+// One share: the address gio mounts, the folder its server serves, the
+// folder the bridge shows it as once mounted, and the address a person
+// types in Connect to Server.
 struct LoopbackShare {
     std::string address;
     std::filesystem::path served;
     std::filesystem::path mounted;
+    std::string typed;
 };
 
 class LoopbackShares {
 public:
+    // An empty user: guests use the shares.
+    struct Options {
+        std::string user;
+        std::string password;
+    };
+
     // `folder` holds the server's files, the bus, the runtime folder and the logs.
-    explicit LoopbackShares(const std::filesystem::path& folder) : folder_(folder) {
+    explicit LoopbackShares(const std::filesystem::path& folder, Options options = {})
+        : folder_(folder), options_(std::move(options)) {
         namespace fs = std::filesystem;
         fs::create_directories(served() / "dav");
         fs::permissions(served() / "dav", fs::perms::all); // nginx may run as another user
@@ -51,6 +66,12 @@ public:
         smb_port_ = free_port();
         write_server_configuration();
         write_samba_configuration();
+        if (signs_in()) {
+            if (auto written = write_passwords(); !written.empty()) {
+                failure_ = written;
+                return;
+            }
+        }
         samba_.emplace(RunningChild::start({"/usr/sbin/smbd", "--foreground", "--no-process-group", "-s",
                                             (folder_ / "smb" / "smb.conf").string(), "--debug-stdout"},
                                            {}, (folder_ / "smbd.txt").string()));
@@ -84,6 +105,7 @@ public:
                 return;
             }
         }
+        if (signs_in()) return;
         for (const LoopbackShare& share : {dav(), smb()}) {
             const auto mounted = run_child({"gio", "mount", "-a", share.address}, {.input = ""});
             const std::string name = share.mounted.filename().string();
@@ -111,18 +133,29 @@ public:
 
     // Whether the bridge still shows the share (gio still has it mounted).
     bool mounted(const LoopbackShare& share) const { return in_bridge(share.mounted.filename().string()); }
-    // Empty when both shares are mounted; else what went wrong.
+    // Empty when the servers run (and, for guests, both shares are
+    // mounted); else what went wrong.
     const std::string& failure() const { return failure_; }
     // The WebDAV server's port.
     int port() const { return port_; }
+    // Whether the servers ask for the user and password.
+    bool signs_in() const { return !options_.user.empty(); }
+    const std::string& user() const { return options_.user; }
+    const std::string& password() const { return options_.password; }
     LoopbackShare dav() const {
-        return {"dav://127.0.0.1:" + std::to_string(port_) + "/dav", served() / "dav",
-                bridge() / ("dav:host=127.0.0.1,port=" + std::to_string(port_) + ",ssl=false,prefix=%2Fdav")};
+        const std::string port = std::to_string(port_);
+        return {"dav://127.0.0.1:" + port + "/dav", served() / "dav",
+                bridge() / ("dav:host=127.0.0.1,port=" + port + ",ssl=false,prefix=%2Fdav"),
+                "http://127.0.0.1:" + port + "/dav"};
     }
     LoopbackShare smb() const {
-        return {"smb://127.0.0.1:" + std::to_string(smb_port_) + "/share", folder_ / "smb" / "share",
-                bridge() / ("smb-share:port=" + std::to_string(smb_port_) + ",server=127.0.0.1,share=share")};
+        const std::string address = "smb://127.0.0.1:" + std::to_string(smb_port_) + "/share";
+        return {address, folder_ / "smb" / "share",
+                bridge() / ("smb-share:port=" + std::to_string(smb_port_) + ",server=127.0.0.1,share=share"),
+                address};
     }
+    // What gio mount reads on its standard input to sign in to either share.
+    std::string gio_answers() const { return options_.user + "\nWORKGROUP\n" + options_.password + "\n"; }
 
 private:
     std::filesystem::path served() const { return folder_ / "www"; }
@@ -181,7 +214,10 @@ private:
             << "  fastcgi_temp_path " << logs << "/fastcgi;\n  uwsgi_temp_path " << logs << "/uwsgi;\n"
             << "  scgi_temp_path " << logs << "/scgi;\n"
             << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << served().string() << ";\n"
-            << "    location /dav {\n"
+            << "    location /dav {\n";
+        if (signs_in())
+            out << "      auth_basic \"dav\";\n      auth_basic_user_file " << logs << "/htpasswd;\n";
+        out
             // The bridge deletes a folder without the final "/" that nginx
             // wants of a collection; without it no folder could be removed.
             << "      set $folder_delete \"\";\n"
@@ -193,11 +229,13 @@ private:
             << "      dav_access user:rw group:rw all:r;\n    }\n  }\n}\n";
     }
 
-    // Guests may write the share as the user running the test; every state
+    // Guests, or the fixture's user, write the share as the user running the
+    // test (the fixture's user name is mapped onto that one); every state
     // file stays in the fixture's folder.
     void write_samba_configuration() const {
         const std::string state = (folder_ / "smb").string();
         const passwd* user = ::getpwuid(::getuid());
+        const std::string account = user != nullptr ? user->pw_name : "nobody";
         std::ofstream out(folder_ / "smb" / "smb.conf");
         out << "[global]\n  smb ports = " << smb_port_ << "\n  interfaces = 127.0.0.1\n  bind interfaces only = yes\n"
             << "  state directory = " << state << "\n  cache directory = " << state << "\n"
@@ -205,13 +243,37 @@ private:
             << "  private dir = " << state << "\n  ncalrpc dir = " << state << "/ncalrpc\n"
             << "  log file = " << state << "/log.%m\n  disable spoolss = yes\n  load printers = no\n"
             << "  printcap name = /dev/null\n  disable netbios = yes\n  server role = standalone server\n"
-            << "  map to guest = Bad User\n  guest account = " << (user != nullptr ? user->pw_name : "nobody") << "\n"
-            << "  passdb backend = tdbsam:" << state << "/passdb.tdb\n"
-            << "[share]\n  path = " << (folder_ / "smb" / "share").string()
-            << "\n  read only = no\n  guest ok = yes\n  guest only = yes\n";
+            << "  passdb backend = tdbsam:" << state << "/passdb.tdb\n";
+        if (signs_in()) {
+            std::ofstream(folder_ / "smb" / "users.map") << account << " = " << options_.user << "\n";
+            out << "  map to guest = Never\n  restrict anonymous = 2\n  username map = " << state << "/users.map\n"
+                << "[share]\n  path = " << (folder_ / "smb" / "share").string()
+                << "\n  read only = no\n  guest ok = no\n  valid users = " << account << "\n";
+        } else {
+            out << "  map to guest = Bad User\n  guest account = " << account << "\n"
+                << "[share]\n  path = " << (folder_ / "smb" / "share").string()
+                << "\n  read only = no\n  guest ok = yes\n  guest only = yes\n";
+        }
+    }
+
+    // Samba's password database and nginx's password file; empty when both
+    // were written, else what went wrong.
+    std::string write_passwords() const {
+        const passwd* user = ::getpwuid(::getuid());
+        const std::string account = user != nullptr ? user->pw_name : "nobody";
+        const std::string twice = options_.password + "\n" + options_.password + "\n";
+        // pdbedit, unlike smbpasswd, adds a user without root.
+        const auto samba = run_child(
+            {"pdbedit", "-s", (folder_ / "smb" / "smb.conf").string(), "-a", "-t", "-u", account}, {.input = twice});
+        if (samba.exit_code != 0) return "pdbedit failed: " + samba.out + samba.err;
+        const auto hashed = run_child({"openssl", "passwd", "-apr1", "-stdin"}, {.input = options_.password + "\n"});
+        if (hashed.exit_code != 0) return "openssl passwd failed: " + hashed.err;
+        std::ofstream(folder_ / "nginx" / "htpasswd") << options_.user << ":" << hashed.out;
+        return {};
     }
 
     std::filesystem::path folder_;
+    Options options_;
     int port_ = 0;
     int smb_port_ = 0;
     ScopedEnv env_;

@@ -60,6 +60,30 @@ TEST(BridgeMounts, SharesMountedThroughGioAreListedAndEjected) {
     }
 }
 
+// Shares that ask for a user and password: gio mounts neither for a guest
+// or with a wrong password, and each with the right one, where the bridge
+// shows it.
+TEST(BridgeMounts, SharesThatAskForAPasswordAreMountedOnlyWithIt) {
+    vorna::testing::TempFolder temp;
+    vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "s3cret pass"});
+    ASSERT_EQ(shares.failure(), "");
+    for (const vorna::testing::LoopbackShare& share : {shares.dav(), shares.smb()}) {
+        SCOPED_TRACE(share.address);
+        EXPECT_FALSE(shares.mounted(share)) << "nothing is mounted before the user signs in";
+        const auto guest = vorna::testing::run_child({"gio", "mount", "-a", share.address},
+                                                     {.time_limit = std::chrono::seconds(20), .input = ""});
+        EXPECT_NE(guest.exit_code, 0) << guest.out;
+        const auto wrong = vorna::testing::run_child(
+            {"gio", "mount", share.address},
+            {.time_limit = std::chrono::seconds(20), .input = shares.user() + "\nWORKGROUP\nwrong\n"});
+        EXPECT_NE(wrong.exit_code, 0) << wrong.out;
+        EXPECT_FALSE(shares.mounted(share));
+        const auto right = vorna::testing::run_child({"gio", "mount", share.address}, {.input = shares.gio_answers()});
+        ASSERT_EQ(right.exit_code, 0) << right.out << right.err;
+        EXPECT_TRUE(vorna::testing::eventually([&] { return fs::is_directory(share.mounted); }));
+    }
+}
+
 // A refused connection is told in gio's own words, without the complaints
 // of the volume monitors this session lacks.
 TEST(BridgeMounts, ARefusedConnectionShowsGiosMessageAlone) {
