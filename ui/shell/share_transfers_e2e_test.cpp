@@ -1,5 +1,6 @@
 // The real program copying and moving onto and off the WebDAV and SMB shares
-// of the test's own loopback servers, driven as a person drives it (rows
+// of the test's own loopback servers, which ask for a user and password,
+// driven as a person drives it (signed in through Connect to Server, rows
 // clicked, Ctrl+C, Ctrl+X and Ctrl+V, the sidebar's share rows): a folder tree
 // arrives on each server byte for byte, copied and moved, an SMB copy keeps
 // its modification time on the server, and a file moved off a share, whose
@@ -61,6 +62,10 @@ protected:
         return [label](const DumpNode& n) { return n.role == "listitem" && n.label == label; };
     }
     bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
+    bool type(const std::string& text) { return xdotool({"type", "--delay", "30", text}); }
+    static auto id_is(std::string id) {
+        return [id](const DumpNode& n) { return n.element_id == id; };
+    }
     bool shown(const std::function<bool(const DumpNode&)>& match) const {
         return std::ranges::any_of(latest_nodes(), match);
     }
@@ -81,6 +86,28 @@ protected:
         ASSERT_TRUE(find_node(row_named(marker))) << output();
     }
 
+    // Connect to Server with the address a person types, then the user and
+    // password the server asks for; the window opens the share, whose
+    // listing holds `marker`.
+    void sign_in(const std::string& window, const vorna::testing::LoopbackShares& shares,
+                 const vorna::testing::LoopbackShare& share, const std::string& marker) {
+        click_settled_node(window, id_is("row:network"));
+        ASSERT_TRUE(find_node(id_is("server-address"))) << output();
+        click_node(window, id_is("server-address"));
+        ASSERT_TRUE(key("ctrl+a") && type(share.typed) && key("Return"));
+        ASSERT_TRUE(find_node(id_is("server-user"))) << output();
+        click_node(window, id_is("server-user"));
+        ASSERT_TRUE(key("ctrl+a") && type(shares.user()));
+        click_node(window, id_is("server-password"));
+        ASSERT_TRUE(key("ctrl+a") && type(shares.password()) && key("Return"));
+        ASSERT_TRUE(eventually([&] { return shown(row_named(marker)) || shown(id_is("server-error")); })) << output();
+        // The bridge may show a new mount a moment after gio mounted it; a
+        // window that looked too early says so, and Connect again opens it.
+        if (!shown(row_named(marker))) click_settled_node(window, id_is("server-connect"));
+        ASSERT_TRUE(find_node(row_named(marker))) << output();
+        ASSERT_TRUE(shares.mounted(share));
+    }
+
     struct Share {
         vorna::testing::LoopbackShare share;
         std::string label;
@@ -92,7 +119,7 @@ protected:
 };
 
 TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteForByte) {
-    vorna::testing::LoopbackShares shares(temp / "shares");
+    vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
     ASSERT_EQ(shares.failure(), "");
     const fs::path up = start / "up";
     make_tree(up / "tree");
@@ -110,6 +137,10 @@ TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteFo
     ASSERT_TRUE(window) << output();
     const std::string id = std::to_string(*window);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    for (const Share& each : both(shares)) {
+        sign_in(id, shares, each.share, "marker-" + each.tag + ".txt");
+        go_back("tree");
+    }
 
     for (const Share& each : both(shares)) {
         SCOPED_TRACE(each.share.address);
@@ -151,7 +182,7 @@ TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteFo
 }
 
 TEST_F(ShareTransfersInTheWindow, AFileMovedOffEachShareIsGoneFromTheServerOnceTheMoveIsConfirmed) {
-    vorna::testing::LoopbackShares shares(temp / "shares");
+    vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
     ASSERT_EQ(shares.failure(), "");
     for (const Share& each : both(shares)) {
         std::ofstream(each.share.served / ("away-" + each.tag + ".txt")) << "away " << each.tag;
@@ -162,6 +193,10 @@ TEST_F(ShareTransfersInTheWindow, AFileMovedOffEachShareIsGoneFromTheServerOnceT
     ASSERT_TRUE(window) << output();
     const std::string id = std::to_string(*window);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    for (const Share& each : both(shares)) {
+        sign_in(id, shares, each.share, "marker-" + each.tag + ".txt");
+        go_back("note.txt");
+    }
     const auto asks = [](const DumpNode& n) {
         return n.element_id == "dialog-confirm" && n.label == "Move and Delete Permanently";
     };
