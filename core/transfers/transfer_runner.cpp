@@ -164,6 +164,9 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
                         issue(LocalizedMessage(428).with_display("partial", staged).with_failure("error",
                                                                                              filled.error())));
         }
+        // The folders are new ones: Undo knows the copy by what stands now.
+        copy_manifest.reset();
+        if (auto listed = list_tree(fs, target)) copy_manifest = std::move(*listed);
     }
     guard->set_published();
 

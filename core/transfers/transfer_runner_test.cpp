@@ -336,6 +336,15 @@ TEST_F(TransferRunnerTest, AFolderTheDestinationCannotRenameIntoPlaceIsMadeThere
     EXPECT_EQ(journal_records(), 0u);
     ASSERT_EQ(queue.history.size(), 2u);
     EXPECT_EQ(queue.history.front().copies.at(0).path, path("dest/tree"));
+
+    // Undo knows each copy by the folders made at its name.
+    for (int i = 0; i < 2; ++i) {
+        auto undone = core::undo_last_transfer(queue, fs, trash);
+        ASSERT_TRUE(std::holds_alternative<core::UndoOutcome>(undone));
+        EXPECT_EQ(std::get<core::UndoOutcome>(undone).done, 1u);
+    }
+    EXPECT_EQ(read_file(temp / "src/moved/x.txt"), "x");
+    EXPECT_TRUE(names_in("dest").empty());
 }
 
 // The WebDAV share's bridge turns a folder's rename into a MOVE of a
