@@ -69,10 +69,9 @@ protected:
     bool shown(const std::function<bool(const DumpNode&)>& match) const {
         return std::ranges::any_of(latest_nodes(), match);
     }
-    // The row clicked and shown selected.
+    // The row clicked where it has come to rest, and shown selected.
     void select_row(const std::string& window, const std::string& name) {
-        ASSERT_TRUE(find_node(row_named(name))) << output();
-        click_node(window, row_named(name));
+        click_settled_node(window, row_named(name));
         ASSERT_TRUE(find_node(selected_row_named(name))) << output();
     }
     // The share's row in the sidebar, and its listing (which holds `marker`).
@@ -164,6 +163,8 @@ TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteFo
         EXPECT_EQ(tree_of(served / moving), tree_of(temp / "pristine" / each.tag));
         EXPECT_TRUE(eventually([&] { return shown(row_named(moving)); })) << output();
         go_back("tree");
+        // The rows below the moved one have moved up before the next is clicked.
+        EXPECT_TRUE(eventually([&] { return !shown(row_named(moving)); })) << output();
         EXPECT_FALSE(work_folder_below(served));
     }
 
