@@ -151,8 +151,23 @@ std::optional<Record> publish_staged_copy(const LocalFileSystem& fs, const Journ
     forward.payload = std::move(*payload);
     forward.objects = false;
     if (!store.write(forward)) return std::nullopt;
-    if (!publish_from_work_dir(os, work.parent.get(), work.work.get(), record.target_name, record.target_name))
-        return std::nullopt;
+    if (auto published =
+            publish_from_work_dir(os, work.parent.get(), work.work.get(), record.target_name, record.target_name);
+        !published) {
+        // A destination that cannot rename a folder into place gets it made
+        // there and filled, as the run itself would have; one stopped half-way
+        // is held, its record naming the folder made for the next start.
+        const bool by_entries = folder_rename_refused(published.error()) &&
+                                fs.item_kind(staged).value_or(FsItemKind::Other) == FsItemKind::Folder;
+        if (!by_entries) return std::nullopt;
+        auto filled = publish_by_entries(os, work.work.get(), record.target_name, work.parent.get(),
+                                         [&](FileIdentity made) -> FsResult<void> {
+                                             forward.made_in_place = identity_text(made);
+                                             return store.write(forward);
+                                         });
+        if (!filled) return std::nullopt;
+        (void)sync_tree(target_path(record));
+    }
     // The finish below removes the record: the rename must be durable first.
     sync_dir(record.folder);
     return forward;

@@ -19,6 +19,7 @@
 #include "core/transfer/recovery_guard.h"
 #include "core/transfers/checked_trash.h"
 #include "test_support/temp_folder.h"
+#include "testing/loopback_shares.h"
 #include "testing/real_core_os.h"
 
 namespace vorna::core {
@@ -643,6 +644,36 @@ TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFol
         EXPECT_EQ(record_count(), 0u);
         EXPECT_EQ(report.originals_left, c.moving ? std::vector<std::string>{left.source} : std::vector<std::string>{});
     }
+}
+
+// A run killed after its staged folder on a WebDAV share was verified and
+// before it was published: the share's bridge cannot rename a folder into
+// place, so the next start makes it there and fills it, as the run would have.
+TEST_F(RecoveryRunTest, AStagedFolderOnAShareThatCannotRenameFoldersIsFinishedByItsEntries) {
+    vorna::testing::LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
+    const vorna::testing::LoopbackShare dav = shares.dav();
+    const std::string source = make_source("tree");
+    std::string work;
+    {
+        auto writer = std::make_shared<JournalStore>(root);
+        auto guard = RecoveryGuard::begin(disk, writer, source, dav.mounted.string(), "tree", false,
+                                          SourceItem{*disk.fingerprint(source), *disk.identity(source)});
+        ASSERT_TRUE(guard) << guard.error().display_text();
+        work = guard->work_folder_path();
+        ASSERT_TRUE(disk.copy_tree(source, guard->staged_path(), guard->copy_flush()));
+        ASSERT_TRUE(guard->record_payload());
+    }
+
+    RecoveryReport report = recover();
+
+    const std::string target = (dav.mounted / "tree").string();
+    EXPECT_EQ(report.finished, std::vector<std::string>{target}) << recovery_report_text(report, UiLanguage::English).value_or("");
+    EXPECT_TRUE(report.held.empty());
+    EXPECT_EQ(vorna::testing::read_file(dav.served / "tree/a.txt"), "alpha tree");
+    EXPECT_EQ(vorna::testing::read_file(dav.served / "tree/inner/b.txt"), "beta tree");
+    EXPECT_FALSE(exists(work));
+    EXPECT_EQ(record_count(), 0u);
 }
 
 TEST_F(RecoveryRunTest, WorkFolderGoneRemovesTheRecordSilently) {
