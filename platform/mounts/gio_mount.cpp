@@ -4,6 +4,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <thread>
+
 #include "base/utf8.h"
 #include "core/app/platform_checks.h"
 #include "core/naming/white_space.h"
@@ -27,6 +32,25 @@ constexpr std::size_t longest_output_line = 64 * 1024;
 constexpr std::size_t captured_error_limit = 64 * 1024;
 
 bool exited_well(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// The desktop's FUSE bridge shows a share a moment after gio says it is
+// mounted; until then its folder is missing (ENOENT) or cannot be read
+// (EIO). The bridge sends no change notices, so the folder is looked at
+// again, at growing intervals, until it is there or the deadline passes.
+// Any other answer is final.
+std::optional<struct stat> folder_once_shown(const std::string& path, Clock::time_point deadline) {
+    constexpr auto longest_pause = std::chrono::milliseconds(200);
+    for (auto pause = std::chrono::milliseconds(10);; pause = std::min(pause * 2, longest_pause)) {
+        struct stat st{};
+        if (::stat(path.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return std::nullopt;
+            return st;
+        }
+        const auto now = Clock::now();
+        if ((errno != ENOENT && errno != EIO) || now >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    }
+}
 
 
 void read_error_text(base::UniqueFd& fd, std::string& errors) {
@@ -145,13 +169,14 @@ mount_remote(const core::RemoteServer& server, const std::optional<core::Credent
 
 core::MountResult mount_and_locate(const core::RemoteServer& server,
                                    const std::optional<core::Credentials>& credentials, const GioLimits& limits) {
+    const auto deadline = Clock::now() + limits.mount;
     auto mounted = mount_remote(server, credentials, limits);
     if (!mounted) return std::unexpected(std::move(mounted.error()));
     core::MountOutcome outcome{.folders = std::vector<std::string>{}};
     for (auto& path : *mounted) {
-        struct stat st{};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (outcome.folders->empty()) outcome.device = static_cast<std::uint64_t>(st.st_dev);
+        const std::optional<struct stat> st = folder_once_shown(path, deadline);
+        if (!st) continue;
+        if (outcome.folders->empty()) outcome.device = static_cast<std::uint64_t>(st->st_dev);
         outcome.folders->push_back(std::move(path));
     }
     return outcome;

@@ -41,7 +41,9 @@ mount_remote(const core::RemoteServer& server, const std::optional<core::Credent
              const GioLimits& limits = {});
 
 // mount_remote, keeping only the paths that are folders, with the device of
-// the first of them.
+// the first of them. A path that is not there yet (the FUSE bridge shows a
+// share a moment after gio mounted it) is waited for until the mount's
+// deadline.
 core::MountResult mount_and_locate(const core::RemoteServer& server,
                                    const std::optional<core::Credentials>& credentials, const GioLimits& limits = {});
 

@@ -182,6 +182,23 @@ TEST_F(FakeGio, LocatingKeepsFoldersAndTheirDevice) {
               (core::MountOutcome{.folders = std::vector<std::string>{}}));
 }
 
+// The bridge shows a share a moment after gio mount ends: the folder is
+// waited for within the mount's deadline, and only a folder that is still
+// missing then counts as not found.
+TEST_F(FakeGio, LocatingWaitsForAFolderThatAppearsAfterTheMount) {
+    const std::string late = (temp / "late").string();
+    install("(sleep 0.3; mkdir '" + late + "') >/dev/null 2>&1 &\nexit 0", info_path("late"));
+    const auto located = mount_and_locate(server("smb://server/share"), std::nullopt, limits);
+    ASSERT_TRUE(located);
+    EXPECT_EQ(located->folders, std::vector<std::string>{late});
+    EXPECT_TRUE(located->device);
+
+    limits.mount = std::chrono::milliseconds(300);
+    install("exit 0", info_path("never"));
+    EXPECT_EQ(mount_and_locate(server("smb://server/share"), std::nullopt, limits),
+              (core::MountOutcome{.folders = std::vector<std::string>{}}));
+}
+
 TEST_F(FakeGio, Eject) {
     install("exit 0", "exit 1", "echo $$ > \"$dir/pid\"\ncase \"$3\" in\n"
                                 "*fails*) printf ' gio: not mounted \\n' >&2; exit 2;;\n"

@@ -1,5 +1,6 @@
 #include "ui/explorer/remote_connect.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -40,6 +41,19 @@ void attach_recent_store(ExplorerView& view) {
     core::RemoteDialog& dialog = view.remote->dialog;
     if (!dialog.store_path && view.services.data_folder)
         dialog.store_path = core::explorer_folder(*view.services.data_folder) / "recent-servers.json";
+}
+
+// Lists again the window's tabs on folders within any of the roots.
+void reload_tabs_within(ExplorerView& view, const std::vector<std::string>& roots, Cx& cx) {
+    std::vector<std::string> folders;
+    for (const auto& [id, location] : view.screen.workspace.tab_locations()) {
+        const auto* folder = std::get_if<core::Location::Folder>(&location.place);
+        if (folder != nullptr && std::ranges::any_of(roots, [&](const std::string& root) {
+                return core::path_key_within(folder->path, root);
+            }))
+            folders.push_back(folder->path);
+    }
+    if (!folders.empty()) view.dispatch({core::ScreenCommand::FoldersChanged{std::move(folders)}}, cx);
 }
 
 void navigate_to(ExplorerView& view, const std::string& folder, Cx& cx) {
@@ -264,14 +278,12 @@ void eject_connected_volume(ExplorerView& view, const std::string& path, Cx& cx)
 }
 
 void reload_tabs_on_ejected_volume(ExplorerView& view, const std::string& root, Cx& cx) {
-    update_other_windows(cx.app(), *view.hub, std::nullopt, [root](ExplorerView& v, Cx& cx) {
-        std::vector<std::string> folders;
-        for (const auto& [id, location] : v.screen.workspace.tab_locations()) {
-            const auto* folder = std::get_if<core::Location::Folder>(&location.place);
-            if (folder != nullptr && core::path_key_within(folder->path, root)) folders.push_back(folder->path);
-        }
-        if (!folders.empty()) v.dispatch({core::ScreenCommand::FoldersChanged{std::move(folders)}}, cx);
-    });
+    update_other_windows(cx.app(), *view.hub, std::nullopt,
+                         [root](ExplorerView& v, Cx& cx) { reload_tabs_within(v, {root}, cx); });
+}
+
+void reload_tabs_on_mounted_volumes(ExplorerView& view, const std::vector<std::string>& roots, Cx& cx) {
+    reload_tabs_within(view, roots, cx);
 }
 
 // ---- Network

@@ -96,6 +96,9 @@ void eject_connected_volume(ExplorerView& view, const std::string& path, RemoteC
 // Every window lists again the tabs it shows on an ejected volume: the
 // volume sends no word of its going, and the files still shown are gone.
 void reload_tabs_on_ejected_volume(ExplorerView& view, const std::string& root, RemoteCx& cx);
+// The window lists again its tabs on volumes that are mounted again: they
+// read "Cannot Open Folder" since the volume went.
+void reload_tabs_on_mounted_volumes(ExplorerView& view, const std::vector<std::string>& roots, RemoteCx& cx);
 
 // ---- Network
 // The Network row: the Network sheet with a new search where the service

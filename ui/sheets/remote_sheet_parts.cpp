@@ -17,8 +17,11 @@ kelv::AnyElement remote_sheet_caption(std::string text, const uikit::Palette& pa
 }
 
 kelv::AnyElement remote_sheet_status_line(std::string text, uikit::Rgba color, std::string_view id) {
+    std::string label = text;
     return kelv::div()
         .id(std::string(id))
+        .role("status")
+        .aria_label(std::move(label))
         .text_size(12)
         .text_color(uikit::hsla(color))
         .child(kelv::text(std::move(text)));

@@ -14,7 +14,7 @@ namespace vorna::ui {
 kelv::AnyElement remote_sheet_label(std::string text, const uikit::Palette& palette);
 // 11 px, the faint text colour.
 kelv::AnyElement remote_sheet_caption(std::string text, const uikit::Palette& palette);
-// 12 px in the colour given; `id` names it for tests.
+// 12 px in the colour given, read out as a status; `id` names it for tests.
 kelv::AnyElement remote_sheet_status_line(std::string text, uikit::Rgba color, std::string_view id);
 
 } // namespace vorna::ui

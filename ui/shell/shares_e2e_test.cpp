@@ -4,7 +4,8 @@
 // the window lists the shares among its places by the names people know them
 // by, deletes a file there once the user confirms it (the Trash cannot take
 // it), ejects each share by a click and leaves tabs on shares out of the
-// saved workspace.
+// saved workspace. Shares that ask for a user name and password are signed
+// in to through Connect to Server, and open on the first Connect.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -170,6 +171,108 @@ TEST_F(SharesInTheWindow, AFileOnEachShareIsDeletedOnceConfirmedAndEachShareIsEj
     click_settled_node(id, [](const DumpNode& n) { return n.element_id == "server-done"; });
     EXPECT_TRUE(eventually([&] { return !shown(row_named("kept.txt")); })) << "the tab lists the share again";
     screenshot(*window, "share-after-sheet-eject.png");
+}
+
+// Shares that ask for a user name and password, signed in to through the
+// Connect to Server sheet as a person does it.
+class SigningInToShares : public SharesInTheWindow {
+protected:
+    vorna::testing::LoopbackShares shares{temp / "shares", {.user = "vornauser", .password = "s3cret pass"}};
+
+    // Clicks into the sheet's field and types once the field has the keyboard.
+    void type_into(const std::string& window, const std::string& field, const std::string& text) {
+        const std::optional<DumpNode> box = settled_node([&](const DumpNode& n) { return n.element_id == field; });
+        ASSERT_TRUE(box) << output();
+        ASSERT_TRUE(press_at(window, *box, "1"));
+        ASSERT_TRUE(eventually([&] {
+            return shown([&](const DumpNode& n) {
+                return n.has_state("focused") && n.x >= box->x && n.y >= box->y &&
+                       n.x + n.width <= box->x + box->width && n.y + n.height <= box->y + box->height;
+            });
+        })) << field << output();
+        ASSERT_TRUE(xdotool({"type", "--delay", "5", text}));
+    }
+
+    // The sheet's Connect, then what the window answered: the sheet gone or
+    // its error message.
+    void press_connect(const std::string& window) {
+        click_settled_node(window, [](const DumpNode& n) { return n.element_id == "server-connect"; });
+    }
+
+    // The typed address asks for the user name and password; with them the
+    // first Connect opens the share in the active tab.
+    void sign_in(const std::string& window, const std::function<void()>& give_address, const std::string& name,
+                 const std::string& file) {
+        give_address();
+        ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "server-password"; })) << output();
+        type_into(window, "server-user", shares.user());
+        type_into(window, "server-password", shares.password());
+        press_connect(window);
+        const auto error = [](const DumpNode& n) { return n.element_id == "server-error"; };
+        ASSERT_TRUE(eventually([&] { return shown(row_named(file)) || shown(error); })) << output();
+        for (const DumpNode& n : latest_nodes())
+            ASSERT_FALSE(error(n)) << "the first Connect after signing in: " << n.label;
+        EXPECT_TRUE(eventually([&] { return shown(sidebar_row(name)); })) << output();
+    }
+
+    std::vector<DumpNode> tabs() const {
+        std::vector<DumpNode> shown_tabs;
+        for (const DumpNode& n : latest_nodes())
+            if (n.role == "tab") shown_tabs.push_back(n);
+        std::ranges::sort(shown_tabs, {}, &DumpNode::x);
+        return shown_tabs;
+    }
+};
+
+TEST_F(SigningInToShares, TheFirstConnectAfterSigningInOpensEachShareAndATabLeftOnAnEjectedShareListsItWhenItIsBack) {
+    ASSERT_EQ(shares.failure(), "");
+    const vorna::testing::LoopbackShare dav = shares.dav();
+    const vorna::testing::LoopbackShare smb = shares.smb();
+    std::ofstream(smb.served / "smb.txt") << "smb";
+    std::ofstream(dav.served / "dav.txt") << "dav";
+    RunningChild program = launch({start.string()}, {machine_mounts()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+
+    // The first tab signs in to the SMB share, a second tab to the WebDAV one.
+    const auto typed = [&](const std::string& address) {
+        return [&, address] {
+            click_settled_node(id, labelled("Network"));
+            type_into(id, "server-address", address);
+            press_connect(id);
+        };
+    };
+    ASSERT_NO_FATAL_FAILURE(sign_in(id, typed(smb.typed), "share on 127.0.0.1", "smb.txt"));
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+t"}));
+    ASSERT_TRUE(eventually([&] { return tabs().size() == 2; })) << output();
+    ASSERT_NO_FATAL_FAILURE(sign_in(id, typed(dav.typed), "dav on 127.0.0.1", "dav.txt"));
+    screenshot(*window, "signed-in.png");
+
+    // The SMB share is ejected under the first tab and comes back, signed in
+    // again from Recent Servers in the second tab: the first lists it again.
+    const std::optional<DumpNode> row = settled_node(sidebar_row("share on 127.0.0.1"));
+    ASSERT_TRUE(row) << output();
+    click_node(id, [&](const DumpNode& n) {
+        const double middle = n.y + n.height / 2;
+        return n.role == "button" && n.label == "Eject" && middle > row->y && middle < row->y + row->height;
+    });
+    EXPECT_TRUE(eventually([&] { return !shares.mounted(smb); })) << output();
+    EXPECT_TRUE(eventually([&] { return !shown(sidebar_row("share on 127.0.0.1")); })) << output();
+    const auto recent = [&] {
+        click_settled_node(id, labelled("Network"));
+        click_settled_node(id, [](const DumpNode& n) {
+            return n.element_id.starts_with("server-recent:") && n.label.starts_with("smb://127.0.0.1:");
+        });
+    };
+    ASSERT_NO_FATAL_FAILURE(sign_in(id, recent, "share on 127.0.0.1", "smb.txt"));
+    const std::vector<DumpNode> both = tabs();
+    ASSERT_EQ(both.size(), 2u) << output();
+    ASSERT_TRUE(press_at(id, both.front(), "1"));
+    EXPECT_TRUE(eventually([&] { return tabs().size() == 2 && tabs().front().has_state("selected"); })) << output();
+    EXPECT_TRUE(eventually([&] { return shown(row_named("smb.txt")); })) << "the first tab lists the share again";
+    screenshot(*window, "share-back.png");
 }
 
 TEST_F(SharesInTheWindow, TabsOnSharesStayOutOfTheSavedWorkspace) {

@@ -4,6 +4,7 @@
 // through the sidebar's weak handle; a listing made for an older show-hidden
 // setting is dropped.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -168,10 +169,19 @@ void SidebarView::refresh_volumes(Cx& cx) {
           });
           SidebarVolumes volumes = co_await job;
           weak.update(app.app(), [&](SidebarView& view, Cx& cx) {
+              const bool read_before = view.volumes_read;
               view.volumes_read = true;
               if (view.volumes == volumes) return;
-              if (view.volumes.network != volumes.network)
-                  cx.emit(SidebarRequest{SidebarRequest::NetworkMounts{volumes.network}});
+              if (view.volumes.network != volumes.network) {
+                  std::vector<std::string> mounted;
+                  for (const platform::NetworkMount& mount : volumes.network) {
+                      if (read_before && std::ranges::none_of(view.volumes.network, [&](const platform::NetworkMount& m) {
+                              return m.path == mount.path;
+                          }))
+                          mounted.push_back(mount.path);
+                  }
+                  cx.emit(SidebarRequest{SidebarRequest::NetworkMounts{volumes.network, std::move(mounted)}});
+              }
               view.volumes = std::move(volumes);
               cx.notify();
           });

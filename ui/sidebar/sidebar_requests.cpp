@@ -38,6 +38,7 @@ void on_sidebar_request(ExplorerView& view, const SidebarRequest& request, Explo
         open_special_place(view, true, cx);
     } else if (const auto* mounts = std::get_if<R::NetworkMounts>(&request.value)) {
         view.remote->connected = mounts->mounts;
+        if (!mounts->mounted.empty()) reload_tabs_on_mounted_volumes(view, mounts->mounted, cx);
         cx.notify();
     } else if (const auto* ejected = std::get_if<R::Ejected>(&request.value)) {
         reload_tabs_on_ejected_volume(view, ejected->root, cx);

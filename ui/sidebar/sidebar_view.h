@@ -41,9 +41,11 @@ struct SidebarRequest {
         kelv::Point position;
     };
     struct OpenNetwork {}; // the Network row
-    // The refresh found other network file systems mounted.
+    // The refresh found other network file systems mounted; `mounted` holds
+    // those that were not there at the refresh before (none at the first).
     struct NetworkMounts {
         std::vector<platform::NetworkMount> mounts;
+        std::vector<std::string> mounted;
     };
     struct Message {
         std::string title;
