@@ -89,8 +89,14 @@ std::optional<kelv::AnyElement> MoveWithoutTrash::card(ExplorerView& view, kelv:
 void MoveWithoutTrash::confirm(ExplorerView& view, SheetCx& cx) const {
     core::FileOperation agreed = operation;
     agreed.delete_originals_without_trash = true;
+    // Taken out first, so that closing keeps the held cut entry for the move.
+    view.sheet.reset();
     close_sheet(view, cx);
     run_file_operation(view, std::move(agreed), cx);
+}
+
+void MoveWithoutTrash::on_close(ExplorerView& view, SheetCx&) const {
+    view.hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_view_entries(view.view_id); });
 }
 
 std::optional<kelv::AnyElement> EmptyTrash::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {

@@ -34,6 +34,8 @@ struct MoveWithoutTrash {
     static constexpr std::string_view name = "move-without-trash";
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
     void confirm(ExplorerView& view, SheetCx& cx) const;
+    // Cancelled: the move is dropped with the cut entries it held.
+    void on_close(ExplorerView& view, SheetCx& cx) const;
 };
 
 struct EmptyTrash {

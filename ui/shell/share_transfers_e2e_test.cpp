@@ -99,10 +99,6 @@ protected:
         ASSERT_TRUE(key("ctrl+a") && type(shares.user()));
         click_node(window, id_is("server-password"));
         ASSERT_TRUE(key("ctrl+a") && type(shares.password()) && key("Return"));
-        ASSERT_TRUE(eventually([&] { return shown(row_named(marker)) || shown(id_is("server-error")); })) << output();
-        // The bridge may show a new mount a moment after gio mounted it; a
-        // window that looked too early says so, and Connect again opens it.
-        if (!shown(row_named(marker))) click_settled_node(window, id_is("server-connect"));
         ASSERT_TRUE(find_node(row_named(marker))) << output();
         ASSERT_TRUE(shares.mounted(share));
     }
