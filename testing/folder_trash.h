@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,7 +36,7 @@ public:
     core::TrashResult<core::TrashTicket> trash_from(std::string_view path, std::string_view original) const override {
         const Fault fault = std::exchange(next_fault, Fault::None);
         if (fault == Fault::Refuse) return std::unexpected(core::TrashError::plain(core::FsError::os(EACCES)));
-        if (fault == Fault::NoTrashOnVolume) {
+        if (fault == Fault::NoTrashOnVolume || !serves_items) {
             return std::unexpected(core::TrashError::plain(
                 core::FsError::with_message(core::ErrorKind::CrossesDevices, "no Trash on this volume")));
         }
@@ -63,6 +66,23 @@ public:
                         RENAME_NOREPLACE) != 0) {
             return core::last_os_fail();
         }
+        return {};
+    }
+
+    // Whether it answers for items at all, as a Trash that serves no volume
+    // of theirs; an original deleted for good goes the way the platform's
+    // does, only while it is still the item named.
+    mutable bool serves_items = true;
+    mutable int deleted = 0;
+    bool serves(std::string_view) const override { return serves_items; }
+    core::FsResult<void> delete_for_good(std::string_view path, std::string_view identity) const override {
+        struct stat st{};
+        if (::lstat(std::string(path).c_str(), &st) != 0) return core::last_os_fail();
+        if (std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) != identity) return core::os_fail(ESTALE);
+        std::error_code error;
+        std::filesystem::remove_all(std::string(path), error);
+        if (error) return core::os_fail(error.value());
+        ++deleted;
         return {};
     }
 

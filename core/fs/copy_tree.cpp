@@ -145,17 +145,22 @@ class Stager {
     }
 
   private:
-    // The bytes, then the attributes and times the target keeps. The file
-    // is made with the source's permission bits (writable by its owner while
-    // it is written), so a target that refuses a later chmod opens it no
-    // wider than the source; a source that reports no mode of its own gives
-    // the user's default mode, which the copy keeps.
+    // The bytes, then the attributes the target keeps, and the times once
+    // the file is closed: a share's bridge sends the bytes at the close and
+    // would date the file then. The file is made with the source's
+    // permission bits (writable by its owner while it is written), so a
+    // target that refuses a later chmod opens it no wider than the source; a
+    // source that reports no mode of its own gives the user's default mode,
+    // which the copy keeps.
     FsResult<void> write_staged(int in, const struct stat& source, const CopySteer::Step& step) {
         const mode_t mode = reports_no_mode(in, source) ? 0666 : (source.st_mode & 0777) | 0200;
         base::UniqueFd out(::openat(folder_.get(), staged_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
         if (!out.valid()) return last_os_fail();
         if (auto copied = copy_bytes(out.get(), in, source.st_size, flush_, step, steer_ != nullptr); !copied) return copied;
-        return copy_kept_attributes(in, source, out.get());
+        if (auto kept = copy_kept_modes(in, source, out.get()); !kept) return kept;
+        // The bridge reports a failed send at the close.
+        if (::close(out.release()) != 0 && errno != EINTR) return last_os_fail();
+        return keep_times_at(folder_.get(), staged_name, source);
     }
 
     const CoreOs& os_;

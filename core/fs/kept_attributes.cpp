@@ -55,6 +55,20 @@ bool reports_no_mode(int fd, const struct stat& st) {
 }
 
 FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, int target) {
+    if (auto kept = copy_kept_modes(source, source_stat, target); !kept) return kept;
+    const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
+    if (retried([&] { return ::futimens(target, times); }) != 0 && !attribute_not_kept(errno)) return last_os_fail();
+    return {};
+}
+
+FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat) {
+    const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
+    if (retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }) != 0 && !attribute_not_kept(errno))
+        return last_os_fail();
+    return {};
+}
+
+FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target) {
     auto list = read_user_xattrs_of(source);
     if (!list) return std::unexpected(list.error());
     for (const auto& [name, value] : *list) {
@@ -64,8 +78,6 @@ FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, 
     if (!reports_no_mode(source, source_stat) &&
         retried([&] { return ::fchmod(target, source_stat.st_mode & 07777); }) != 0 && !attribute_not_kept(errno))
         return last_os_fail();
-    const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
-    if (retried([&] { return ::futimens(target, times); }) != 0 && !attribute_not_kept(errno)) return last_os_fail();
     return {};
 }
 

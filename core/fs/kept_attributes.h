@@ -26,6 +26,15 @@ bool reports_no_mode(int fd, const struct stat& st);
 // target's file system refuses to keep is passed over; any other failure is
 // the result.
 FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, int target);
+// The same without the times, for a file still open for writing: a share's
+// FUSE bridge sends the bytes when the file is closed and dates it then, so
+// its times are set afterwards with keep_times_at.
+FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target);
+// The access and modification times of `source_stat` onto the entry `name`
+// of the folder `dir`, a link not followed; for a file whose last write has
+// reached its file system (it has been closed). A file system that cannot
+// keep times passes it over.
+FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat);
 
 // Whether the target holds the source's permission bits and user attributes,
 // as far as its file system keeps them; times are not compared. A bit the

@@ -129,6 +129,24 @@ TEST_F(ShareCopyTest, ACopyOntoAShareThatKeepsNoModeOrAttributesTakesTheBytes) {
     }
 }
 
+// The SMB bridge sends a file's bytes when it is closed and dates it then: the
+// copy's files still carry their sources' modification times on the server.
+// (The WebDAV share cannot keep a time at all; its copy is checked above.)
+TEST_F(ShareCopyTest, AFileCopiedOntoSmbKeepsItsModificationTimeOnTheServer) {
+    ASSERT_EQ(shares.failure(), "");
+    temp.write_file("src/sub/b.txt", "bravo");
+    temp.write_file("src/a.txt", "alpha");
+    date(temp / "src/sub/b.txt", 1'600'000'000, 1'580'000'000);
+    date(temp / "src/a.txt", 1'600'000'100, 1'580'000'100);
+    const vorna::testing::LoopbackShare share = shares.smb();
+    ASSERT_TRUE(disk.copy_tree(at("src"), (share.mounted / "tree").string(), CopyFlush::by_caller));
+    ASSERT_TRUE(disk.copy_tree(at("src/a.txt"), (share.mounted / "single.txt").string(), CopyFlush::later_by_kernel));
+    EXPECT_EQ(stat_of(share.served / "tree/sub/b.txt").st_mtim.tv_sec, 1'580'000'000);
+    EXPECT_EQ(stat_of(share.served / "tree/a.txt").st_mtim.tv_sec, 1'580'000'100);
+    EXPECT_EQ(stat_of(share.served / "single.txt").st_mtim.tv_sec, 1'580'000'100);
+    EXPECT_EQ(read_file(share.served / "tree/sub/b.txt"), "bravo");
+}
+
 // Items of the shares report 0700, which is no mode of theirs: the copy gets
 // the user's default mode, and the check takes that as the source's.
 TEST_F(ShareCopyTest, ACopyOffAShareGetsTheDefaultModeNotAPrivateOne) {

@@ -4,9 +4,11 @@
 
 #include "core/fs/path_text.h"
 #include "core/fs/c_path.h"
+#include "core/fs/item_kind.h"
 #include "core/fs/work_folder.h"
 #include "base/utf8.h"
 #include "core/transfer/durable_write.h"
+#include "core/transfer/entry_publish.h"
 #include "core/transfer/work_folder.h"
 
 namespace vorna::core {
@@ -123,6 +125,34 @@ FsResult<void> RecoveryGuard::record_payload() {
     record_.payload = std::move(*fingerprint);
     record_.objects = false;
     return store();
+}
+
+FsResult<void> RecoveryGuard::publish_by_entries() {
+    const CoreOs& os = fs_->core_os();
+    auto folder = os.open_path_checked(record_.folder);
+    if (!folder) return std::unexpected(folder.error());
+    auto work = os.open_at(folder->get(), record_.stage_name.c_str(), OpenKind::Folder);
+    if (!work) return std::unexpected(work.error());
+    if (record_.stage_id) {
+        auto identity = os.identity_of_fd(work->get());
+        if (!identity) return std::unexpected(identity.error());
+        if (identity_text(*identity) != *record_.stage_id) return text_fail(ErrorKind::Other, text::item_changed_after_check);
+    }
+    auto published = core::publish_by_entries(os, work->get(), record_.target_name, folder->get(),
+                                              [&](FileIdentity made) -> FsResult<void> {
+                                                  record_.made_in_place = identity_text(made);
+                                                  if (auto written = store(); !written) {
+                                                      record_.made_in_place.reset();
+                                                      return written;
+                                                  }
+                                                  return {};
+                                              });
+    if (!published) return published;
+    // What mark_access vouches for (the published folder) is on disk first.
+    if (journal_) {
+        if (auto synced = sync_tree(join_child(record_.folder, record_.target_name)); !synced) return synced;
+    }
+    return {};
 }
 
 void RecoveryGuard::mark_access() {

@@ -7,6 +7,8 @@
 //   ... and the work folder could be removed   discard           (record removed)
 //   staged copy complete and verified          record_payload    payload = fingerprint
 //   staged copy renamed into its place         set_published     (unchanged)
+//   ... or, where the destination refuses to   publish_by_entries  made_in_place = the folder made, then
+//   rename a folder, made there and filled                         (unchanged) while it is filled
 //   destination access rules applied           mark_access       access
 //   a move's original set aside beside itself  (the runner)      (unchanged)
 //   guard dropped after set_published          (destructor)      emptied work folder, then record and object list removed
@@ -74,6 +76,12 @@ public:
     // Flushed by record_payload where a journal keeps the record, so its
     // write-back may start while it is copied; else left to the kernel.
     CopyFlush copy_flush() const { return journal_ ? CopyFlush::by_caller : CopyFlush::later_by_kernel; }
+
+    // Publishes the staged folder by making it at its name and moving the
+    // staged entries into it (core/transfer/entry_publish.h), the record
+    // naming the folder made before anything goes in. A failure after that
+    // leaves the record for the next start, which completes the folder.
+    FsResult<void> publish_by_entries();
 
     void set_published() { published_ = true; }
     bool published() const { return published_; }

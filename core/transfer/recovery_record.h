@@ -38,6 +38,11 @@ struct Record {
     bool access = false;                 // destination access rules applied to the published item
     std::optional<SourceItem> source_item;
     bool objects = false; // an object list "{id}.objects" belongs to it
+    // "device:inode" of the folder made at the target name where the
+    // destination could not rename the staged folder into place: it is
+    // filled entry by entry from the staged one (core/transfer/entry_publish.h),
+    // and the next start completes it. None otherwise.
+    std::optional<std::string> made_in_place;
 
     // Whether a stored record may be trusted: known version, absolute paths,
     // plain names, and a work-folder name that matches the id.
@@ -64,7 +69,8 @@ inline auto json_form(json::Of<Record>) {
         json::field("abandoned", &Record::abandoned), json::field("run", &Record::run, std::string()),
         json::field("stage_id", &Record::stage_id), json::field("access", &Record::access, false),
         json::field("source_item", &Record::source_item).omit_when_none(),
-        json::field("objects", &Record::objects, false));
+        json::field("objects", &Record::objects, false),
+        json::field("made_in_place", &Record::made_in_place).omit_when_none());
 }
 
 // The record file's text; fails only for a text that is not valid UTF-8.

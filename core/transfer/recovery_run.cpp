@@ -24,6 +24,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/transfer/durable_write.h"
+#include "core/transfer/entry_publish.h"
 #include "core/transfer/source_item.h"
 #include "core/transfer/work_folder.h"
 
@@ -151,11 +152,51 @@ std::optional<Record> publish_staged_copy(const LocalFileSystem& fs, const Journ
     forward.payload = std::move(*payload);
     forward.objects = false;
     if (!store.write(forward)) return std::nullopt;
-    if (!publish_from_work_dir(os, work.parent.get(), work.work.get(), record.target_name, record.target_name))
-        return std::nullopt;
+    if (auto published =
+            publish_from_work_dir(os, work.parent.get(), work.work.get(), record.target_name, record.target_name);
+        !published) {
+        // A destination that cannot rename a folder into place gets it made
+        // there and filled, as the run itself would have; one stopped half-way
+        // is held, its record naming the folder made for the next start.
+        const bool by_entries = folder_rename_refused(published.error()) &&
+                                fs.item_kind(staged).value_or(FsItemKind::Other) == FsItemKind::Folder;
+        if (!by_entries) return std::nullopt;
+        auto filled = publish_by_entries(os, work.work.get(), record.target_name, work.parent.get(),
+                                         [&](FileIdentity made) -> FsResult<void> {
+                                             forward.made_in_place = identity_text(made);
+                                             return store.write(forward);
+                                         });
+        if (!filled) return std::nullopt;
+        (void)sync_tree(target_path(record));
+    }
     // The finish below removes the record: the rename must be durable first.
     sync_dir(record.folder);
     return forward;
+}
+
+// A folder the run made at its target name and was filling entry by entry
+// from its staged copy (the destination could not rename a folder into
+// place): the staged copy was complete and verified before the folder was
+// made, so the rest of it moves in. Only while the folder at the name is the
+// one the record names and the work folder is still our own private one.
+bool complete_folder_made_in_place(const LocalFileSystem& fs, const Record& record) {
+    if (record.abandoned || !record.made_in_place) return false;
+    const CoreOs& os = fs.core_os();
+    auto parent = os.open_path_checked(record.folder);
+    if (!parent) return false;
+    auto name = c_path(record.target_name);
+    if (!name) return false;
+    auto target = os.open_at(parent->get(), name->c_str(), OpenKind::Folder);
+    if (!target) return false;
+    auto identity = os.identity_of_fd(target->get());
+    if (!identity || identity_text(*identity) != *record.made_in_place) return false;
+    if (is_not_found_error(fs.item_kind(work_path(record)))) return true; // all of it was in
+    const auto work = open_recorded_work_folder(os, record);
+    if (!work) return false;
+    if (!complete_by_entries(os, work->work.get(), *name, target->get())) return false;
+    // The finish below removes the record: the folder's contents must be durable first.
+    (void)sync_tree(target_path(record));
+    return true;
 }
 
 // A move sets its original aside, on its way to the Trash, in a folder named
@@ -260,6 +301,11 @@ void recover_record(const LocalFileSystem& fs, const JournalStore& store, const 
 void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
                           RecoveryReport& report) {
     const std::string target = target_path(record);
+    if (record.made_in_place) {
+        if (complete_folder_made_in_place(fs, record)) finish_recovered_record(fs, store, record, report, true);
+        else hold(report, work_path(record), record);
+        return;
+    }
     if (record.payload) {
         auto now = fs.fingerprint(target);
         if (now && *now == *record.payload) {

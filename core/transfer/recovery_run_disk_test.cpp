@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "core/fs/work_folder.h"
+#include "core/transfer/entry_publish.h"
 #include "core/transfer/recorded_work.h"
 #include "core/transfer/recovery_guard.h"
 #include "core/transfers/checked_trash.h"
 #include "test_support/temp_folder.h"
+#include "testing/loopback_shares.h"
 #include "testing/real_core_os.h"
 
 namespace vorna::core {
@@ -597,6 +599,94 @@ TEST_F(RecoveryRunTest, TemporaryRecordsWithoutTheirRecordGoOnceTheirWriterHasEn
     (void)recover();
     EXPECT_FALSE(exists(of_live_run));
     EXPECT_FALSE(exists(unfilled));
+}
+
+// A run killed while it filled a folder made at its target name (the
+// destination could not rename the staged folder into place) left the rest
+// in its work folder: the next start moves it in and finishes the transfer,
+// but only while the folder at that name is the one the record names.
+TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFolder) {
+    enum class Left { Part, Nothing, ReplacedFolder };
+    struct Case {
+        const char* name;
+        bool moving;
+        Left left;
+    };
+    const Case cases[] = {
+        {"part-left", false, Left::Part},
+        {"nothing-left", true, Left::Nothing},
+        {"replaced", false, Left::ReplacedFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Interrupted left = interrupt_at(Stage::Payload, c.moving, c.name);
+        {
+            auto folder = os.open_path_checked(destination);
+            ASSERT_TRUE(folder);
+            auto work = os.open_at(folder->get(), left.record.stage_name.c_str(), OpenKind::Folder);
+            ASSERT_TRUE(work);
+            ASSERT_TRUE(publish_by_entries(os, work->get(), c.name, folder->get(), [&](FileIdentity made) {
+                left.record.made_in_place = identity_text(made);
+                return JournalStore(root).write(left.record);
+            }));
+        }
+        ASSERT_TRUE(exists(left.work)) << "the run ends the work folder only after the folder is filled";
+        if (c.left != Left::Nothing) {
+            // As it was before its last file went in.
+            stdfs::create_directories(left.work + "/" + c.name + "/inner");
+            stdfs::rename(left.target + "/inner/b.txt", left.work + "/" + c.name + "/inner/b.txt");
+        }
+        if (c.left == Left::ReplacedFolder) {
+            stdfs::rename(left.target, left.target + ".old");
+            stdfs::create_directory(left.target);
+        }
+
+        RecoveryReport report = recover();
+
+        if (c.left == Left::ReplacedFolder) {
+            EXPECT_EQ(report.held, std::vector<std::string>{left.work});
+            EXPECT_TRUE(exists(left.work + "/" + c.name + "/inner/b.txt")) << "nothing moves into another folder";
+            EXPECT_TRUE(stdfs::is_empty(left.target));
+            EXPECT_EQ(record_count(), 1u);
+            continue;
+        }
+        EXPECT_EQ(report.finished, std::vector<std::string>{left.target});
+        EXPECT_TRUE(report.held.empty());
+        EXPECT_TRUE(same_tree(left.source, left.target));
+        EXPECT_FALSE(exists(left.work));
+        EXPECT_EQ(record_count(), 0u);
+        EXPECT_EQ(report.originals_left, c.moving ? std::vector<std::string>{left.source} : std::vector<std::string>{});
+    }
+}
+
+// A run killed after its staged folder on a WebDAV share was verified and
+// before it was published: the share's bridge cannot rename a folder into
+// place, so the next start makes it there and fills it, as the run would have.
+TEST_F(RecoveryRunTest, AStagedFolderOnAShareThatCannotRenameFoldersIsFinishedByItsEntries) {
+    vorna::testing::LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
+    const vorna::testing::LoopbackShare dav = shares.dav();
+    const std::string source = make_source("tree");
+    std::string work;
+    {
+        auto writer = std::make_shared<JournalStore>(root);
+        auto guard = RecoveryGuard::begin(disk, writer, source, dav.mounted.string(), "tree", false,
+                                          SourceItem{*disk.fingerprint(source), *disk.identity(source)});
+        ASSERT_TRUE(guard) << guard.error().display_text();
+        work = guard->work_folder_path();
+        ASSERT_TRUE(disk.copy_tree(source, guard->staged_path(), guard->copy_flush()));
+        ASSERT_TRUE(guard->record_payload());
+    }
+
+    RecoveryReport report = recover();
+
+    const std::string target = (dav.mounted / "tree").string();
+    EXPECT_EQ(report.finished, std::vector<std::string>{target}) << recovery_report_text(report, UiLanguage::English).value_or("");
+    EXPECT_TRUE(report.held.empty());
+    EXPECT_EQ(vorna::testing::read_file(dav.served / "tree/a.txt"), "alpha tree");
+    EXPECT_EQ(vorna::testing::read_file(dav.served / "tree/inner/b.txt"), "beta tree");
+    EXPECT_FALSE(exists(work));
+    EXPECT_EQ(record_count(), 0u);
 }
 
 TEST_F(RecoveryRunTest, WorkFolderGoneRemovesTheRecordSilently) {

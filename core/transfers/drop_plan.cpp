@@ -128,4 +128,21 @@ DropPlan plan_drop(const LocalFileSystem& fs, std::span<const std::string> paths
     return plan;
 }
 
+std::vector<std::string> originals_without_trash(const LocalFileSystem& fs, const PlatformTrash& trash,
+                                                 std::span<const std::string> items, const std::string& destination) {
+    std::vector<std::string> found;
+    std::optional<std::optional<std::uint64_t>> destination_device; // read once, when first needed
+    for (const std::string& item : items) {
+        if (trash.serves(item)) continue;
+        if (!destination_device) destination_device = device_of(fs, destination);
+        auto read = fs.fingerprint_and_identity(item);
+        std::optional<std::uint64_t> device;
+        if (read && read->device) device = read->device;
+        else if (read && read->identity) device = identity_device(*read->identity);
+        if (device && *destination_device && *device == **destination_device) continue;
+        found.push_back(item);
+    }
+    return found;
+}
+
 } // namespace vorna::core

@@ -6,9 +6,11 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/fs/local_file_system.h"
 #include "core/transfers/file_operation.h"
+#include "core/transfers/platform_trash.h"
 
 namespace vorna::core {
 
@@ -22,5 +24,12 @@ struct DropPlan {
 // destination are known to be on one device.
 DropPlan plan_drop(const LocalFileSystem& fs, std::span<const std::string> paths, const std::string& destination,
                    bool copy_all);
+
+// The items of a move whose originals no Trash could take once they are
+// copied: they lie on a volume without a Trash, and not on the destination's
+// device (where the move renames them). Their move asks first whether they
+// may be deleted for good. Reads the disk.
+std::vector<std::string> originals_without_trash(const LocalFileSystem& fs, const PlatformTrash& trash,
+                                                 std::span<const std::string> items, const std::string& destination);
 
 } // namespace vorna::core

@@ -72,6 +72,10 @@ struct FileOperation {
     std::vector<std::string> names;         // copy, move, rename: parallel to items, may be shorter
     std::vector<TrashTarget> trash_targets; // checked trash: parallel to items
     std::vector<PlannedStatus> statuses;    // copy and move: parallel to items when read in planning, else empty
+    // Move: an original that no Trash can take (its volume has none) is
+    // deleted for good once its copy is in place; the user agreed to that
+    // before the move started. Without it such an original stays.
+    bool delete_originals_without_trash = false;
     bool operator==(const FileOperation&) const = default;
 };
 

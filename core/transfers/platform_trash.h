@@ -73,6 +73,17 @@ public:
     // Puts the item back at its original path (missing parent folders made)
     // without replacing anything.
     virtual FsResult<void> restore(const TrashTicket& ticket) const = 0;
+    // Whether the Trash can take the item: false when none serves its volume
+    // (a share, a volume without a Trash of its own). A move off such a
+    // volume asks before it starts whether its originals may be deleted for
+    // good. An item that cannot be examined counts as served: the Trash
+    // itself then says what is wrong.
+    virtual bool serves(std::string_view path) const;
+    // Deletes the item for good, a folder with everything in it, through
+    // descriptors and never through a link, while it still has `identity`
+    // ("device:inode"): the original of a move that no Trash can take, once
+    // the user agreed to that and its copy is in place.
+    virtual FsResult<void> delete_for_good(std::string_view path, std::string_view identity) const;
 };
 
 } // namespace vorna::core

@@ -16,9 +16,11 @@ TransferHub::TransferHub(const LocalFileSystem& fs, const PlatformTrash& trash,
 std::vector<std::uint64_t> TransferHub::enqueue(const std::vector<std::string>& sources,
                                                 const std::vector<std::optional<std::string>>& target_names,
                                                 std::string_view destination, bool move, RowChoice choice,
-                                                std::span<const PlannedStatus> statuses) {
+                                                std::span<const PlannedStatus> statuses,
+                                                bool delete_originals_without_trash) {
     std::lock_guard lock(state_mutex_);
-    return core::enqueue(rows_, *fs_, sources, target_names, destination, move, choice, statuses);
+    return core::enqueue(rows_, *fs_, sources, target_names, destination, move, choice, statuses,
+                         delete_originals_without_trash);
 }
 
 void TransferHub::promote(std::uint64_t id) {

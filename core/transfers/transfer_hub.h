@@ -34,7 +34,8 @@ public:
     std::vector<std::uint64_t> enqueue(const std::vector<std::string>& sources,
                                        const std::vector<std::optional<std::string>>& target_names,
                                        std::string_view destination, bool move, RowChoice choice,
-                                       std::span<const PlannedStatus> statuses = {});
+                                       std::span<const PlannedStatus> statuses = {},
+                                       bool delete_originals_without_trash = false);
     void promote(std::uint64_t id);
     void cancel_queued(std::uint64_t id);
     // The running row with that id stops at the next point where its copy

@@ -26,7 +26,7 @@ std::deque<TransferRow>::iterator find_queued(TransferRows& rows, std::uint64_t 
 std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs, const std::vector<std::string>& sources,
                                    const std::vector<std::optional<std::string>>& target_names,
                                    std::string_view destination, bool move, RowChoice choice,
-                                   std::span<const PlannedStatus> statuses) {
+                                   std::span<const PlannedStatus> statuses, bool delete_originals_without_trash) {
     const std::uint64_t batch = ++rows.batch_counter;
     const std::string destination_key = path_key(destination);
     // First which sources make rows; the statuses not handed in are then read
@@ -70,6 +70,7 @@ std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs
         row.destination = std::string(destination);
         if (i < target_names.size()) row.target_name = target_names[i];
         row.move = move;
+        row.delete_originals_without_trash = move && delete_originals_without_trash;
         row.conflict_choice = choice;
         rows.queue.push_back(std::move(row));
     }
@@ -97,6 +98,7 @@ std::optional<RunRequest> take_next(TransferRows& rows, const LocalFileSystem& f
             RunRequest request{.sources = {row.source},
                                .destination = row.destination,
                                .move = row.move,
+                               .delete_originals_without_trash = row.delete_originals_without_trash,
                                .keep_both = row.conflict_choice == RowChoice::KeepBoth,
                                .target_name = row.target_name,
                                .fingerprint = row.fingerprint,
@@ -201,6 +203,7 @@ TransferJob job_for(const RunRequest& request, std::optional<std::uint64_t> grou
     job.operation.conflict = request.keep_both ? ConflictChoice::KeepBoth : ConflictChoice::None;
     job.operation.items = request.sources;
     job.operation.destination = request.destination;
+    job.operation.delete_originals_without_trash = request.delete_originals_without_trash;
     if (request.target_name) job.operation.names = {*request.target_name};
     job.group = group;
     if (request.fingerprint && !request.sources.empty()) {

@@ -41,6 +41,7 @@ struct TransferRow {
     std::string destination;
     std::optional<std::string> target_name;
     bool move = false;
+    bool delete_originals_without_trash = false; // see FileOperation
     RowChoice conflict_choice = RowChoice::None;
     RowState state = RowState::Queued;
     std::optional<std::string> fingerprint;
@@ -56,6 +57,7 @@ struct RunRequest {
     std::vector<std::string> sources; // one element
     std::string destination;
     bool move = false;
+    bool delete_originals_without_trash = false;
     bool keep_both = false;
     std::optional<std::string> target_name;
     std::optional<std::string> fingerprint;
@@ -100,7 +102,8 @@ struct RowsSnapshot {
 std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs, const std::vector<std::string>& sources,
                                    const std::vector<std::optional<std::string>>& target_names,
                                    std::string_view destination, bool move, RowChoice choice,
-                                   std::span<const PlannedStatus> statuses = {});
+                                   std::span<const PlannedStatus> statuses = {},
+                                   bool delete_originals_without_trash = false);
 // The source as a row keeps it: without trailing separators, in the operating
 // system's spelling.
 std::string queued_source_path(std::string_view source);

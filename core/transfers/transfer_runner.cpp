@@ -1,11 +1,13 @@
 #include "core/transfers/transfer_runner.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/naming/numbered_name.h"
 #include "core/path/path.h"
 #include "core/text/text_ids.h"
 #include "base/utf8.h"
+#include "core/transfer/entry_publish.h"
 #include "core/transfer/recovery_guard.h"
 #include "core/transfer/work_folder.h"
 #include "core/transfers/checked_trash.h"
@@ -48,12 +50,47 @@ bool same_folder(std::string_view item, std::string_view destination) {
 
 std::string path_text(std::string_view path) { return base::utf8_lossy(path); }
 
+// The original of a move that no Trash can take, deleted for good once its
+// copy is in place, as the user agreed before the move: only while it is
+// still the item listed before the copy, and never through a link. Nothing
+// goes to the report once it went: there is no original left for an Undo to
+// bring back, and the copy is all that holds it. While the original stays,
+// the copy is kept as a copy (`keep_copy`), for Undo to remove.
+void delete_original_for_good(const LocalFileSystem& fs, const PlatformTrash& trash, std::string_view item,
+                              const std::string& target, const std::optional<TreeManifest>& source_manifest,
+                              const std::optional<SourceItem>& current, TransferOutcome& outcome,
+                              const std::function<void()>& keep_copy) {
+    const auto unchanged = [&] {
+        if (!source_manifest || !current) return false;
+        auto now = list_tree(fs, item);
+        return now && *now == *source_manifest;
+    };
+    if (!unchanged()) {
+        keep_copy();
+        outcome.originals_kept.emplace_back(item);
+        return fail(outcome, item, issue(transfer_issue::CopyNotVerified{}));
+    }
+    if (auto deleted = trash.delete_for_good(item, *current->object); !deleted) {
+        auto now = read_source_item(fs, item);
+        const bool still_there = now && SourceItem::same_item(*current, *now);
+        if (still_there) {
+            keep_copy();
+            outcome.originals_kept.emplace_back(item);
+        } else {
+            outcome.created.push_back(target);
+        }
+        return fail(outcome, item, issue(message_with_error(still_there ? 429 : 430, deleted.error())));
+    }
+    outcome.created.push_back(target);
+    outcome.moved.emplace_back(std::string(item), target);
+}
+
 // Steps 8 and on of an item: the copy through a work folder, and for a move
 // the original's way to the Trash. The guard ends when this returns.
 void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
                const std::shared_ptr<const TransferJournal>& journal, const std::optional<SourceItem>& planned,
                std::string_view item, std::string_view destination, const std::string& target, bool move,
-               TransferOutcome& outcome, TransferReport& report, const CopySteer* steer) {
+               TransferOutcome& outcome, TransferReport& report, const CopySteer* steer, OriginalRemoval removal) {
     std::optional<TreeManifest> source_manifest;
     if (auto listed = list_tree(fs, item)) source_manifest = std::move(*listed);
     std::optional<SourceItem> current;
@@ -107,8 +144,29 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         return fail(outcome, item, issue_from_io_error(recorded.error()));
     }
     if (auto published = fs.rename(staged, target); !published) {
-        guard->discard();
-        return fail(outcome, item, issue_from_io_error(published.error()));
+        // A destination that cannot rename a folder into place gets it made
+        // there and filled entry by entry; one refused before anything went
+        // in leaves the staged copy whole, as a failed rename does.
+        const bool by_entries = folder_rename_refused(published.error()) &&
+                                fs.item_kind(staged).value_or(FsItemKind::Other) == FsItemKind::Folder;
+        if (!by_entries) {
+            guard->discard();
+            return fail(outcome, item, issue_from_io_error(published.error()));
+        }
+        if (auto filled = guard->publish_by_entries(); !filled) {
+            if (!guard->record().made_in_place) {
+                guard->discard();
+                return fail(outcome, item, issue_from_io_error(filled.error()));
+            }
+            // Part of it stands at its name: the record stays, and the next
+            // start completes it from the work folder.
+            return fail(outcome, item,
+                        issue(LocalizedMessage(428).with_display("partial", staged).with_failure("error",
+                                                                                             filled.error())));
+        }
+        // The folders are new ones: Undo knows the copy by what stands now.
+        copy_manifest.reset();
+        if (auto listed = list_tree(fs, target)) copy_manifest = std::move(*listed);
     }
     guard->set_published();
 
@@ -131,6 +189,8 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     }
     guard->mark_access();
     if (!move) return keep_copy();
+    if (removal == OriginalRemoval::DeleteWithoutTrash && !trash.serves(item))
+        return delete_original_for_good(fs, trash, item, target, source_manifest, current, outcome, keep_copy);
 
     // The original is set aside under the work folder's name while the
     // record still stands, so a run killed before the Trash took it leaves it
@@ -214,7 +274,7 @@ void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
                    const std::shared_ptr<const TransferJournal>& journal, const std::optional<SourceItem>& planned,
                    std::string_view item, std::string_view destination, const std::optional<std::string>& new_name,
                    bool move, ConflictChoice choice, TransferOutcome& outcome, TransferReport& report,
-                   const CopySteer* steer) {
+                   const CopySteer* steer, OriginalRemoval removal) {
     if (outcome.stopped) return;
     auto kind = fs.item_kind(item);
     if (!kind) return fail(outcome, item, issue_from_io_error(kind.error()));
@@ -274,7 +334,7 @@ void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
             return fail(outcome, item, issue_from_io_error(renamed.error()));
         }
     }
-    copy_item(fs, trash, journal, planned, item, destination, target, move, outcome, report, steer);
+    copy_item(fs, trash, journal, planned, item, destination, target, move, outcome, report, steer, removal);
 }
 
 TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, const PlatformTrash& trash,
@@ -295,7 +355,9 @@ TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, 
             const auto index = static_cast<std::size_t>(at - operation.items.begin());
             if (index < operation.names.size()) name = operation.names[index];
             transfer_item(fs, trash, journal, optional_of(planned_for(job, item)), item, operation.destination, name,
-                          operation.kind == OperationKind::Move, operation.conflict, outcome, report, job.steer.get());
+                          operation.kind == OperationKind::Move, operation.conflict, outcome, report, job.steer.get(),
+                          operation.delete_originals_without_trash ? OriginalRemoval::DeleteWithoutTrash
+                                                                   : OriginalRemoval::Trash);
         }
         break;
     case OperationKind::Duplicate:

@@ -3,7 +3,8 @@
 // skipped or gets a numbered name. A copy is built in a work folder inside
 // the destination, compared with its source, and only then renamed into
 // place, with a recovery record covering every step; a move that has to copy
-// sends its original to the Trash only after comparing it once more.
+// sends its original to the Trash only after comparing it once more (or,
+// where no Trash can take it and the user agreed, deletes it for good).
 #pragma once
 
 #include <memory>
@@ -33,12 +34,18 @@ TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, 
 std::optional<TransferOutcome> run_next_transfer_job(TransferQueue& queue, const LocalFileSystem& fs,
                                                      const PlatformTrash& trash);
 
+// How a move that had to copy removes its original.
+enum class OriginalRemoval : std::uint8_t {
+    Trash,               // through the Trash; one it cannot take stays
+    DeleteWithoutTrash, // the same, but one no Trash can take is deleted for good (the user agreed)
+};
+
 // One item of a copy, move or duplicate; appends to the outcome and report.
 void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
                    const std::shared_ptr<const TransferJournal>& journal, const std::optional<SourceItem>& planned,
                    std::string_view item, std::string_view destination, const std::optional<std::string>& new_name,
                    bool move, ConflictChoice choice, TransferOutcome& outcome, TransferReport& report,
-                   const CopySteer* steer = nullptr);
+                   const CopySteer* steer = nullptr, OriginalRemoval removal = OriginalRemoval::Trash);
 
 // The items that do not lie inside another chosen folder, in their order.
 std::vector<std::string> drop_nested_items(const LocalFileSystem& fs, const std::vector<std::string>& items);

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "core/transfers/checked_trash.h"
+#include "testing/loopback_shares.h"
 #include "testing/transfer_fixture.h"
 
 namespace vorna::testing {
@@ -216,6 +218,160 @@ TEST_F(TransferRunnerTest, ACopyThatFailsBeforePublishingLeavesNoWorkFolderOrRec
         EXPECT_EQ(journal_records(), 0u);
         EXPECT_TRUE(queue.history.empty());
     }
+}
+
+// A move off a volume no Trash serves deletes its original for good once the
+// copy is in place, only where the user agreed and only while the original
+// is what was copied; nothing of it goes to the report, since no Undo could
+// bring the original back and the copy is all that is left of it.
+TEST_F(TransferRunnerTest, AMoveOffAVolumeWithoutATrashDeletesItsOriginalOnlyWhereTheUserAgreed) {
+    struct Case {
+        const char* what;
+        bool agreed;
+        bool changes_during_copy;
+        bool original_in_place;
+        const char* failure; // start of its text, empty when the move went through
+    };
+    const Case cases[] = {
+        {"agreed", true, false, false, ""},
+        {"not agreed", false, false, true, "The copy was created. The original remains here."},
+        {"agreed, changed during the copy", true, true, true, "The copy could not be verified."},
+    };
+    trash.serves_items = false;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "tree" + std::to_string(++n);
+        temp.write_file("src/" + name + "/a.txt", "a");
+        temp.write_file("src/" + name + "/inner/b.txt", "b");
+        temp.make_folder("dest");
+        fs.move_across_devices(path("src/" + name));
+        fs.after_same_tree = [&](std::string_view, std::string_view) {
+            if (c.changes_during_copy) std::ofstream(temp / "src" / name / "inner/c.txt") << "new";
+        };
+        const std::size_t reports = queue.history.size();
+        auto outcome = run(FileOperation{.kind = OperationKind::Move,
+                                         .items = {path("src/" + name)},
+                                         .destination = path("dest"),
+                                         .delete_originals_without_trash = c.agreed});
+        fs.after_same_tree = nullptr;
+
+        EXPECT_EQ(std::filesystem::exists(temp / "src" / name), c.original_in_place);
+        EXPECT_EQ(read_file(temp / "dest" / name / "inner/b.txt"), "b");
+        EXPECT_EQ(outcome.created, (std::vector<std::string>{path("dest/" + name)}));
+        if (*c.failure == '\0') {
+            EXPECT_TRUE(outcome.failures.empty()) << english(outcome.failures.at(0).second);
+            EXPECT_EQ(outcome.moved,
+                      (std::vector<std::pair<std::string, std::string>>{{path("src/" + name), path("dest/" + name)}}));
+            EXPECT_EQ(queue.history.size(), reports) << "no Undo may remove the only copy";
+        } else {
+            ASSERT_EQ(outcome.failures.size(), 1u);
+            EXPECT_TRUE(english(outcome.failures[0].second).starts_with(c.failure)) << english(outcome.failures[0].second);
+            EXPECT_EQ(outcome.originals_kept, (std::vector<std::string>{path("src/" + name)}));
+        }
+        for (const auto& left : names_in("src")) EXPECT_FALSE(left.starts_with(".vorna-work-")) << left;
+        EXPECT_EQ(journal_records(), 0u);
+    }
+    EXPECT_EQ(trash.deleted, 1);
+    EXPECT_EQ(trash.taken, 0);
+
+    // Where the Trash serves the original, an agreed move still sends it there.
+    trash.serves_items = true;
+    temp.write_file("src/kept.txt", "kept");
+    fs.move_across_devices(path("src/kept.txt"));
+    auto outcome = run(FileOperation{.kind = OperationKind::Move,
+                                     .items = {path("src/kept.txt")},
+                                     .destination = path("dest"),
+                                     .delete_originals_without_trash = true});
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(trash.taken, 1);
+    EXPECT_EQ(trash.deleted, 1);
+}
+
+// A destination that refuses to rename a folder into place (a WebDAV share's
+// bridge) gets the folder made at its name and filled with the staged
+// entries, each file renamed in whole: the tree arrives as it was, folder
+// modes and times included, and no work folder or record is left.
+TEST_F(TransferRunnerTest, AFolderTheDestinationCannotRenameIntoPlaceIsMadeThereAndFilledEntryByEntry) {
+    temp.write_file("src/tree/a.txt", "alpha");
+    temp.write_file("src/tree/inner/b.txt", "beta");
+    temp.write_file("src/tree/inner/deeper/c.txt", "gamma");
+    temp.make_folder("src/tree/empty");
+    ASSERT_EQ(::chmod(path("src/tree/inner").c_str(), 0555), 0);
+    const struct timespec times[2] = {{1'500'000'000, 0}, {1'500'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("src/tree/inner").c_str(), times, 0), 0);
+    temp.make_folder("dest");
+    int refused = 0;
+    fs.on_rename = [&](std::string_view from, std::string_view) -> std::optional<core::FsResult<void>> {
+        if (from.find(".vorna-work-") == std::string_view::npos || !std::filesystem::is_directory(std::string(from)))
+            return std::nullopt;
+        ++refused;
+        return std::unexpected(core::FsError::os(EIO));
+    };
+
+    auto copied = copy({path("src/tree")}, path("dest"));
+    temp.write_file("src/moved/x.txt", "x");
+    fs.on_rename = [&, refuse = fs.on_rename](std::string_view from,
+                                              std::string_view to) -> std::optional<core::FsResult<void>> {
+        if (from == path("src/moved") && !to.starts_with(path("src/"))) return std::unexpected(core::FsError::os(EXDEV));
+        return refuse(from, to);
+    };
+    auto moved = copy({path("src/moved")}, path("dest"), ConflictChoice::None, true);
+
+    EXPECT_EQ(refused, 2);
+    EXPECT_TRUE(copied.failures.empty()) << english(copied.failures.at(0).second);
+    EXPECT_TRUE(moved.failures.empty()) << english(moved.failures.at(0).second);
+    EXPECT_TRUE(*fs.same_tree(path("src/tree"), path("dest/tree")));
+    EXPECT_EQ(read_file(temp / "dest/tree/inner/deeper/c.txt"), "gamma");
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "dest/tree/empty"));
+    struct stat inner{};
+    ASSERT_EQ(::stat(path("dest/tree/inner").c_str(), &inner), 0);
+    EXPECT_EQ(inner.st_mtim.tv_sec, 1'500'000'000);
+    EXPECT_EQ(inner.st_mode & 07777, 0555u);
+    ::chmod(path("src/tree/inner").c_str(), 0755);
+    ::chmod(path("dest/tree/inner").c_str(), 0755);
+    EXPECT_EQ(read_file(temp / "dest/moved/x.txt"), "x");
+    EXPECT_FALSE(std::filesystem::exists(temp / "src/moved"));
+    EXPECT_EQ(names_in("dest"), (std::vector<std::string>{"moved", "tree"}));
+    EXPECT_EQ(journal_records(), 0u);
+    ASSERT_EQ(queue.history.size(), 2u);
+    EXPECT_EQ(queue.history.front().copies.at(0).path, path("dest/tree"));
+
+    // Undo knows each copy by the folders made at its name.
+    for (int i = 0; i < 2; ++i) {
+        auto undone = core::undo_last_transfer(queue, fs, trash);
+        ASSERT_TRUE(std::holds_alternative<core::UndoOutcome>(undone));
+        EXPECT_EQ(std::get<core::UndoOutcome>(undone).done, 1u);
+    }
+    EXPECT_EQ(read_file(temp / "src/moved/x.txt"), "x");
+    EXPECT_TRUE(names_in("dest").empty());
+}
+
+// The WebDAV share's bridge turns a folder's rename into a MOVE of a
+// collection, which its server refuses: the folder is made there and filled.
+TEST_F(TransferRunnerTest, AFolderIsCopiedAndMovedOntoAWebDavShareThatCannotRenameFolders) {
+    LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
+    const LoopbackShare dav = shares.dav();
+    temp.write_file("src/tree/a.txt", "alpha");
+    temp.write_file("src/tree/inner/b.txt", "beta");
+    temp.write_file("src/moved/inner/c.txt", "gamma");
+
+    auto copied = copy({path("src/tree")}, dav.mounted.string());
+    auto moved = copy({path("src/moved")}, dav.mounted.string(), ConflictChoice::None, true);
+
+    EXPECT_TRUE(copied.failures.empty()) << english(copied.failures.at(0).second);
+    EXPECT_TRUE(moved.failures.empty()) << english(moved.failures.at(0).second);
+    EXPECT_EQ(read_file(dav.served / "tree/a.txt"), "alpha");
+    EXPECT_EQ(read_file(dav.served / "tree/inner/b.txt"), "beta");
+    EXPECT_EQ(read_file(dav.served / "moved/inner/c.txt"), "gamma");
+    EXPECT_FALSE(std::filesystem::exists(temp / "src/moved"));
+    EXPECT_EQ(trash.taken, 1);
+    std::vector<std::string> served;
+    for (const auto& entry : std::filesystem::directory_iterator(dav.served)) served.push_back(entry.path().filename());
+    std::ranges::sort(served);
+    EXPECT_EQ(served, (std::vector<std::string>{"moved", "tree"})) << "no work folder is left on the server";
+    EXPECT_EQ(journal_records(), 0u);
 }
 
 TEST_F(TransferRunnerTest, ACopyWhoseAccessRulesCannotBeAppliedIsStillPublished) {

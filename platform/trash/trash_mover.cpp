@@ -13,9 +13,11 @@
 
 #include "base/unique_fd.h"
 #include "base/utf8.h"
+#include "core/fs/c_path.h"
 #include "core/fs/rename.h"
 #include "core/fs/write_all.h"
 #include "core/path/path.h"
+#include "platform/trash/permanent_delete.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_folders.h"
 #include "platform/trash/trash_info.h"
@@ -76,6 +78,27 @@ FsResult<std::string> trash_canonical_path(std::string_view path) {
 }
 
 TrashMover::TrashMover() : home_trash_(home_trash_dir()) {}
+
+bool TrashMover::serves(std::string_view path) const {
+    auto item = core::c_path(path);
+    struct stat st {};
+    if (!item || ::lstat(item->c_str(), &st) != 0) return true;
+    // The home trash, or the nearest folder above it when it is not made yet.
+    std::optional<std::string> folder = home_trash_;
+    while (folder && !folder->empty()) {
+        struct stat trash {};
+        if (folder->find('\0') == std::string::npos && ::stat(folder->c_str(), &trash) == 0)
+            return trash.st_dev == st.st_dev;
+        std::optional<std::string> above = core::path_parent(*folder);
+        if (above == folder) break;
+        folder = std::move(above);
+    }
+    return true;
+}
+
+core::FsResult<void> TrashMover::delete_for_good(std::string_view path, std::string_view identity) const {
+    return delete_item_permanently(path, identity);
+}
 
 core::TrashResult<core::TrashTicket> TrashMover::trash_as(std::string_view item_path, std::string_view origin_path) const {
     auto item = trash_canonical_path(item_path);

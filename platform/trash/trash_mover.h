@@ -37,6 +37,10 @@ public:
         return trash_as(path, original);
     }
     core::FsResult<void> restore(const core::TrashTicket& ticket) const override { return put_back(ticket); }
+    // False when the item lies on another device than the home trash: the
+    // move into the Trash would cross devices, which a rename cannot.
+    bool serves(std::string_view path) const override;
+    core::FsResult<void> delete_for_good(std::string_view path, std::string_view identity) const override;
 
     const std::string& home_trash() const { return home_trash_; }
 

@@ -118,6 +118,22 @@ TEST_F(TrashTest, AnItemOnAnotherDeviceIsRefusedWithoutARecord) {
     EXPECT_EQ(read_file(other), "far");
 }
 
+// Asked before a move whether it could take the originals: an item on the
+// home trash's device (the trash not made yet) yes, one on another device no,
+// and one that cannot be read is left for the Trash itself to refuse.
+TEST_F(TrashTest, TheTrashTellsBeforehandWhichItemsItCouldTake) {
+    const auto elsewhere = testing::temp_folder_on_another_device(temp.path());
+    if (!elsewhere) GTEST_SKIP() << "no second file system";
+    temp.write_file("d/near.txt", "near");
+    write_at((*elsewhere / "far.txt").string(), "far");
+    TrashMover mover;
+    ASSERT_FALSE(stdfs::exists(home_trash()));
+    EXPECT_TRUE(mover.serves(path("d/near.txt")));
+    EXPECT_FALSE(mover.serves((*elsewhere / "far.txt").string()));
+    EXPECT_TRUE(mover.serves(path("d/missing.txt")));
+    EXPECT_FALSE(stdfs::exists(home_trash())) << "asking makes nothing";
+}
+
 TEST_F(TrashTest, AHomeTrashThatIsALinkOrNotOursIsRefused) {
     temp.write_file("d/a.txt", "a");
     make_trash(path("elsewhere"));

@@ -17,6 +17,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/transfer/recovery_run.h"
+#include "core/transfers/drop_plan.h"
 #include "core/transfers/transfer_prechecks.h"
 #include "core/transfers/transfer_runner.h"
 #include "platform/core_os/item_status.h"
@@ -451,12 +452,54 @@ void start_conflict_check(ExplorerView& view, core::FileOperation operation, Exp
               run_file_operation(view, std::move(operation), cx);
           });
           // A pasted cut's ledger entry stays while its question is open (the
-          // question removes it); otherwise its move has claimed it by now, or
-          // nothing will.
+          // question removes it) or the next check holds it; otherwise its
+          // move has claimed it by now, or nothing will.
           if (!asked && held) {
               hub->with_ledger([&](CutPasteLedger& ledger) {
-                  std::erase_if(ledger.pending,
-                                [&](const PendingCut& entry) { return entry.number == *held && !entry.claimed; });
+                  std::erase_if(ledger.pending, [&](const PendingCut& entry) {
+                      return entry.number == *held && !entry.claimed && !entry.checking;
+                  });
+              });
+          }
+      }).detach();
+}
+
+void start_trash_check(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx) {
+    // Counted with the conflict checks: a paste has landed once its answer has.
+    ++view.effects->conflict_checks_started;
+    // A pasted cut's entry is this check's until it ends, as for the conflict check.
+    const std::optional<std::uint64_t> held =
+        view.hub->with_ledger([&](CutPasteLedger& ledger) { return ledger.hold_for_check(view.view_id); });
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, trash = view.services.trash, hub = view.hub, held,
+              operation = std::move(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          kelv::Task<std::size_t> checking =
+              app.background().spawn([fs, trash, items = operation.items, destination = operation.destination] {
+                  return core::originals_without_trash(*fs, *trash, items, destination).size();
+              });
+          const std::size_t without_trash = co_await checking;
+          bool asked = false;
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              if (held) {
+                  hub->with_ledger([&](CutPasteLedger& ledger) {
+                      for (PendingCut& entry : ledger.pending)
+                          if (entry.number == *held) entry.checking = false;
+                  });
+              }
+              ++view.effects->conflict_checks_ended;
+              if (without_trash == 0) {
+                  queue_transfer(view, std::move(operation), cx);
+                  return;
+              }
+              open_sheet(view, Sheet{sheet::MoveWithoutTrash{std::move(operation), without_trash}}, cx);
+              asked = true;
+          });
+          // The question holds the entry while it is open (and removes it when
+          // cancelled); otherwise the move has claimed it, or nothing will.
+          if (!asked && held) {
+              hub->with_ledger([&](CutPasteLedger& ledger) {
+                  std::erase_if(ledger.pending, [&](const PendingCut& entry) {
+                      return entry.number == *held && !entry.claimed && !entry.checking;
+                  });
               });
           }
       }).detach();

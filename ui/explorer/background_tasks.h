@@ -18,6 +18,10 @@ void queue_transfer(ExplorerView& view, core::FileOperation operation, ExplorerV
                     std::optional<platform::CheckedFolder> checked_destination = std::nullopt);
 // Looks for the copy's or move's taken names in the background, then asks about them or starts it.
 void start_conflict_check(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx);
+// Off the window thread, whether a move's originals lie where no Trash can
+// take them: then the move asks whether they may be deleted for good once
+// copied (and runs only when agreed); otherwise it is queued at once.
+void start_trash_check(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx);
 void start_recovery_task(ExplorerView& view, ExplorerView::Cx& cx);
 
 } // namespace vorna::ui

@@ -17,6 +17,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/hub_global.h"
 #include "ui/sheets/conflict_sheet.h"
+#include "ui/sheets/delete_sheet.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/explorer/effects.h"
 #include "ui/sheets/sheet_host.h"
@@ -188,6 +189,47 @@ TEST_F(ExplorerDispatchTest, ACutPastedOnceIsNotPastedASecondTime) {
     EXPECT_FALSE(h.read(view).screen.clipboard.has_value());
     EXPECT_TRUE(names_in(other).empty()) << "every path of the cut was pasted once already";
     EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
+}
+
+// A cut whose originals no Trash could take (they lie on another device, on a
+// volume without one) asks before anything moves: cancelled, nothing moves and
+// the cut's entry goes; confirmed, the items move once, their originals
+// deleted for good.
+TEST_F(ExplorerDispatchTest, ACutOffAVolumeWithoutATrashAsksFirstAndIsPastedOnce) {
+    const auto elsewhere = vorna::testing::temp_folder_on_another_device(temp.path());
+    if (!elsewhere) GTEST_SKIP() << "no second file system";
+    const std::filesystem::path far = elsewhere->make_folder("far");
+    elsewhere->write_file("far/a.txt", "a");
+    elsewhere->write_file("far/b.txt", "b");
+    ExplorerHarness h(temp / "data");
+    h.services.file_clipboard = clipboard;
+    auto trash = std::make_shared<vorna::testing::FolderTrash>(temp.make_folder("trash").string());
+    trash->serves_items = false;
+    h.services.trash = trash;
+    auto view = h.open(far.string());
+    const auto asking = [&] { return h.read(view).sheet && h.read(view).sheet->is<sheet::MoveWithoutTrash>(); };
+    const auto pending = [&] { return h.read(view).hub->with_ledger([](CutPasteLedger& l) { return l.pending.size(); }); };
+    h.t.key(h.last_window, "ctrl-a");
+    h.t.key(h.last_window, "ctrl-x");
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{target.string()}}}});
+
+    h.t.key(h.last_window, "ctrl-v");
+    ASSERT_TRUE(settle(h, asking));
+    EXPECT_EQ(pending(), 1u) << "the question holds the cut";
+    h.t.key(h.last_window, "escape");
+    ASSERT_TRUE(settle(h, [&] { return !h.read(view).sheet; }));
+    EXPECT_EQ(names_in(far), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_TRUE(names_in(target).empty());
+    EXPECT_EQ(pending(), 0u);
+
+    h.t.key(h.last_window, "ctrl-v");
+    ASSERT_TRUE(settle(h, asking));
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { confirm_sheet(v, cx); });
+    ASSERT_TRUE(settle(h, [&] { return names_in(far).empty() && running_file_operations() == 0; }));
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(trash->deleted, 2);
+    EXPECT_EQ(h.read(view).hub->with_ledger([](CutPasteLedger& l) { return l.consumed.size(); }), 2u)
+        << "the move claimed the cut";
 }
 
 // A cut folder carries the cut items inside it away with it: a second paste

@@ -88,6 +88,11 @@ void apply_effect(ExplorerView& view, core::ScreenEffect effect, ExplorerView::C
 }
 
 void run_file_operation(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx) {
+    if (operation.kind == core::OperationKind::Move && !operation.delete_originals_without_trash && view.services.trash) {
+        // A move off a volume without a Trash asks first (or just goes on).
+        start_trash_check(view, std::move(operation), cx);
+        return;
+    }
     if (is_copy_or_move(operation.kind)) {
         queue_transfer(view, std::move(operation), cx);
         return;

@@ -87,7 +87,8 @@ void queue_transfer(ExplorerView& view, core::FileOperation operation, ExplorerV
         }
     }
     const std::vector<std::uint64_t> ids =
-        view.hub->transfers->enqueue(top, names, operation.destination, move, operation.conflict, statuses);
+        view.hub->transfers->enqueue(top, names, operation.destination, move, operation.conflict, statuses,
+                                     operation.delete_originals_without_trash);
 
     auto batch = std::make_shared<TransferBatch>();
     if (move) {

@@ -46,6 +46,7 @@ constexpr std::array sheets = {
     registered<sheet::Tags>(),
     registered<sheet::DeletePermanently>(),
     registered<sheet::EmptyTrash>(),
+    registered<sheet::MoveWithoutTrash>(),
     registered<sheet::ConnectToServer>(),
     registered<sheet::NetworkComputers>(),
     registered<sheet::Compress>(),

@@ -38,6 +38,7 @@ const std::map<std::string_view, Expected> expected = {
     {"tags", {true, 1, false}}, // the editor stays open after an add
     {"delete-permanently", {true, 0, true}},
     {"empty-trash", {true, 0, true}},
+    {"move-without-trash", {true, 0, true}}, // confirming closes it and runs its (empty) operation
     {"connect-to-server", {true, 3, false}}, // an empty address: the reason shows
     {"network-computers", {true, 0, false}},
     {"compress", {true, 1, false}}, // no items: nothing to compress

@@ -1,0 +1,238 @@
+// The real program copying and moving onto and off the WebDAV and SMB shares
+// of the test's own loopback servers, which ask for a user and password,
+// driven as a person drives it (signed in through Connect to Server, rows
+// clicked, Ctrl+C, Ctrl+X and Ctrl+V, the sidebar's share rows): a folder tree
+// arrives on each server byte for byte, copied and moved, an SMB copy keeps
+// its modification time on the server, and a file moved off a share, whose
+// volume has no Trash, goes from the server only once the user confirms it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "testing/explorer_on_x11.h"
+#include "testing/loopback_shares.h"
+
+namespace vorna::ui::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry below the folder by its relative path: "/" for a folder, the
+// bytes for a file.
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const std::string relative = fs::relative(it->path(), root).string();
+        entries[relative] = it->is_directory() ? "/" : read_text(it->path());
+    }
+    if (error) entries["(unreadable)"] = error.message();
+    return entries;
+}
+
+// A small tree with a nested folder, an empty one and bytes no text has.
+void make_tree(const fs::path& root) {
+    fs::create_directories(root / "inner" / "deeper");
+    fs::create_directories(root / "empty");
+    std::ofstream(root / "a.txt") << "alpha " << root.filename().string();
+    std::ofstream(root / "inner" / "b.txt") << "beta";
+    std::string bytes;
+    for (int i = 0; i < 70'000; ++i) bytes.push_back(static_cast<char>((i * 7919) % 251));
+    std::ofstream(root / "inner" / "deeper" / "c.bin", std::ios::binary) << bytes;
+}
+
+// Whether a work folder is left anywhere below the folder.
+bool work_folder_below(const fs::path& root) {
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->path().filename().string().starts_with(".vorna-work-")) return true;
+    return false;
+}
+
+class ShareTransfersInTheWindow : public ExplorerOnX11 {
+protected:
+    static auto sidebar_row(std::string label) {
+        return [label](const DumpNode& n) { return n.role == "listitem" && n.label == label; };
+    }
+    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
+    bool type(const std::string& text) { return xdotool({"type", "--delay", "30", text}); }
+    static auto id_is(std::string id) {
+        return [id](const DumpNode& n) { return n.element_id == id; };
+    }
+    bool shown(const std::function<bool(const DumpNode&)>& match) const {
+        return std::ranges::any_of(latest_nodes(), match);
+    }
+    // The row clicked where it has come to rest, and shown selected.
+    void select_row(const std::string& window, const std::string& name) {
+        click_settled_node(window, row_named(name));
+        ASSERT_TRUE(find_node(selected_row_named(name))) << output();
+    }
+    // The share's row in the sidebar, and its listing (which holds `marker`).
+    void open_share(const std::string& window, const std::string& label, const std::string& marker) {
+        click_settled_node(window, sidebar_row(label));
+        ASSERT_TRUE(find_node(row_named(marker))) << output();
+    }
+    // Back to the folder the tab showed before, which holds `marker`.
+    void go_back(const std::string& marker) {
+        ASSERT_TRUE(key("alt+Left"));
+        ASSERT_TRUE(find_node(row_named(marker))) << output();
+    }
+
+    // Connect to Server with the address a person types, then the user and
+    // password the server asks for; the window opens the share, whose
+    // listing holds `marker`.
+    void sign_in(const std::string& window, const vorna::testing::LoopbackShares& shares,
+                 const vorna::testing::LoopbackShare& share, const std::string& marker) {
+        click_settled_node(window, id_is("row:network"));
+        ASSERT_TRUE(find_node(id_is("server-address"))) << output();
+        click_node(window, id_is("server-address"));
+        ASSERT_TRUE(key("ctrl+a") && type(share.typed) && key("Return"));
+        ASSERT_TRUE(find_node(id_is("server-user"))) << output();
+        click_node(window, id_is("server-user"));
+        ASSERT_TRUE(key("ctrl+a") && type(shares.user()));
+        click_node(window, id_is("server-password"));
+        ASSERT_TRUE(key("ctrl+a") && type(shares.password()) && key("Return"));
+        ASSERT_TRUE(find_node(row_named(marker))) << output();
+        ASSERT_TRUE(shares.mounted(share));
+    }
+
+    struct Share {
+        vorna::testing::LoopbackShare share;
+        std::string label;
+        std::string tag; // "dav" or "smb", for names of its own
+    };
+    static std::vector<Share> both(const vorna::testing::LoopbackShares& shares) {
+        return {{shares.dav(), "dav on 127.0.0.1", "dav"}, {shares.smb(), "share on 127.0.0.1", "smb"}};
+    }
+};
+
+TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteForByte) {
+    vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
+    ASSERT_EQ(shares.failure(), "");
+    const fs::path up = start / "up";
+    make_tree(up / "tree");
+    std::ofstream(up / "dated.txt") << "dated";
+    const struct timespec dated[2] = {{1'590'000'000, 0}, {1'580'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (up / "dated.txt").c_str(), dated, AT_SYMLINK_NOFOLLOW), 0);
+    fs::create_directories(temp / "pristine");
+    for (const Share& each : both(shares)) {
+        make_tree(up / ("moving-" + each.tag));
+        fs::copy(up / ("moving-" + each.tag), temp / "pristine" / each.tag, fs::copy_options::recursive);
+        std::ofstream(each.share.served / ("marker-" + each.tag + ".txt")) << "marker";
+    }
+    RunningChild program = launch({up.string()}, {machine_mounts()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    for (const Share& each : both(shares)) {
+        sign_in(id, shares, each.share, "marker-" + each.tag + ".txt");
+        go_back("tree");
+    }
+
+    for (const Share& each : both(shares)) {
+        SCOPED_TRACE(each.share.address);
+        const std::string marker = "marker-" + each.tag + ".txt";
+        const fs::path served = each.share.served;
+
+        select_row(id, "tree");
+        ASSERT_TRUE(key("ctrl+c"));
+        open_share(id, each.label, marker);
+        ASSERT_TRUE(key("ctrl+v"));
+        EXPECT_TRUE(eventually([&] { return tree_of(served / "tree") == tree_of(up / "tree"); }))
+            << output() << read_text(temp / "shares" / "nginx" / "error.log");
+        go_back("tree");
+
+        const std::string moving = "moving-" + each.tag;
+        select_row(id, moving);
+        ASSERT_TRUE(key("ctrl+x"));
+        open_share(id, each.label, marker);
+        ASSERT_TRUE(key("ctrl+v"));
+        EXPECT_TRUE(eventually([&] { return !fs::exists(up / moving); })) << output();
+        EXPECT_EQ(tree_of(served / moving), tree_of(temp / "pristine" / each.tag));
+        EXPECT_TRUE(eventually([&] { return shown(row_named(moving)); })) << output();
+        go_back("tree");
+        // The rows below the moved one have moved up before the next is clicked.
+        EXPECT_TRUE(eventually([&] { return !shown(row_named(moving)); })) << output();
+        EXPECT_FALSE(work_folder_below(served));
+    }
+
+    // The SMB server keeps the file's date; the WebDAV one cannot keep any.
+    const vorna::testing::LoopbackShare smb = shares.smb();
+    select_row(id, "dated.txt");
+    ASSERT_TRUE(key("ctrl+c"));
+    open_share(id, "share on 127.0.0.1", "marker-smb.txt");
+    ASSERT_TRUE(key("ctrl+v"));
+    EXPECT_TRUE(eventually([&] { return shown(row_named("dated.txt")) && !work_folder_below(smb.served); }))
+        << output();
+    struct stat st{};
+    ASSERT_EQ(::stat((smb.served / "dated.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'580'000'000);
+    EXPECT_EQ(read_text(smb.served / "dated.txt"), "dated");
+}
+
+TEST_F(ShareTransfersInTheWindow, AFileMovedOffEachShareIsGoneFromTheServerOnceTheMoveIsConfirmed) {
+    vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
+    ASSERT_EQ(shares.failure(), "");
+    for (const Share& each : both(shares)) {
+        std::ofstream(each.share.served / ("away-" + each.tag + ".txt")) << "away " << each.tag;
+        std::ofstream(each.share.served / ("marker-" + each.tag + ".txt")) << "marker";
+    }
+    RunningChild program = launch({start.string()}, {machine_mounts()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    for (const Share& each : both(shares)) {
+        sign_in(id, shares, each.share, "marker-" + each.tag + ".txt");
+        go_back("note.txt");
+    }
+    const auto asks = [](const DumpNode& n) {
+        return n.element_id == "dialog-confirm" && n.label == "Move and Delete Permanently";
+    };
+
+    for (const Share& each : both(shares)) {
+        SCOPED_TRACE(each.share.address);
+        const std::string name = "away-" + each.tag + ".txt";
+        const fs::path on_server = each.share.served / name;
+        open_share(id, each.label, "marker-" + each.tag + ".txt");
+        select_row(id, name);
+        ASSERT_TRUE(key("ctrl+x"));
+        go_back("note.txt");
+
+        // Asked first; cancelled, nothing is copied and nothing deleted.
+        ASSERT_TRUE(key("ctrl+v"));
+        ASSERT_TRUE(find_node(asks)) << output();
+        EXPECT_TRUE(shown([](const DumpNode& n) {
+            return n.element_id == "delete-message" &&
+                   n.label == "This item cannot be moved to the Trash: its volume has no Trash. The original will be "
+                              "deleted permanently once its copy is in place.";
+        })) << output();
+        screenshot(*window, each.tag + "-move-asks.png");
+        click_settled_node(id, [](const DumpNode& n) { return n.element_id == "dialog-cancel"; });
+        EXPECT_TRUE(eventually([&] { return !shown(asks); })) << output();
+        EXPECT_FALSE(fs::exists(start / name));
+        EXPECT_EQ(read_text(on_server), "away " + each.tag);
+
+        // Confirmed, the copy arrives and then the original leaves the server.
+        ASSERT_TRUE(key("ctrl+v"));
+        ASSERT_TRUE(find_node(asks)) << output();
+        click_settled_node(id, asks);
+        EXPECT_TRUE(eventually([&] { return !fs::exists(on_server); })) << output();
+        EXPECT_EQ(read_text(start / name), "away " + each.tag);
+        EXPECT_TRUE(eventually([&] { return shown(row_named(name)); })) << output();
+        EXPECT_FALSE(shown([](const DumpNode& n) { return n.label.starts_with("The copy was created"); }))
+            << output();
+        EXPECT_FALSE(work_folder_below(each.share.served));
+    }
+}
+
+} // namespace
+} // namespace vorna::ui::e2e
