@@ -17,7 +17,7 @@ set(catalog_names ${PROJECT_BINARY_DIR}/generated/core/text/text_ids.h)
 add_custom_command(
     OUTPUT ${catalog_source} ${catalog_names}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated/core/text
-    COMMAND catalog_gen ${catalog_table} ${catalog_source} 978 ${catalog_names}
+    COMMAND catalog_gen ${catalog_table} ${catalog_source} 980 ${catalog_names}
     DEPENDS catalog_gen ${catalog_table}
     COMMENT "Generating the text catalog and its named ids from core/text/catalog.tsv"
     VERBATIM)

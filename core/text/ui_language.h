@@ -23,7 +23,7 @@ inline constexpr std::size_t ui_language_count = 6;
 // (menus use them for separators and their own entries).
 using TextId = std::uint16_t;
 
-inline constexpr std::size_t text_count = 978;
+inline constexpr std::size_t text_count = 980;
 
 // The language of a locale or language code ("ko_KR.UTF-8", "ja-JP", "de").
 // Unknown codes give English.
