@@ -3,6 +3,7 @@
 #include "kelv/element/media.h"
 #include "uikit/frames.h"
 #include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 
 namespace vorna::uikit {
 
@@ -40,6 +41,7 @@ kelv::AnyElement dialog_card(DialogCardParams params, kelv::AnyElement header_tr
                                              .text_color(hsla(p.text_secondary))
                                              .child(text(std::move(*params.message))));
     auto header = div()
+                      .flex_none()
                       .flex_row()
                       .items_center()
                       .gap(12)
@@ -51,6 +53,7 @@ kelv::AnyElement dialog_card(DialogCardParams params, kelv::AnyElement header_tr
                       .child(std::move(header_trailing));
     auto footer = div()
                       .relative_position()
+                      .flex_none()
                       .h(54)
                       .w_full()
                       .flex_row()
@@ -62,13 +65,25 @@ kelv::AnyElement dialog_card(DialogCardParams params, kelv::AnyElement header_tr
                       .children_from(std::move(footer_leading))
                       .child(div().flex_1())
                       .children_from(std::move(footer_trailing));
+    // A column, so the body spans the card's width. It takes what the header and the
+    // footer leave: all it needs while the card may be as tall as it likes.
+    auto scroller = div().id("dialog-body").flex_1().min_h(0).overflow_y_scroll().flex_col().px(20).pb(16);
+    AnyElement body_part;
+    if (params.body_scroll) {
+        body_part = scroll_frame(std::move(scroller).w_full().track_scroll(*params.body_scroll).child(std::move(body)),
+                                 "dialog-body-scroll-bar", *params.body_scroll)
+                        .flex_1()
+                        .min_h(0)
+                        .w_full();
+    } else {
+        body_part = std::move(scroller).child(std::move(body));
+    }
     return div()
         .w(params.width)
         .flex_col()
         .bg(hsla(p.background))
         .child(std::move(header))
-        // A column, so the body spans the card's width.
-        .child(div().flex_1().flex_col().px(20).pb(16).child(std::move(body)))
+        .child(std::move(body_part))
         .child(std::move(footer));
 }
 

@@ -14,6 +14,7 @@
 #include "core/fs/c_path.h"
 #include "core/fs/new_folder.h"
 #include "core/newitems/blank_packages.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/transfer/work_folder.h"
 
@@ -112,16 +113,17 @@ std::expected<std::string, std::string> build_and_publish(const CoreOs& os, UiLa
 
 } // namespace
 
-NewDocumentType new_document_type(NewDocumentKind kind) {
+NewDocumentType new_document_type(UiLanguage language, NewDocumentKind kind) {
+    // A document is named as the New menu's entry that makes it.
     switch (kind) {
-    case NewDocumentKind::Word: return {"새 Word 문서", "docx"};
-    case NewDocumentKind::Excel: return {"새 Excel 통합 문서", "xlsx"};
-    case NewDocumentKind::PowerPoint: return {"새 PowerPoint 프레젠테이션", "pptx"};
-    case NewDocumentKind::Text: return {"새 텍스트 문서", "txt"};
-    case NewDocumentKind::Markdown: return {"새 Markdown 문서", "md"};
-    case NewDocumentKind::Csv: return {"새 CSV 문서", "csv"};
+    case NewDocumentKind::Word: return {ui_text(language, text::new_word_document), "docx"};
+    case NewDocumentKind::Excel: return {ui_text(language, text::new_excel_workbook), "xlsx"};
+    case NewDocumentKind::PowerPoint: return {ui_text(language, text::new_powerpoint_presentation), "pptx"};
+    case NewDocumentKind::Text: break;
+    case NewDocumentKind::Markdown: return {ui_text(language, text::new_markdown_document), "md"};
+    case NewDocumentKind::Csv: return {ui_text(language, text::new_csv_document), "csv"};
     }
-    return {"새 텍스트 문서", "txt"};
+    return {ui_text(language, text::new_text_document), "txt"};
 }
 
 std::string create_error_text(UiLanguage language, const FsError& error) {
@@ -130,7 +132,7 @@ std::string create_error_text(UiLanguage language, const FsError& error) {
 
 std::expected<std::string, std::string> create_new_document(const CoreOs& os, UiLanguage language,
                                                             std::string_view folder, NewDocumentKind kind) {
-    const NewDocumentType type = new_document_type(kind);
+    const NewDocumentType type = new_document_type(language, kind);
     const std::string_view content = package_of(kind);
     const std::string name = std::string(type.name) + "." + std::string(type.extension);
     return build_and_publish(os, language, folder, name, [content](int data) { return write_all(data, content); });

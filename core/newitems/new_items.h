@@ -16,12 +16,13 @@ namespace vorna::core {
 
 enum class NewDocumentKind : std::uint8_t { Word = 0, Excel = 1, PowerPoint = 2, Text = 3, Markdown = 4, Csv = 5 };
 
-// The name (the same in every language) and extension of a new document.
+// The name of a new document in the language (the New menu's words, "New
+// Word Document" in English) and its extension.
 struct NewDocumentType {
     std::string_view name;
     std::string_view extension;
 };
-NewDocumentType new_document_type(NewDocumentKind kind);
+NewDocumentType new_document_type(UiLanguage language, NewDocumentKind kind);
 
 // The new item's path, or one sentence in the language saying why not.
 std::expected<std::string, std::string> create_new_document(const CoreOs& os, UiLanguage language,

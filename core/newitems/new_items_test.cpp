@@ -42,13 +42,14 @@ protected:
 TEST_F(NewItemsTest, DocumentsGetTheirContentAndTheNextFreeName) {
     auto first = create_new_document(os, UiLanguage::English, folder(), NewDocumentKind::Word);
     ASSERT_TRUE(first) << first.error();
-    EXPECT_EQ(*first, (temp / "새 Word 문서.docx").string());
+    EXPECT_EQ(*first, (temp / "New Word Document.docx").string());
     auto second = create_new_document(os, UiLanguage::English, folder(), NewDocumentKind::Word);
     ASSERT_TRUE(second) << second.error();
-    EXPECT_EQ(*second, (temp / "새 Word 문서 (2).docx").string());
+    EXPECT_EQ(*second, (temp / "New Word Document (2).docx").string());
     EXPECT_EQ(read_file(*second), blank_word_package());
 
     const std::pair<NewDocumentKind, std::string_view> packages[] = {
+        {NewDocumentKind::Word, blank_word_package()},
         {NewDocumentKind::Excel, blank_workbook_package()},
         {NewDocumentKind::PowerPoint, blank_presentation_package()},
     };
@@ -57,25 +58,43 @@ TEST_F(NewItemsTest, DocumentsGetTheirContentAndTheNextFreeName) {
         ASSERT_TRUE(made) << made.error();
         EXPECT_EQ(read_file(*made), bytes);
     }
-    EXPECT_EQ(names(), (std::vector<std::string>{"새 Excel 통합 문서.xlsx", "새 PowerPoint 프레젠테이션.pptx",
-                                                 "새 Word 문서 (2).docx", "새 Word 문서.docx"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"New Word Document (2).docx", "New Word Document.docx",
+                                                 "새 Excel 통합 문서.xlsx", "새 PowerPoint 프레젠테이션.pptx",
+                                                 "새 Word 문서.docx"}));
 }
 
-TEST_F(NewItemsTest, PlainDocumentsAreEmptyAndNamedAlikeInEveryLanguage) {
-    const std::pair<NewDocumentKind, std::string> kinds[] = {
-        {NewDocumentKind::Text, "새 텍스트 문서"}, {NewDocumentKind::Markdown, "새 Markdown 문서"},
-        {NewDocumentKind::Csv, "새 CSV 문서"}};
-    for (auto [kind, stem] : kinds) {
-        const std::string extension(new_document_type(kind).extension);
+// Each window names a new document in its own language; a second one of the
+// same name is numbered the same way in every language.
+TEST_F(NewItemsTest, PlainDocumentsAreEmptyAndNamedInTheWindowsLanguage) {
+    struct Case {
+        NewDocumentKind kind;
+        std::string_view names[ui_language_count]; // in the order of the languages
+    };
+    const Case cases[] = {
+        {NewDocumentKind::Text,
+         {"새 텍스트 문서.txt", "New Text Document.txt", "新規テキスト書類.txt", "Nuevo documento de texto.txt",
+          "Nouveau document texte.txt", "Neues Textdokument.txt"}},
+        {NewDocumentKind::Markdown,
+         {"새 Markdown 문서.md", "New Markdown Document.md", "新規Markdown書類.md", "Nuevo documento Markdown.md",
+          "Nouveau document Markdown.md", "Neues Markdown-Dokument.md"}},
+        {NewDocumentKind::Csv,
+         {"새 CSV 문서.csv", "New CSV Document.csv", "新規CSV書類.csv", "Nuevo documento CSV.csv",
+          "Nouveau document CSV.csv", "Neues CSV-Dokument.csv"}},
+    };
+    for (const Case& c : cases) {
         for (std::size_t i = 0; i < std::size(all_languages); ++i) {
-            auto made = create_new_document(os, all_languages[i], folder(), kind);
-            ASSERT_TRUE(made) << made.error();
-            const std::string expected = i == 0 ? stem + "." + extension : stem + " (" + std::to_string(i + 1) + ")." + extension;
-            EXPECT_EQ(*made, (temp / expected).string());
-            EXPECT_EQ(fs::file_size(*made), 0u);
+            const std::string name(c.names[i]);
+            const std::size_t dot = name.rfind('.');
+            const std::string numbered = name.substr(0, dot) + " (2)" + name.substr(dot);
+            for (const std::string& expected : {name, numbered}) {
+                auto made = create_new_document(os, all_languages[i], folder(), c.kind);
+                ASSERT_TRUE(made) << made.error();
+                EXPECT_EQ(*made, (temp / expected).string());
+                EXPECT_EQ(fs::file_size(*made), 0u);
+            }
         }
     }
-    EXPECT_EQ(names().size(), 18u);
+    EXPECT_EQ(names().size(), 36u);
 }
 
 TEST_F(NewItemsTest, TemplatesAreCopiedByteForByteUnderTheirOwnName) {

@@ -74,6 +74,19 @@ TEST(Catalog, EveryTextNamesTheTerminalAsTheOpenInTerminalItemDoes) {
     EXPECT_GE(naming, 3) << "Open in Terminal, its failure and its reason";
 }
 
+// Japanese writes "folder" one way everywhere, as the sidebar and the menus do.
+TEST(Catalog, EveryJapaneseTextNamesAFolderTheSameWay) {
+    int naming = 0;
+    for (TextId id = 0; id < text_count; ++id) {
+        const std::string_view japanese = ui_text(Japanese, id);
+        EXPECT_EQ(japanese.find("フォルダー"), std::string_view::npos) << "id " << id << ": " << japanese;
+        if (ui_text(Korean, id).find("폴더") == std::string_view::npos) continue;
+        ++naming;
+        EXPECT_NE(japanese.find("フォルダ"), std::string_view::npos) << "id " << id << ": " << japanese;
+    }
+    EXPECT_GE(naming, 100);
+}
+
 TEST(Catalog, HoldsTheFixedTexts) {
     EXPECT_EQ(ui_text(Korean, 0), "열기");
     EXPECT_EQ(ui_text(English, 0), "Open");

@@ -32,6 +32,15 @@ void name_work_folder(Record& record, const std::string& work, const std::string
     record.folder = parent.empty() ? destination : parent;
 }
 
+// A destination that takes no new items (read-only, or no permission) is
+// why nothing was copied, not the journal: the failure says so, with the
+// system's words as its detail.
+FsError work_folder_failure(FsError error) {
+    if (error.kind != ErrorKind::ReadOnlyFilesystem && error.kind != ErrorKind::PermissionDenied) return error;
+    const ErrorKind kind = error.kind;
+    return text_error(kind, text::destination_folder_not_writable, {}, {{"error", std::move(error)}});
+}
+
 } // namespace
 
 FsResult<RecoveryGuard> RecoveryGuard::begin(const LocalFileSystem& fs, std::shared_ptr<const TransferJournal> journal,
@@ -54,7 +63,7 @@ FsResult<RecoveryGuard> RecoveryGuard::begin(const LocalFileSystem& fs, std::sha
                             base::is_valid_utf8(record.target_name);
     if (!journal || !recordable) {
         auto work = fs.create_work_dir(folder_abs);
-        if (!work) return std::unexpected(work.error());
+        if (!work) return fs_fail(work_folder_failure(work.error()));
         name_work_folder(record, *work, folder_abs);
         if (auto identity = fs.identity(*work)) record.stage_id = std::move(*identity);
         return RecoveryGuard(fs, nullptr, std::move(record));
@@ -74,7 +83,7 @@ FsResult<RecoveryGuard> RecoveryGuard::begin(const LocalFileSystem& fs, std::sha
         if (!made) {
             (void)journal->remove(record.id);
             if (made.error().kind == ErrorKind::AlreadyExists) continue;
-            return std::unexpected(made.error());
+            return fs_fail(work_folder_failure(made.error()));
         }
         RecoveryGuard guard(fs, std::move(journal), std::move(record));
         auto identity = fs.identity(guard.work_folder_path());

@@ -43,7 +43,9 @@ public:
     // record that would not be trusted when read back (a relative path, a
     // target name with a separator) is refused with "복구 기록을 만들 수 없는
     // 경로입니다." before anything is made; on any failure the work folder is
-    // removed again and no record stays.
+    // removed again and no record stays. A destination that refuses the work
+    // folder (read-only, or no permission) fails with the catalog's
+    // destination_folder_not_writable, the system's error inside it.
     static FsResult<RecoveryGuard> begin(const LocalFileSystem& fs, std::shared_ptr<const TransferJournal> journal,
                                          std::string_view source, std::string_view destination,
                                          std::string_view target_name, bool moving,

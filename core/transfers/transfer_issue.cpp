@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::core {
@@ -28,6 +29,11 @@ TransferIssue issue_from_io_error(const FsError& error) {
     if (error.kind == ErrorKind::AlreadyExists) return issue(transfer_issue::NameInUse{});
     if (error.text_row) return issue(failure_message(error));
     return issue(transfer_issue::Text{error.display_text()});
+}
+
+TransferIssue issue_from_guard_error(const FsError& error) {
+    if (error.text_row == text::destination_folder_not_writable) return issue(failure_message(error));
+    return issue(LocalizedMessage(420).with_failure("error", error));
 }
 
 } // namespace vorna::core

@@ -39,4 +39,8 @@ inline TransferIssue issue(auto variant) { return TransferIssue{std::move(varian
 // NotFound gives not found, AlreadyExists name in use, anything else its text.
 TransferIssue issue_from_io_error(const FsError& error);
 
+// Why an item's copy could not begin: a destination that takes no new items
+// says so; any other failure is the recovery record's.
+TransferIssue issue_from_guard_error(const FsError& error);
+
 } // namespace vorna::core

@@ -23,8 +23,6 @@ void fail(TransferOutcome& outcome, std::string_view item, TransferIssue why) {
     outcome.failures.emplace_back(std::string(item), std::move(why));
 }
 
-LocalizedMessage message_with_error(TextId id, const FsError& error) { return LocalizedMessage(id).with_failure("error", error); }
-
 LocalizedMessage message_with_error(TextId id, const TrashError& error) {
     return LocalizedMessage(id).with_message("error", error.message());
 }
@@ -102,7 +100,7 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         return;
     }
     auto guard = RecoveryGuard::begin(fs, journal, item, destination, path_file_name(target), move, source_item);
-    if (!guard) return fail(outcome, item, issue(message_with_error(420, guard.error())));
+    if (!guard) return fail(outcome, item, issue_from_guard_error(guard.error()));
     const std::string staged = guard->staged_path();
     // Stopped before it is published, the copy leaves nothing behind and the original where it was.
     const auto stop = [&] {

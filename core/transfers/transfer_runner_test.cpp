@@ -12,6 +12,7 @@
 
 #include "core/transfers/checked_trash.h"
 #include "testing/loopback_shares.h"
+#include "testing/locked_folder.h"
 #include "testing/transfer_fixture.h"
 
 namespace vorna::testing {
@@ -372,6 +373,43 @@ TEST_F(TransferRunnerTest, AFolderIsCopiedAndMovedOntoAWebDavShareThatCannotRena
     std::ranges::sort(served);
     EXPECT_EQ(served, (std::vector<std::string>{"moved", "tree"})) << "no work folder is left on the server";
     EXPECT_EQ(journal_records(), 0u);
+}
+
+// A destination that takes no new items is named as the reason, with the
+// system's words; a journal that cannot be written is the record's failure.
+TEST_F(TransferRunnerTest, ACopyIntoAFolderThatTakesNothingBlamesTheFolderNotTheRecord) {
+    temp.write_file("src/a.txt", "a");
+    temp.make_folder("locked");
+    {
+        const LockedFolder locked(temp / "locked");
+        if (!locked.locked()) GTEST_SKIP() << "no folder can be made read-only here";
+        auto outcome = copy({path("src/a.txt")}, path("locked"));
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        const std::string english_text = english(outcome.failures[0].second);
+        EXPECT_TRUE(english_text.starts_with("The destination folder cannot be written to: it is read-only, or you do "
+                                             "not have permission.\n"))
+            << english_text;
+        // The system's own text follows as the detail.
+        EXPECT_TRUE(english_text.find("os error 1") != std::string::npos ||
+                    english_text.find("os error 13") != std::string::npos)
+            << english_text;
+        EXPECT_EQ(english_text.find("recovery record"), std::string::npos) << english_text;
+        EXPECT_TRUE(outcome.failures[0].second.render(core::UiLanguage::Korean).starts_with("대상 폴더에 쓸 수 없습니다."));
+        EXPECT_TRUE(outcome.created.empty());
+        EXPECT_EQ(journal_records(), 0u);
+    }
+    EXPECT_TRUE(names_in("locked").empty());
+    EXPECT_EQ(read_file(temp / "src/a.txt"), "a");
+
+    // The journal lies below a file: the record is what could not be written.
+    temp.make_folder("dest");
+    temp.write_file("not-a-folder", "x");
+    queue.journal = std::make_shared<core::JournalStore>((temp / "not-a-folder/journal").string());
+    auto unrecorded = copy({path("src/a.txt")}, path("dest"));
+    ASSERT_EQ(unrecorded.failures.size(), 1u);
+    EXPECT_TRUE(english(unrecorded.failures[0].second).starts_with("The recovery record could not be written"))
+        << english(unrecorded.failures[0].second);
+    EXPECT_TRUE(names_in("dest").empty());
 }
 
 TEST_F(TransferRunnerTest, ACopyWhoseAccessRulesCannotBeAppliedIsStillPublished) {

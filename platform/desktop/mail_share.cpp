@@ -30,6 +30,24 @@ namespace {
 
 constexpr auto mail_error_output_wait = std::chrono::seconds(1);
 
+// The status xdg-email ends with when it finds no mail program to hand the
+// message to ("a required tool could not be found").
+constexpr int mail_tool_not_found_status = 3;
+
+// The last line that says something: the tool's own conclusion, after the
+// complaints of every helper it tried.
+std::string last_line(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t newline = text.find_last_of('\n');
+        const std::string_view line = newline == std::string_view::npos ? text : text.substr(newline + 1);
+        const std::string trimmed = core::trim_white_space(line);
+        if (!trimmed.empty()) return trimmed;
+        if (newline == std::string_view::npos) break;
+        text = text.substr(0, newline);
+    }
+    return {};
+}
+
 // Reports the end when it is destroyed, so a waiter that dies without an
 // outcome still lets the handle know.
 class OutcomeSender {
@@ -80,6 +98,11 @@ void mail_waiter(ChildProcess child, std::future<std::string> error_output, Outc
         } catch (const std::future_error&) {
             // The reader went without a word: the message carries none.
         }
+    }
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) == mail_tool_not_found_status) {
+        sender.send(std::unexpected(
+            core::text_error(ErrorKind::Other, core::text::no_mail_program, {{"output", last_line(text)}})));
+        return;
     }
     sender.send(std::unexpected(core::text_error(ErrorKind::Other, core::text::mail_window_not_opened,
                                                  {{"status", exit_status_text(*status)}, {"output", text}})));

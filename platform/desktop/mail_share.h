@@ -34,6 +34,8 @@ private:
 
 // Starts "xdg-email --attach a --attach b ..." detached from us; two unnamed
 // threads read its error output and wait for its end.
+// A tool that found no mail program fails with that sentence and the last
+// line of its complaint; any other failure with its status and complaint.
 std::expected<ShareHandle, base::OsError> start_mail_share(std::span<const std::string> paths);
 
 } // namespace vorna::platform

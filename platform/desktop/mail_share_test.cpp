@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/text/os_error_text.h"
+#include "core/text/text_ids.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
 
@@ -63,6 +65,24 @@ TEST_F(MailShareTest, AFailureCarriesTheStatusAndTheStartOfTheComplaint) {
     auto held = start_mail_share(paths);
     ASSERT_TRUE(held.has_value());
     EXPECT_EQ(outcome_of(*held).error().display_text(), "메일 작성 창을 열지 못했습니다. (exit status: 2) ");
+}
+
+// With no mail program set up, xdg-email tells of every helper it tried and
+// ends with status 3: the outcome says what is missing, with its last line.
+TEST_F(MailShareTest, NoMailProgramIsSaidInOneSentenceWithTheToolsLastLine) {
+    mailer("for helper in www-browser links2 elinks links lynx w3m; do\n"
+           "  echo \"/usr/bin/xdg-email: 786: $helper: not found\" >&2\ndone\n"
+           "echo \"xdg-email: no method available for opening 'mailto:?attach=/tmp/a'\" >&2\necho >&2\nexit 3\n");
+    const std::vector<std::string> paths = {"/tmp/a"};
+    auto handle = start_mail_share(paths);
+    ASSERT_TRUE(handle.has_value());
+    const auto outcome = outcome_of(*handle);
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error().text_row, core::text::no_mail_program);
+    EXPECT_EQ(outcome.error().display_text(),
+              "메일 프로그램이 설정되어 있지 않습니다.\nxdg-email: no method available for opening 'mailto:?attach=/tmp/a'");
+    EXPECT_EQ(core::error_text(core::UiLanguage::English, outcome.error()),
+              "No mail program is set up.\nxdg-email: no method available for opening 'mailto:?attach=/tmp/a'");
 }
 
 TEST_F(MailShareTest, NothingToShareOrNoMailerFailsAtOnce) {

@@ -272,7 +272,7 @@ TEST_F(TransferQueueOnX11, ARunningCopyPausesOnceItHaltsAndCancelLeavesNoWorkFol
     // Let go, the copy goes on to its next safe point and halts there, part-way.
     remote.open_gate();
     ASSERT_TRUE(shows_id("transfer-status", "Paused")) << output();
-    EXPECT_TRUE(row("Transferring"));
+    EXPECT_TRUE(row("Paused")) << "the halted row says what the sheet says\n" << output();
     const std::vector<fs::path> working = work_folders();
     ASSERT_EQ(working.size(), 1u);
     std::uintmax_t staged = 0;

@@ -180,7 +180,7 @@ TEST_F(TransferWorkerTest, PauseHaltsTheRunningRowWhichResumesOrIsCancelled) {
         EXPECT_FALSE(std::filesystem::exists(target / "b.txt")) << "the halted copy is not in place";
         const std::string b = std::to_string(transfers->snapshot().rows[0].id);
         ASSERT_TRUE(node("transfer-cancel-" + b)) << "the running row can be cancelled";
-        EXPECT_EQ(node("transfer-row-" + b)->value, "Transferring");
+        EXPECT_EQ(node("transfer-row-" + b)->value, "Paused") << "the halted row reads as the sheet does";
 
         if (cancel) {
             // What the button does (a click in the test window would wait for the halted copy).

@@ -4,13 +4,9 @@
 // copy whose window closed before it failed is reported in the window left.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include "test_support/xvfb.h"
 #include "testing/explorer_on_x11.h"
+#include "testing/locked_folder.h"
 
 namespace vorna::ui {
 namespace {
@@ -18,23 +14,7 @@ namespace {
 using namespace vorna::ui::e2e;
 namespace fs = std::filesystem;
 
-// A folder nobody may write into, the superuser included: immutable where
-// the file system allows it, else without write permission. False when
-// neither holds for this user.
-bool lock_folder(const fs::path& folder, bool lock) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = lock ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    if (done || ::geteuid() == 0) return done;
-    fs::permissions(folder, lock ? fs::perms(0555) : fs::perms(0755));
-    return true;
-}
+using vorna::testing::lock_folder;
 
 class ViewCallbacksOnX11 : public ExplorerOnX11 {
 protected:
@@ -188,6 +168,9 @@ TEST_F(ViewCallbacksOnX11, ACopyThatFailsAfterItsWindowClosedIsReportedInTheOthe
         [](const DumpNode& n) { return n.element_id == "message-detail" && n.label.find("large.bin") != std::string::npos; });
     ASSERT_TRUE(detail) << output();
     EXPECT_TRUE(newest_window_node([](const DumpNode& n) { return n.label == "Could not copy the items"; })) << output();
+    // The folder refused the copy: the recovery record is not to blame.
+    EXPECT_NE(detail->label.find("The destination folder cannot be written to"), std::string::npos) << detail->label;
+    EXPECT_EQ(detail->label.find("recovery record"), std::string::npos) << detail->label;
     EXPECT_FALSE(fs::exists(locked / "large.bin"));
     screenshot(static_cast<std::uint32_t>(std::stoul(*second)), "copy-failed-elsewhere.png");
 }

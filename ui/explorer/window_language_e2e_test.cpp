@@ -2,7 +2,8 @@
 // failures of file work included: copying a FIFO fails in the core's copy,
 // whose reason reaches the window's failure sheet in the window's language.
 // The Save Workspace sheet then counts its one pane and one tab. English,
-// German, French and Japanese windows each get a run.
+// German, French and Japanese windows each get a run. A new document of the
+// New menu is named in the window's language.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -95,6 +96,33 @@ TEST_P(WindowLanguage, AFailedCopyAndTheSaveWorkspaceSheetShowNoKorean) {
     EXPECT_TRUE(newest_window_node([&](const DumpNode& n) { return n.label == language.arrangement; })) << output();
     EXPECT_EQ(hangul_nodes(newest_window_nodes()), "") << "the window with the Save Workspace sheet";
     screenshot(*window, std::string("save-workspace-") + language.code + ".png");
+}
+
+class NewDocumentLanguage : public ExplorerOnX11 {};
+
+TEST_F(NewDocumentLanguage, AnEnglishWindowsNewWordDocumentsAreNamedInEnglish) {
+    RunningChild program = launch({start.string()}, {"VORNA_LANG=en"});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    ASSERT_TRUE(find_node(row_named("note.txt"))) << output();
+
+    for (const char* name : {"New Word Document.docx", "New Word Document (2).docx"}) {
+        click_settled_node(window_id, [](const DumpNode& n) { return n.element_id == "cmd:new"; });
+        click_menu_item(window_id, "New Word Document");
+        // The new document is listed and offered for renaming under its name.
+        ASSERT_TRUE(find_node(row_named(name))) << output();
+        ASSERT_TRUE(newest_window_node([&](const DumpNode& n) { return n.label == name && n.role == "note"; }))
+            << output();
+        EXPECT_TRUE(fs::is_regular_file(start / name));
+        EXPECT_EQ(hangul_nodes(newest_window_nodes()), "") << "the window with the Rename sheet";
+        ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Escape"}));
+        ASSERT_TRUE(eventually([&] { return std::ranges::none_of(newest_window_nodes(), [](const DumpNode& n) {
+            return n.element_id == "dialog-scrim";
+        }); })) << output();
+    }
+    EXPECT_FALSE(fs::exists(start / "새 Word 문서.docx"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -182,20 +182,34 @@ TEST(SearchHitDetail, NameHitsShowTheirFolderAndTagsContentHitsThePageAndSnippet
                           .tags = {"red"}};
     core::SearchHit snippet_only = paged;
     snippet_only.hit.page.reset();
+    core::SearchHit nothing_to_show = snippet_only;
+    nothing_to_show.hit.detail.clear();
+    core::SearchHit page_only = paged;
+    page_only.hit.detail.clear();
+    core::SearchHit scene{.hit = {.entry = core::Entry::make("/home/a/film.mp4", true), .seconds = 65.9,
+                                  .detail = "장면 1:05", .semantic_kind = 3}};
     struct Case {
         core::SearchHit hit;
+        bool content;
         core::UiLanguage language;
         std::string detail;
     };
     const Case cases[] = {
-        {name_hit("/home/a/b.txt", {"red", "work"}), core::UiLanguage::English, "/home/a · Tags: red, work"},
-        {name_hit("/home/a/b.txt", {}), core::UiLanguage::English, "/home/a"},
-        {name_hit("/", {}), core::UiLanguage::English, ""},
-        {paged, core::UiLanguage::English, "Page 12, quarterly report"},
-        {paged, core::UiLanguage::Korean, "12쪽, quarterly report"},
-        {snippet_only, core::UiLanguage::English, "quarterly report"},
+        {name_hit("/home/a/b.txt", {"red", "work"}), false, core::UiLanguage::English, "/home/a · Tags: red, work"},
+        {name_hit("/home/a/b.txt", {}), false, core::UiLanguage::English, "/home/a"},
+        {name_hit("/", {}), false, core::UiLanguage::English, ""},
+        {name_hit("/", {"red"}), false, core::UiLanguage::English, " · Tags: red"},
+        {paged, true, core::UiLanguage::English, "Page 12, quarterly report"},
+        {paged, true, core::UiLanguage::Korean, "12쪽, quarterly report"},
+        {snippet_only, true, core::UiLanguage::English, "quarterly report"},
+        // A content hit never shows its folder or tags, even with nothing else to show.
+        {nothing_to_show, true, core::UiLanguage::English, ""},
+        {page_only, true, core::UiLanguage::English, "Page 12, "},
+        // A semantic hit's reason, kept in Korean, reads in the window's language.
+        {scene, true, core::UiLanguage::French, "Scène 1:05"},
     };
-    for (const Case& c : cases) EXPECT_EQ(search_hit_detail(c.language, c.hit), c.detail) << c.hit.hit.entry.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(search_hit_detail(c.language, c.hit, c.content), c.detail) << c.hit.hit.entry.path;
 }
 
 } // namespace

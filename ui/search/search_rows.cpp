@@ -2,6 +2,7 @@
 // match count of a content hit, the size of a file, and the control that
 // shows the enclosing folder. Only the rows in view are built.
 #include "core/path/path.h"
+#include "core/search/hit_reason.h"
 #include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
@@ -16,14 +17,19 @@
 
 namespace vorna::ui {
 
-std::string search_hit_detail(core::UiLanguage language, const core::SearchHit& hit) {
+std::string search_hit_detail(core::UiLanguage language, const core::SearchHit& hit, bool content_search) {
     const core::ContentHit& found = hit.hit;
-    // Only content hits carry a snippet or a page; their tags are not shown.
-    if (!found.detail.empty() || found.page) {
-        if (!found.page) return found.detail;
+    // A content hit shows its page and snippet, and only those: an empty
+    // snippet without a page leaves the line empty. Its tags are not shown.
+    if (content_search) {
+        // A semantic hit's reason is kept in Korean; the row reads it in the window's language.
+        const std::string snippet = found.semantic_kind != 0
+                                        ? core::semantic_hit_reason(language, found.semantic_kind, found.seconds)
+                                        : found.detail;
+        if (!found.page) return snippet;
         const std::string page = std::to_string(*found.page);
         return core::fill_placeholders(core::ui_text(language, core::text::hit_page_snippet),
-                                       {{"page", page}, {"snippet", found.detail}});
+                                       {{"page", page}, {"snippet", snippet}});
     }
     const std::string folder = core::path_parent(found.entry.path).value_or(std::string());
     if (hit.tags.empty()) return folder;
@@ -81,7 +87,7 @@ kelv::AnyElement SearchView::render_row(std::size_t index, Cx& cx) {
                                      .whitespace_nowrap()
                                      .text_size(11)
                                      .text_color(uikit::hsla(palette.text_faint))
-                                     .child(kelv::text(search_hit_detail(lang, hit)))));
+                                     .child(kelv::text(search_hit_detail(lang, hit, results->request.content)))));
     if (results->request.content && hit.hit.match_count != 0) {
         fill = std::move(fill).child(
             kelv::div()

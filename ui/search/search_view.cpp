@@ -208,7 +208,7 @@ SearchHitRows search_hit_rows_of(const SearchResults& results, std::string text,
         const core::ContentHit& found = hit.hit;
         shown.rows.push_back({.name = std::string(found.entry.name()),
                               .path = found.entry.path,
-                              .detail = search_hit_detail(language, hit),
+                              .detail = search_hit_detail(language, hit, results.request.content),
                               // A semantic hit's reason is kept in Korean for logs and checks.
                               .snippet = !results.request.content ? std::nullopt
                                          : found.semantic_kind != 0

@@ -132,8 +132,9 @@ private:
 };
 
 // The second line of a hit's row: its folder and matching tags for a name
-// hit, the page and snippet of a content hit.
-std::string search_hit_detail(core::UiLanguage language, const core::SearchHit& hit);
+// hit, the page and snippet of a content hit (every hit of a search that
+// looks inside documents).
+std::string search_hit_detail(core::UiLanguage language, const core::SearchHit& hit, bool content_search);
 
 } // namespace vorna::ui
 

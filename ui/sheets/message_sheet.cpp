@@ -27,7 +27,12 @@ std::optional<kelv::AnyElement> Message::card(ExplorerView& view, kelv::Window&,
          .id = "dialog-confirm",
          .label = std::string(core::ui_text(view.language(), core::text::ok))},
         palette));
-    return uikit::dialog_card({.title = title, .icon = "info", .badge_color = palette.danger, .width = 420}, kelv::div(),
+    return uikit::dialog_card({.title = title,
+                               .icon = "info",
+                               .badge_color = palette.danger,
+                               .width = 420,
+                               .body_scroll = detail_scroll},
+                              kelv::div(),
                               std::move(body), {}, std::move(buttons), palette);
 }
 

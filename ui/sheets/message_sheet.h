@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "kelv/element/element.h"
+
 #include "ui/sheets/sheet.h"
 
 namespace vorna::ui::sheet {
@@ -11,6 +13,7 @@ namespace vorna::ui::sheet {
 struct Message {
     std::string title;
     std::string detail;
+    kelv::ScrollHandle detail_scroll; // a detail taller than the window scrolls
 
     static constexpr std::string_view name = "message";
     static constexpr bool enter_confirms = true;

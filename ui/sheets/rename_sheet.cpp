@@ -210,13 +210,13 @@ SingleRenameCheck check_single_rename(const core::LocalFileSystem& fs, const std
             break;
         }
     }
-    // Only a change from one extension to another warns: adding one to a bare
-    // name or dropping one does not.
+    // A file that has an extension warns when the new name's differs, and a
+    // name without one (".txt" has none: a leading dot starts a hidden name)
+    // differs from every extension. Giving a bare name one does not warn.
     const std::string_view old_extension = core::name_extension(old_name);
     const std::string_view new_extension = core::name_extension(typed);
     check.extension_warning = check.status == core::RenameStatus::Usable && !old_extension.empty() &&
-                              !new_extension.empty() && !following_folder(path) &&
-                              ascii_lower(old_extension) != ascii_lower(new_extension);
+                              !following_folder(path) && ascii_lower(old_extension) != ascii_lower(new_extension);
     return check;
 }
 

@@ -130,7 +130,10 @@ kelv::AnyElement one_field_card(ExplorerView& view, uikit::DialogCardParams para
 }
 
 kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palette, std::string_view id) {
+    // No taller than the window leaves inside the scrim's margin: a card held to it
+    // scrolls its body and keeps its buttons in view (uikit::dialog_card).
     auto frame = kelv::div()
+                     .max_h(kelv::relative(1))
                      .rounded(14)
                      .overflow_hidden()
                      .border(1)
@@ -146,6 +149,7 @@ kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palett
         .top(0)
         .left(0)
         .size_full()
+        .py(sheet_window_margin)
         .flex()
         .items_center()
         .justify_center()

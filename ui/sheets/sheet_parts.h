@@ -65,8 +65,11 @@ kelv::AnyElement labeled_sheet_field(std::string label, const std::optional<kelv
 // more than white space.
 kelv::AnyElement one_field_card(ExplorerView& view, uikit::DialogCardParams params,
                                 std::optional<kelv::AnyElement> field, std::string confirm_label, SheetCx& cx);
+// The space a sheet leaves above and below it in a window it would not fit.
+inline constexpr float sheet_window_margin = 16;
 // The dimmed layer over the whole window with the card in its frame at the
-// centre; pointer input stops there. `id` names the layer for tests.
+// centre, no taller than the window less its margins; pointer input stops
+// there. `id` names the layer for tests.
 kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palette, std::string_view id = "dialog-scrim");
 
 } // namespace vorna::ui

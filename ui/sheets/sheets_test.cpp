@@ -334,7 +334,9 @@ TEST_F(SheetsTest, SingleRenameChecks) {
     using S = core::RenameStatus;
     const Case cases[] = {
         {"photo.JPG", "photo.jpg", S::Usable, true, false}, {"notes.txt", "notes.md", S::Usable, true, true},
-        {"notes.txt", "notes", S::Usable, true, false},     {"a.b", "a.c", S::Usable, true, false},
+        {"notes.txt", "notes", S::Usable, true, true},      {"a.b", "a.c", S::Usable, true, false},
+        {"notes.txt", ".txt", S::Usable, true, true},       {"report.TXT", ".TXT", S::Usable, true, true},
+        {"notes.txt", ".notes.txt", S::Usable, true, false}, {".profile", "profile.txt", S::Usable, true, false},
         {"notes.txt", "notes.txt", S::Usable, false, false}, {"notes.txt", "sibling.txt", S::InUse, false, false},
         {"notes.txt", "bad/name", S::Unusable, false, false},
         {"report.TXT", "report.txt", S::Usable, true, false}, {"memo", "memo.md", S::Usable, true, false},
@@ -352,6 +354,10 @@ TEST_F(SheetsTest, SingleRenameChecks) {
     open(view, Sheet{sheet::Rename{{(home / "notes.txt").string()}}});
     set_field(view, 0, "sibling.txt");
     EXPECT_TRUE(shown("rename-issue"));
+    set_field(view, 0, "notes");
+    EXPECT_TRUE(shown("rename-extension-warning")) << "the extension is dropped";
+    set_field(view, 0, "notes.TXT");
+    EXPECT_FALSE(shown("rename-extension-warning"));
     set_field(view, 0, "notes.md");
     EXPECT_TRUE(shown("rename-extension-warning"));
     key("enter");

@@ -23,6 +23,12 @@ bool is_active(RowState state) {
     return state == RowState::Queued || state == RowState::Running || state == RowState::Waiting;
 }
 
+// A running row whose copy has halted at the queue's pause is paused, as
+// the sheet's status says.
+bool halted(const core::TransferRow& row, const core::RowsSnapshot& snapshot) {
+    return row.state == RowState::Running && snapshot.paused && !snapshot.moving;
+}
+
 core::TextId state_label(RowState state) {
     switch (state) {
     case RowState::Queued:
@@ -87,10 +93,11 @@ kelv::AnyElement row_button(const ExplorerView& view, SheetCx& cx, std::string i
                                    view.palette);
 }
 
-kelv::AnyElement transfer_row(const ExplorerView& view, const core::TransferRow& row, SheetCx& cx) {
+kelv::AnyElement transfer_row(const ExplorerView& view, const core::TransferRow& row, bool paused, SheetCx& cx) {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
     const std::string id = std::to_string(row.id);
+    const std::string state(core::ui_text(language, paused ? core::text::queue_paused : state_label(row.state)));
     const std::string title = core::fill_placeholders(
         core::ui_text(language, row.move ? core::text::move_named_item : core::text::copy_named_item),
         {{"name", core::path_file_name(row.source)}});
@@ -99,7 +106,7 @@ kelv::AnyElement transfer_row(const ExplorerView& view, const core::TransferRow&
             .id("transfer-row-" + id)
             .role("listitem")
             .aria_label(title)
-            .aria_value(std::string(core::ui_text(language, state_label(row.state))))
+            .aria_value(state)
             .flex_none()
             .flex_col()
             .gap(4)
@@ -118,8 +125,7 @@ kelv::AnyElement transfer_row(const ExplorerView& view, const core::TransferRow&
                                   .font_weight(kelv::FontWeight::medium)
                                   .text_color(uikit::hsla(palette.text))
                                   .child(kelv::text(title)))
-                       .child(uikit::status_pill(std::string(core::ui_text(language, state_label(row.state))),
-                                                 state_color(row.state, palette))))
+                       .child(uikit::status_pill(state, paused ? palette.orange : state_color(row.state, palette))))
             .child(kelv::div()
                        .text_size(11)
                        .text_color(uikit::hsla(palette.text_secondary))
@@ -180,7 +186,7 @@ std::optional<kelv::AnyElement> Transfers::card(ExplorerView& view, kelv::Window
         const std::size_t shown = std::min(snapshot.rows.size(), shown_transfer_rows);
         rows.reserve(shown);
         for (std::size_t i = 0; i < shown; ++i)
-            rows.push_back(transfer_row(view, snapshot.rows[i], cx));
+            rows.push_back(transfer_row(view, snapshot.rows[i], halted(snapshot.rows[i], snapshot), cx));
         body = uikit::scroll_frame(kelv::div()
                                        .id("transfer-list")
                                        .w_full()
