@@ -7,13 +7,6 @@ namespace vorna::core {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // "/", an ASCII letter and ":": how the URI of a drive path begins.
@@ -81,8 +74,8 @@ std::optional<std::string> path_from_file_uri(std::string_view uri) {
             path += rest[i];
             continue;
         }
-        const int high = i + 1 < rest.size() ? hex_value(rest[i + 1]) : -1;
-        const int low = i + 2 < rest.size() ? hex_value(rest[i + 2]) : -1;
+        const int high = i + 1 < rest.size() ? hex_digit_value(rest[i + 1]) : -1;
+        const int low = i + 2 < rest.size() ? hex_digit_value(rest[i + 2]) : -1;
         if (high < 0 || low < 0) return std::nullopt;
         path += static_cast<char>(high * 16 + low);
         i += 2;

@@ -4,21 +4,21 @@
 
 namespace vorna::core {
 
-namespace {
-
-int hex_value(char c) {
+int hex_digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
+namespace {
+
 // The two characters after a "%": two hexadecimal digits, or "+" and one.
 std::optional<char> escaped_byte(char first, char second) {
-    const int low = hex_value(second);
+    const int low = hex_digit_value(second);
     if (low < 0) return std::nullopt;
     if (first == '+') return static_cast<char>(low);
-    const int high = hex_value(first);
+    const int high = hex_digit_value(first);
     if (high < 0) return std::nullopt;
     return static_cast<char>(high * 16 + low);
 }

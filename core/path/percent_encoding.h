@@ -20,4 +20,7 @@ std::string percent_encode_component(std::string_view text);
 // or a result that is not UTF-8. A "+" stays a "+".
 std::optional<std::string> percent_decode(std::string_view segment);
 
+// The value of one hexadecimal digit (either case), or -1.
+int hex_digit_value(char c);
+
 } // namespace vorna::core
