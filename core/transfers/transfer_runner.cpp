@@ -23,6 +23,8 @@ void fail(TransferOutcome& outcome, std::string_view item, TransferIssue why) {
     outcome.failures.emplace_back(std::string(item), std::move(why));
 }
 
+LocalizedMessage message_with_error(TextId id, const FsError& error) { return LocalizedMessage(id).with_failure("error", error); }
+
 LocalizedMessage message_with_error(TextId id, const TrashError& error) {
     return LocalizedMessage(id).with_message("error", error.message());
 }
