@@ -40,10 +40,11 @@
 //   vorna-jobs sample-trees DIR COUNT      new folders DIR/left and DIR/right, each with COUNT small files in
 //                                          folders of 1,000, equal but for every hundredth file
 //   vorna-jobs sample-large-tree DIR       a new folder DIR with eight text-like files of 128 MiB
-//   vorna-jobs sample-documents DIR COUNT  unless DIR/.complete names this corpus, DIR/tree with COUNT
-//                                          documents in folders of 500, as txt, md, html, pdf and docx in turn,
-//                                          of English and Korean prose, every 1,000th holding "zanzibar", every
-//                                          third a sentence of long words; prints DIR/tree
+//   vorna-jobs sample-documents DIR COUNT [plain]  unless DIR/.complete names this corpus, DIR/tree with
+//                                          COUNT documents in folders of 500, as txt, md, html, pdf and docx in
+//                                          turn (with "plain" txt, md and html only), of English and Korean prose,
+//                                          every 1,000th holding "zanzibar", every third a sentence of long words;
+//                                          prints DIR/tree
 //   vorna-jobs sample-storage DIR COUNT    a new folder DIR with COUNT files in 20 top folders of folders of
 //                                          100 (every tenth file a few kilobytes, the rest empty)
 // With VORNA_JOBS_MEMORY set, a job ends by printing its peak resident memory
@@ -513,14 +514,17 @@ int sample_storage_job(Args args) {
 }
 
 int sample_documents_job(Args args) {
-    if (args.size() != 2) return usage_error("sample-documents DIR COUNT");
+    if (args.size() != 2 && !(args.size() == 3 && args[2] == "plain"))
+        return usage_error("sample-documents DIR COUNT [plain]");
+    // "plain": txt, md and html only, the documents read without a converter.
+    const bool plain = args.size() == 3;
     namespace fs = std::filesystem;
     const fs::path root(args[0]);
     const fs::path tree = root / "tree";
     const std::size_t count = std::stoul(std::string(args[1]));
     // The marker holds the corpus's version: a tree, and the indexes made of
     // it, from before a change to the documents are made again.
-    constexpr std::string_view version = "long words";
+    const std::string version = plain ? "long words, plain" : "long words";
     const auto marked = [&] {
         std::ifstream marker(root / ".complete");
         std::string held;
@@ -541,7 +545,7 @@ int sample_documents_job(Args args) {
             const std::string name = "document " + std::to_string(i);
             std::string text = vorna::bench::mixed_prose(rng, 3000) + (i % 1000 == 7 ? "zanzibar" : "");
             if (i % 3 == 0) text += " " + vorna::bench::long_word_prose(long_rng, 200);
-            switch (i % 5) {
+            switch (i % (plain ? 3 : 5)) {
             case 0:
                 std::ofstream(folder / (name + ".txt")) << text;
                 break;

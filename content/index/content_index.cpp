@@ -98,7 +98,13 @@ IndexResult<SharedContentIndex> open_content_index(const std::string& base_folde
     if (auto timeout = connection->set_busy_timeout(index_busy_timeout_ms); !timeout) {
         return std::unexpected(timeout.error());
     }
-    for (auto [name, value] : {std::pair{"journal_mode", "WAL"}, {"synchronous", "NORMAL"}, {"secure_delete", "ON"}}) {
+    // The log is copied back into the file (two flushes to disk) once it
+    // holds 8,192 pages (32 MiB) rather than SQLite's 1,000: a scan writes
+    // each FTS page several times over as segments merge, and the copy and
+    // its flushes came once every few batches. A log grown past 8 MiB is
+    // cut back to that when it starts over.
+    for (auto [name, value] : {std::pair{"journal_mode", "WAL"}, {"synchronous", "NORMAL"}, {"secure_delete", "ON"},
+                               {"wal_autocheckpoint", "8192"}, {"journal_size_limit", "8388608"}}) {
         if (auto set = set_pragma(*connection, name, value); !set) return std::unexpected(set.error());
     }
     if (auto schema = connection->execute_batch(schema_sql + std::string(suffix_table_sql)); !schema) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/index/word_suffixes.h"
 #include "content/sqlite/statement.h"
 #include "core/entry/entry.h"
 
@@ -41,6 +42,9 @@ struct WindowClear {
 // One extraction result as the batch indexer hands it to the store.
 struct StoreRequest {
     std::optional<std::string> text;
+    // index_tokens(*text), made ahead on the thread that read the text so
+    // that the writer only stores them; made by the store when absent.
+    std::optional<IndexTokens> tokens;
     std::optional<std::vector<float>> vector;
     std::vector<StoredFragment> fragments;
     std::vector<WindowClear> window_clears;

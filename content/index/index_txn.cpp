@@ -30,7 +30,8 @@ IndexResult<std::optional<std::int64_t>> IndexTxn::file_id(std::string_view path
                                                 [](const Statement& row) { return row.column_int(0); }));
 }
 
-IndexResult<void> IndexTxn::write_text(std::int64_t id, std::string_view text) {
+IndexResult<void> IndexTxn::write_text(std::int64_t id, std::string_view text,
+                                       const std::optional<IndexTokens>& made) {
     if (auto r = sql_execute_id(connection_, "DELETE FROM gram WHERE rowid = ?1", id); !r) return without_count(r);
     if (auto r = delete_suffix_row(connection_, id); !r) return r;
     if (auto r = execute(connection_, "INSERT OR REPLACE INTO body(id, text) VALUES (?1, ?2)",
@@ -38,7 +39,7 @@ IndexResult<void> IndexTxn::write_text(std::int64_t id, std::string_view text) {
         !r) {
         return without_count(r);
     }
-    IndexTokens tokens = index_tokens(text);
+    IndexTokens tokens = made ? *made : index_tokens(text);
     if (auto r = execute(connection_, "INSERT INTO gram(rowid, grams) VALUES (?1, ?2)",
                          {SqlValue(id), SqlValue(std::move(tokens.grams))});
         !r) {
@@ -69,7 +70,7 @@ IndexResult<bool> IndexTxn::store_file(std::string_view path, std::optional<File
     if (!row) return std::unexpected(row.error());
 
     const auto store_new = [&]() -> IndexResult<bool> {
-        if (auto r = insert_file(path, new_stamp.size, request.text, new_stamp.modified); !r) {
+        if (auto r = insert_file(path, new_stamp.size, request.text, new_stamp.modified, request.tokens); !r) {
             return std::unexpected(r.error());
         }
         if (auto r = store_side_rows(path, request); !r) return std::unexpected(r.error());
@@ -96,7 +97,7 @@ IndexResult<bool> IndexTxn::store_file(std::string_view path, std::optional<File
 
     bool has_text = false;
     if (request.text) {
-        if (auto r = write_text(stored.id, *request.text); !r) return std::unexpected(r.error());
+        if (auto r = write_text(stored.id, *request.text, request.tokens); !r) return std::unexpected(r.error());
         has_text = true;
     } else {
         auto stored_text = file_has_text(stored.id);
@@ -142,7 +143,8 @@ IndexResult<bool> IndexTxn::store_file(std::string_view path, std::optional<File
 }
 
 IndexResult<void> IndexTxn::insert_file(std::string_view path, std::int64_t size,
-                                        const std::optional<std::string>& text, double modified) {
+                                        const std::optional<std::string>& text, double modified,
+                                        const std::optional<IndexTokens>& made) {
     if (auto r = remove_file(path); !r) return std::unexpected(r.error());
     if (auto r = execute(connection_, "INSERT INTO file(path, size, modified, has_text) VALUES (?1, ?2, ?3, ?4)",
                          {path_parameter(path), SqlValue(size), SqlValue(modified), SqlValue(std::int64_t{text ? 1 : 0})});
@@ -155,7 +157,7 @@ IndexResult<void> IndexTxn::insert_file(std::string_view path, std::int64_t size
         !r) {
         return without_count(r);
     }
-    IndexTokens tokens = index_tokens(*text);
+    IndexTokens tokens = made ? *made : index_tokens(*text);
     if (auto r = execute(connection_, "INSERT INTO gram(rowid, grams) VALUES (?1, ?2)",
                          {SqlValue(id), SqlValue(std::move(tokens.grams))});
         !r) {

@@ -31,8 +31,9 @@ public:
     // expected_pending: 0 not pending, 1 pending, 2 not checked.
     IndexResult<bool> store_file(std::string_view path, std::optional<FileStamp> prev_stamp,
                                  std::uint8_t expected_pending, FileStamp new_stamp, const StoreRequest& request);
+    // tokens: index_tokens(*text) when made ahead; else made here.
     IndexResult<void> insert_file(std::string_view path, std::int64_t size, const std::optional<std::string>& text,
-                                  double modified);
+                                  double modified, const std::optional<IndexTokens>& tokens = std::nullopt);
     IndexResult<void> store_side_rows(std::string_view path, const StoreRequest& request);
     IndexResult<void> set_vector(std::string_view path, std::span<const float> vector);
     IndexResult<void> set_pending(std::string_view path, bool pending);
@@ -63,7 +64,8 @@ public:
 
 private:
     IndexResult<std::optional<std::int64_t>> file_id(std::string_view path);
-    IndexResult<void> write_text(std::int64_t id, std::string_view text);
+    IndexResult<void> write_text(std::int64_t id, std::string_view text,
+                                 const std::optional<IndexTokens>& tokens = std::nullopt);
     IndexResult<void> insert_fragment(std::int64_t id, const StoredFragment& fragment, std::optional<double> window);
 
     Connection& connection_;

@@ -171,7 +171,10 @@ std::optional<FileExtraction> extract_batch_file(const IndexerContext& context,
         break;
     }
     }
-    if (extraction.text) extraction.text = finish_extracted_text(std::move(*extraction.text));
+    if (extraction.text) {
+        extraction.text = finish_extracted_text(std::move(*extraction.text));
+        extraction.tokens = index_tokens(*extraction.text);
+    }
     return extraction;
 }
 
@@ -196,6 +199,7 @@ StoreRequest store_request_for(const IndexerContext& context, FileExtraction ext
         request.partial_windows = extraction.partial_windows;
     }
     request.text = std::move(extraction.text);
+    request.tokens = std::move(extraction.tokens);
     request.vector = std::move(vector);
     request.fragments = std::move(extraction.fragments);
     request.window_clears = std::move(extraction.window_clears);
@@ -204,58 +208,88 @@ StoreRequest store_request_for(const IndexerContext& context, FileExtraction ext
     return request;
 }
 
-IndexResult<bool> index_batch(const IndexerContext& context, const BatchScope& scope,
-                              std::span<const BatchFile> files, const BatchOptions& options,
-                              const std::atomic<bool>& cancel, ScanReport& report) {
-    if (cancel.load()) {
-        report.cancelled = true;
-        return false;
-    }
+// A batch on its way: the files, what the scan knew of them, and the slots
+// its workers fill.
+struct BatchReading {
+    std::vector<BatchFile> files;
     std::vector<std::string> native;
     std::vector<bool> repage_marked;
-    for (const BatchFile& file : files) {
-        native.push_back(core::native_path(file.entry.path));
-        repage_marked.push_back(file.indexed && *file.indexed == stamp_of(file.entry) &&
-                                scope.repage.contains(native.back()));
-    }
-
     // Each slot is written by the one worker its index was handed to and read
     // only after every worker has joined, so the slots need no lock.
-    std::vector<Slot> slots(files.size());
+    std::vector<Slot> slots;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> worker_broke{false};
-    const auto run_worker = [&](std::size_t number) {
+    bool start_failed = false;
+    // Last, so that the workers are joined before the slots go.
+    std::vector<std::jthread> workers;
+
+    ~BatchReading() { join(); }
+    void join() {
+        for (std::jthread& worker : workers) worker.join();
+        workers.clear();
+    }
+};
+
+namespace {
+
+// Starts the workers on the batch's files; a cancelled scan starts none and
+// leaves every slot untouched.
+std::unique_ptr<BatchReading> start_reading(const IndexerContext& context, const BatchScope& scope,
+                                            std::vector<BatchFile> files, const BatchOptions& options,
+                                            const std::atomic<bool>& cancel) {
+    auto reading = std::make_unique<BatchReading>();
+    reading->files = std::move(files);
+    for (const BatchFile& file : reading->files) {
+        reading->native.push_back(core::native_path(file.entry.path));
+        reading->repage_marked.push_back(file.indexed && *file.indexed == stamp_of(file.entry) &&
+                                         scope.repage.contains(reading->native.back()));
+    }
+    reading->slots.resize(reading->files.size());
+    if (cancel.load()) return reading;
+
+    BatchReading& batch = *reading;
+    const auto run_worker = [&context, &scope, &cancel, &batch](std::size_t number) {
         base::set_thread_name("vorna-index-" + std::to_string(number));
         try {
             const core::ScopeWalker walker{.mounts = {scope.skip_mounts.begin(), scope.skip_mounts.end()}};
             for (;;) {
-                const std::size_t i = next.fetch_add(1);
-                if (i >= files.size() || cancel.load()) break;
+                const std::size_t i = batch.next.fetch_add(1);
+                if (i >= batch.files.size() || cancel.load()) break;
                 auto extraction = extract_batch_file(context, scope.canonical_root, scope.root, walker,
-                                                     files[i].entry.path, files[i].kind, cancel);
-                if (extraction) slots[i] = std::move(*extraction);
-                else slots[i] = Empty{};
+                                                     batch.files[i].entry.path, batch.files[i].kind, cancel);
+                if (extraction) batch.slots[i] = std::move(*extraction);
+                else batch.slots[i] = Empty{};
             }
         } catch (...) {
-            worker_broke = true;
+            batch.worker_broke = true;
         }
     };
+    const std::size_t worker_count = std::min(std::max<std::size_t>(options.workers, 1), batch.files.size());
+    try {
+        for (std::size_t n = 0; n < worker_count; ++n) batch.workers.emplace_back(run_worker, n);
+    } catch (const std::system_error&) {
+        batch.start_failed = batch.workers.empty();
+    }
+    return reading;
+}
 
-    const std::size_t worker_count = std::min(std::max<std::size_t>(options.workers, 1), files.size());
-    {
-        std::vector<std::jthread> workers;
-        try {
-            for (std::size_t n = 0; n < worker_count; ++n) workers.emplace_back(run_worker, n);
-        } catch (const std::system_error&) {
-            if (workers.empty())
-                return std::unexpected(IndexError::sqlite(SQLITE_ERROR, std::string(worker_start_failed)));
-        }
-    } // every worker is joined here
-    if (worker_broke) return std::unexpected(IndexError::sqlite(SQLITE_ERROR, std::string(worker_failed)));
+// Joins the batch's workers, embeds its texts and stores every result in one
+// write transaction.
+IndexResult<bool> store_reading(const IndexerContext& context, const BatchScope& scope, BatchReading& batch,
+                                const BatchOptions& options, const std::atomic<bool>& cancel, ScanReport& report) {
+    batch.join();
+    if (batch.start_failed) return std::unexpected(IndexError::sqlite(SQLITE_ERROR, std::string(worker_start_failed)));
+    if (batch.worker_broke) return std::unexpected(IndexError::sqlite(SQLITE_ERROR, std::string(worker_failed)));
+    if (cancel.load() && batch.next.load() == 0) {
+        report.cancelled = true;
+        return false;
+    }
+    const std::span<const BatchFile> files = batch.files;
+    std::vector<Slot>& slots = batch.slots;
 
     std::vector<std::optional<std::vector<float>>> vectors(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (repage_marked[i] && !scope.pending.contains(native[i])) continue;
+        if (batch.repage_marked[i] && !scope.pending.contains(batch.native[i])) continue;
         if (const auto* extraction = std::get_if<FileExtraction>(&slots[i]))
             vectors[i] = embed_text(context, extraction->text);
     }
@@ -265,8 +299,8 @@ IndexResult<bool> index_batch(const IndexerContext& context, const BatchScope& s
             if (std::holds_alternative<Untouched>(slots[i])) continue;
             auto* extraction = std::get_if<FileExtraction>(&slots[i]);
             const FileStamp stamp = stamp_of(files[i].entry);
-            const bool in_pending = scope.pending.contains(native[i]);
-            if (repage_marked[i]) {
+            const bool in_pending = scope.pending.contains(batch.native[i]);
+            if (batch.repage_marked[i]) {
                 const std::optional<std::string> text = extraction ? extraction->text : std::nullopt;
                 auto done = txn.store_repage_result(files[i].entry.path, static_cast<std::uint64_t>(stamp.size),
                                                     stamp.modified, text, vectors[i], in_pending);
@@ -303,5 +337,53 @@ IndexResult<bool> index_batch(const IndexerContext& context, const BatchScope& s
     if (options.pause > 0ns) std::this_thread::sleep_for(options.pause);
     return true;
 }
+
+} // namespace
+
+IndexResult<bool> index_batch(const IndexerContext& context, const BatchScope& scope,
+                              std::span<const BatchFile> files, const BatchOptions& options,
+                              const std::atomic<bool>& cancel, ScanReport& report) {
+    if (cancel.load()) {
+        report.cancelled = true;
+        return false;
+    }
+    auto reading = start_reading(context, scope, {files.begin(), files.end()}, options, cancel);
+    return store_reading(context, scope, *reading, options, cancel, report);
+}
+
+BatchPipeline::BatchPipeline(const IndexerContext& context, const BatchScope& scope, const BatchOptions& options,
+                             const std::atomic<bool>& cancel, ScanReport& report)
+    : context_(context), scope_(scope), options_(options), cancel_(cancel), report_(report) {}
+
+BatchPipeline::~BatchPipeline() = default;
+
+IndexResult<bool> BatchPipeline::add(std::vector<BatchFile> files) {
+    if (options_.pause > 0ns) {
+        if (auto done = finish(); !done || !*done) return done;
+        return index_batch(context_, scope_, files, options_, cancel_, report_);
+    }
+    // The batch before is read to its end first, so that no more than the
+    // workers the options give read at once.
+    std::unique_ptr<BatchReading> before = std::move(reading_);
+    if (before) before->join();
+    // A cancelled scan starts no further batch; what was read is stored.
+    const bool cancelled = cancel_.load();
+    if (!cancelled) reading_ = start_reading(context_, scope_, std::move(files), options_, cancel_);
+    IndexResult<bool> done = true;
+    if (before) done = store_reading(context_, scope_, *before, options_, cancel_, report_);
+    if (done && *done && cancelled) {
+        report_.cancelled = true;
+        return false;
+    }
+    return done;
+}
+
+IndexResult<bool> BatchPipeline::finish() {
+    if (!reading_) return true;
+    const std::unique_ptr<BatchReading> last = std::move(reading_);
+    return store_reading(context_, scope_, *last, options_, cancel_, report_);
+}
+
+std::size_t BatchPipeline::waiting() const { return reading_ ? reading_->files.size() : 0; }
 
 } // namespace vorna::content

@@ -1,13 +1,16 @@
 // A batch of new, changed or re-queued files becomes rows of the content
 // index in three phases: extraction on a few worker threads (no database),
-// embedding on the calling thread, then one write transaction that stores
-// every result by compare-and-store. A file that changed while it was read
-// is dropped by the store and picked up by a later scan.
+// which also cut each text into the tokens the index stores, embedding on
+// the calling thread, then one write transaction that stores every result by
+// compare-and-store. A file that changed while it was read is dropped by the
+// store and picked up by a later scan. A scan hands its batches to a
+// `BatchPipeline`, which reads the next batch while it stores the one before.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -44,6 +47,7 @@ struct FileExtraction {
     std::vector<WindowClear> window_clears;
     std::vector<double> windows;
     std::optional<std::string> text;
+    std::optional<IndexTokens> tokens; // of text
     bool partial_windows = false;
     bool keep_existing = false;
 };
@@ -71,6 +75,39 @@ struct BatchScope {
 IndexResult<bool> index_batch(const IndexerContext& context, const BatchScope& scope,
                               std::span<const BatchFile> files, const BatchOptions& options,
                               const std::atomic<bool>& cancel, ScanReport& report);
+
+struct BatchReading;
+
+// Batches in the order a walk fills them: each is read on worker threads
+// while the calling thread stores the batch before it, so that the reading
+// of texts and the writing of the index overlap. With a pause between
+// batches (on battery, in low-power mode) each batch is read and stored in
+// turn, as `index_batch` does. The context, scope and cancel flag must
+// outlive the pipeline; a batch still being read when it ends is dropped.
+class BatchPipeline {
+public:
+    BatchPipeline(const IndexerContext& context, const BatchScope& scope, const BatchOptions& options,
+                  const std::atomic<bool>& cancel, ScanReport& report);
+    BatchPipeline(const BatchPipeline&) = delete;
+    BatchPipeline& operator=(const BatchPipeline&) = delete;
+    ~BatchPipeline();
+
+    // Starts reading files, then stores the batch read before it (if any):
+    // index_batch's answer for that batch.
+    IndexResult<bool> add(std::vector<BatchFile> files);
+    // Stores the batch still being read; true when there is none.
+    IndexResult<bool> finish();
+    // Files handed in and not stored yet.
+    std::size_t waiting() const;
+
+private:
+    const IndexerContext& context_;
+    const BatchScope& scope_;
+    BatchOptions options_;
+    const std::atomic<bool>& cancel_;
+    ScanReport& report_;
+    std::unique_ptr<BatchReading> reading_;
+};
 
 // The work on one file, with the scope check of the worker that runs it.
 std::optional<FileExtraction> extract_batch_file(const IndexerContext& context,

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <set>
 
+#include "content/index/bigrams.h"
+#include "content/index/word_suffixes.h"
 #include "content/indexer/batch_indexer.h"
 #include "testing/indexer_tree.h"
 
@@ -98,6 +100,37 @@ TEST_F(BatchRun, TextsAreCutAndBlankTextsStoredAsNone) {
     EXPECT_EQ(stored().size(), 2u);
     EXPECT_EQ(report.added, 2u);
     EXPECT_EQ(report.without_text, 1u);
+}
+
+// The workers cut each text into its tokens; the ones stored are those of the
+// text as stored, cut to its limit, not of the text as read.
+TEST_F(BatchRun, TheTokensStoredAreThoseOfTheStoredText) {
+    std::string read;
+    while (read.size() < 64'000) read += "harbour lighthouse ";
+    read += "zanzibar";
+    // The text as read, uncut: the indexer cuts it.
+    context.text_reader = [&read](std::string_view, base::UniqueFd, IndexKind) { return read; };
+    ASSERT_EQ(*run(std::vector{file("cut.txt", read)}), true);
+    const auto text = text_of("cut.txt");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find("zanzibar"), std::string::npos);
+    index->with_connection([&](Connection& db) {
+        const auto id = query_row<std::int64_t>(db, "SELECT id FROM file WHERE path = ?1", {SqlValue(root + "/cut.txt")},
+                                                [](const Statement& row) { return row.column_int(0); });
+        ASSERT_TRUE(id);
+        const auto grams = query_row<std::string>(db, "SELECT grams FROM gram WHERE rowid = ?1", {SqlValue(*id)},
+                                                  [](const Statement& row) { return row.column_text(0); });
+        ASSERT_TRUE(grams);
+        EXPECT_TRUE(*grams == grams_text(*text)) << "the bigrams of the stored text";
+        const auto count = [&](const std::string& word) {
+            const std::vector<std::string> terms{word};
+            const auto match = build_suffix_match_query(terms);
+            return *query_row<std::int64_t>(db, "SELECT count(*) FROM suffix WHERE suffix MATCH ?1", {SqlValue(*match)},
+                                            [](const Statement& row) { return row.column_int(0); });
+        };
+        EXPECT_EQ(count("lighthouse"), 1);
+        EXPECT_EQ(count("zanzibar"), 0);
+    });
 }
 
 TEST_F(BatchRun, VectorsOnlyWithAnEmbedder) {

@@ -150,6 +150,20 @@ IndexResult<ScanReport> scan_folder(const IndexerContext& context, std::string_v
     buffer.reserve(batch_files);
     std::optional<IndexError> batch_error;
     bool batch_cancelled = false;
+    // Each full batch is read while the one before it is stored; `indexed`
+    // counts the files handed over.
+    BatchPipeline pipeline(context, scope, options, cancel, report);
+    std::string last_handed; // the last file of the batches handed over
+    const auto hand_over = [&]() -> IndexResult<bool> {
+        last_handed = buffer.back().entry.path;
+        const std::size_t count = buffer.size();
+        std::vector<BatchFile> files = std::move(buffer);
+        buffer.clear();
+        buffer.reserve(batch_files);
+        auto done = pipeline.add(std::move(files));
+        if (done) indexed += count;
+        return done;
+    };
 
     const auto visit = [&](const WalkEntry& entry) {
         ++visited;
@@ -183,13 +197,11 @@ IndexResult<ScanReport> scan_folder(const IndexerContext& context, std::string_v
         }
         buffer.push_back(BatchFile{.entry = std::move(file), .kind = *kind, .indexed = stored});
         if (buffer.size() < batch_files) return true;
-        auto done = index_batch(context, scope, buffer, options, cancel, report);
+        auto done = hand_over();
         if (!done) {
             batch_error = done.error();
             return false;
         }
-        indexed += buffer.size();
-        buffer.clear();
         send_progress(progress, {visited, read, indexed});
         if (!*done) {
             batch_cancelled = true;
@@ -211,6 +223,9 @@ IndexResult<ScanReport> scan_folder(const IndexerContext& context, std::string_v
     if (batch_error) return std::unexpected(*batch_error);
     report.messages.insert(report.messages.end(), walk.messages.begin(), walk.messages.end());
     if (batch_cancelled || walk.cancelled || cancel.load()) {
+        // What the batch being read had read before the cancel is kept, as
+        // for any batch a cancel cuts short.
+        if (auto done = pipeline.finish(); !done) return std::unexpected(done.error());
         report.cancelled = true;
         return finish(report);
     }
@@ -228,11 +243,12 @@ IndexResult<ScanReport> scan_folder(const IndexerContext& context, std::string_v
     const std::uint64_t total = indexed + buffer.size();
     send_progress(progress, ScanProgress{ScanProgress::Indexing{total, report.removed}});
 
-    if (!buffer.empty()) {
-        auto done = index_batch(context, scope, buffer, options, cancel, report);
+    if (!buffer.empty() || pipeline.waiting() > 0) {
+        const std::string name(core::path_file_name(buffer.empty() ? last_handed : buffer.back().entry.path));
+        auto done = buffer.empty() ? IndexResult<bool>(true) : hand_over();
+        if (done && *done) done = pipeline.finish();
         if (!done) return std::unexpected(done.error());
         if (!*done) report.cancelled = true;
-        const std::string name(core::path_file_name(buffer.back().entry.path));
         send_progress(progress, ScanProgress{ScanProgress::Current{name, total, total}});
     }
     return finish(report);

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "content/indexer/root_records.h"
 #include "content/indexer/scan_walk.h"
@@ -98,6 +100,60 @@ TEST_F(Tree, HundredFilesGoInBatchesOf48WithProgressAfterEach) {
         {ScanProgress::Done{*report}},
     };
     EXPECT_EQ(events, expected);
+}
+
+// Embeds a text as its length. Its first call, made as the first batch is
+// stored, notes how many files had been read by then; where told to, it
+// first waits (boundedly) for a read of the next batch.
+class ReadCountingEmbedder final : public Embedder {
+public:
+    ReadCountingEmbedder(const std::atomic<int>& reads, int wait_for) : reads_(reads), wait_for_(wait_for) {}
+    bool supports_media() const override { return false; }
+    std::expected<std::vector<float>, std::string> embed_media(MediaInputKind, std::string_view) const override {
+        return std::unexpected("no media");
+    }
+    std::expected<std::vector<float>, std::string> embed_document(std::string_view text) const override {
+        std::unique_lock lock(mutex);
+        if (reads_at_first < 0) {
+            read.wait_for(lock, std::chrono::seconds(20), [&] { return reads_.load() >= wait_for_; });
+            reads_at_first = reads_.load();
+        }
+        return std::vector<float>{static_cast<float>(text.size())};
+    }
+    void note_read() const {
+        const std::lock_guard lock(mutex);
+        read.notify_all();
+    }
+    mutable int reads_at_first = -1;
+
+private:
+    const std::atomic<int>& reads_;
+    int wait_for_;
+    mutable std::mutex mutex;
+    mutable std::condition_variable read;
+};
+
+TEST_F(Tree, TheNextBatchIsReadWhileTheOneBeforeIsStoredUnlessBatchesPause) {
+    struct Case {
+        std::string folder;
+        std::chrono::nanoseconds pause;
+        int reads_at_first_store; // 49: the next batch's first file was read
+    };
+    for (const Case& c : {Case{"overlapping", std::chrono::nanoseconds(0), 49},
+                          Case{"in turn", std::chrono::nanoseconds(1), 48}}) {
+        SCOPED_TRACE(c.folder);
+        for (int i = 0; i < 100; ++i) write(c.folder + "/" + name(i), "text " + std::to_string(i));
+        const auto embedder = std::make_shared<ReadCountingEmbedder>(reads, c.reads_at_first_store);
+        context.embedder = embedder;
+        on_read = [&embedder](int) { embedder->note_read(); };
+        options = {.workers = 1, .pause = c.pause};
+        reads = 0;
+        auto report = scan(root + "/" + c.folder);
+        ASSERT_TRUE(report) << report.error().display_text();
+        EXPECT_EQ(report->added, 100u);
+        if (c.pause > std::chrono::nanoseconds(0)) EXPECT_EQ(embedder->reads_at_first, 48);
+        else EXPECT_GE(embedder->reads_at_first, 49);
+    }
 }
 
 TEST_F(Tree, FindingIsSentEvery2000VisitedEntries) {
