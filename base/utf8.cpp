@@ -181,7 +181,9 @@ std::size_t char_count(std::string_view text) {
 }
 
 std::string_view first_characters(std::string_view text, std::size_t count) {
+    // Stray continuation bytes at the start count as no character, as in char_count.
     std::size_t at = 0;
+    while (at < text.size() && is_continuation_byte(text[at])) ++at;
     for (std::size_t n = 0; n < count && at < text.size(); ++n) at = next_char_boundary(text, at);
     return text.substr(0, at);
 }

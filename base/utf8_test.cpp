@@ -67,6 +67,7 @@ TEST(Utf8, FirstAndLastCharactersAreWholeCharacters) {
     const Case cases[] = {
         {"café 한글", 4, "café", "é 한글"}, {"한글", 1, "한", "글"}, {"한글", 5, "한글", "한글"},
         {"abc", 0, "", ""},            {"", 3, "", ""},       {"a😀b", 2, "a😀", "😀b"},
+        {"\x80" "abc", 3, "\x80" "abc", "abc"}, // stray continuation bytes count as no character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(first_characters(c.text, c.count), c.first) << c.text << " " << c.count;
