@@ -71,15 +71,19 @@ void delete_original_for_good(const LocalFileSystem& fs, const PlatformTrash& tr
         return fail(outcome, item, issue(transfer_issue::CopyNotVerified{}));
     }
     if (auto deleted = trash.delete_for_good(item, *current->object); !deleted) {
-        auto now = read_source_item(fs, item);
-        const bool still_there = now && SourceItem::same_item(*current, *now);
-        if (still_there) {
+        // A delete that stopped part-way (a file the share holds locked)
+        // leaves the original in its place with part of it gone: only one
+        // still whole stays beside a copy that Undo may remove.
+        if (unchanged()) {
             keep_copy();
             outcome.originals_kept.emplace_back(item);
-        } else {
-            outcome.created.push_back(target);
+            return fail(outcome, item, issue(message_with_error(429, deleted.error())));
         }
-        return fail(outcome, item, issue(message_with_error(still_there ? 429 : 430, deleted.error())));
+        outcome.created.push_back(target);
+        auto now = read_source_item(fs, item);
+        const bool partly_deleted = now && SourceItem::same_item(*current, *now);
+        return fail(outcome, item,
+                    issue(message_with_error(partly_deleted ? text::original_partly_deleted : 430, deleted.error())));
     }
     outcome.created.push_back(target);
     outcome.moved.emplace_back(std::string(item), target);
