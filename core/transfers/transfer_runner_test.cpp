@@ -337,6 +337,34 @@ TEST_F(TransferRunnerTest, APermanentDeleteThatStopsPartWayKeepsTheCopyOutOfUndo
     EXPECT_EQ(trash.deleted, 0);
 }
 
+// The copy is checked again just before its original is deleted for good: a
+// copy changed once it stood at its name (another program at work in the
+// destination) keeps the original, and both stay.
+TEST_F(TransferRunnerTest, AnOriginalIsNotDeletedForGoodOnceItsCopyChangedAtItsName) {
+    temp.write_file("src/tree/a.txt", "a");
+    temp.write_file("src/tree/inner/b.txt", "b");
+    temp.make_folder("dest");
+    trash.serves_items = false;
+    fs.on_rename = [&](std::string_view from, std::string_view to) -> std::optional<core::FsResult<void>> {
+        if (from == path("src/tree") && !to.starts_with(path("src/"))) return std::unexpected(core::FsError::os(EXDEV));
+        if (to != path("dest/tree")) return std::nullopt;
+        std::filesystem::rename(std::string(from), std::string(to));
+        std::filesystem::remove(temp / "dest/tree/inner/b.txt");
+        return core::FsResult<void>{};
+    };
+    auto outcome = run(FileOperation{.kind = OperationKind::Move,
+                                     .items = {path("src/tree")},
+                                     .destination = path("dest"),
+                                     .delete_originals_without_trash = true});
+
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<core::transfer_issue::CopyNotVerified>(outcome.failures[0].second.value));
+    EXPECT_EQ(read_file(temp / "src/tree/inner/b.txt"), "b");
+    EXPECT_EQ(outcome.originals_kept, (std::vector<std::string>{path("src/tree")}));
+    EXPECT_EQ(names_in("src"), (std::vector<std::string>{"tree"}));
+    EXPECT_EQ(trash.deleted, 0);
+}
+
 // A destination that refuses to rename a folder into place (a WebDAV share's
 // bridge) gets the folder made at its name and filled with the staged
 // entries, each file renamed in whole: the tree arrives as it was, folder
