@@ -8,10 +8,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/fs/fs_error.h"
 #include "core/path/path.h"
@@ -72,16 +74,38 @@ public:
     // Whether it answers for items at all, as a Trash that serves no volume
     // of theirs; an original deleted for good goes the way the platform's
     // does, only while it is still the item named.
+    // A file of the name `delete_stops_at` is one the share holds locked:
+    // the delete removes everything else it can and then fails, as a
+    // permanent delete that stopped part-way. Each removal is a step.
     mutable bool serves_items = true;
     mutable int deleted = 0;
+    mutable std::string delete_stops_at;
     bool serves(std::string_view) const override { return serves_items; }
     core::FsResult<void> delete_for_good(std::string_view path, std::string_view identity) const override {
         struct stat st{};
-        if (::lstat(std::string(path).c_str(), &st) != 0) return core::last_os_fail();
+        const std::filesystem::path top{std::string(path)};
+        if (::lstat(top.c_str(), &st) != 0) return core::last_os_fail();
         if (std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) != identity) return core::os_fail(ESTALE);
-        std::error_code error;
-        std::filesystem::remove_all(std::string(path), error);
-        if (error) return core::os_fail(error.value());
+        std::vector<std::filesystem::path> entries;
+        if (S_ISDIR(st.st_mode)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+                entries.push_back(entry.path());
+        }
+        // Deepest first, so that each folder goes once it is empty.
+        std::ranges::sort(entries, std::greater<>{});
+        entries.push_back(top);
+        bool stopped = false;
+        for (const auto& entry : entries) {
+            if (!delete_stops_at.empty() && entry.filename() == delete_stops_at) {
+                stopped = true;
+                continue;
+            }
+            if (before_each_step) before_each_step();
+            std::error_code error;
+            std::filesystem::remove(entry, error);
+            if (error && !stopped) return core::os_fail(error.value());
+        }
+        if (stopped) return core::os_fail(EBUSY);
         ++deleted;
         return {};
     }

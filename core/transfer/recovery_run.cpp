@@ -205,8 +205,10 @@ bool complete_folder_made_in_place(const LocalFileSystem& fs, const Record& reco
 // ours: its original goes back to its place (never over anything) and the
 // emptied folder is removed. A move onto itself (destination the original's
 // folder, same name) is the record of an item set aside for the Trash alone:
-// its work folder is that set-aside folder.
-enum class SetAside { None, PutBack, Held };
+// its work folder is that set-aside folder. An original the user agreed to
+// delete for good goes by the folder's own name inside it while it is
+// deleted: a run killed then leaves what is left of it to be deleted.
+enum class SetAside { None, PutBack, Held, BeingDeleted };
 
 std::optional<std::string> set_aside_folder(const Record& record) {
     if (!record.moving) return std::nullopt;
@@ -232,6 +234,11 @@ SetAside put_back_set_aside_original(const LocalFileSystem& fs, const Record& re
     const std::string name(path_file_name(record.source));
     auto held = os.stat_at(opened->get(), name);
     if (!held && !is_not_found_error(held.error())) return SetAside::Held;
+    if (!held && name != record.stage_name) {
+        auto doomed = os.stat_at(opened->get(), record.stage_name);
+        if (doomed) return SetAside::BeingDeleted;
+        if (!is_not_found_error(doomed.error())) return SetAside::Held;
+    }
     if (held) {
         if (!renameat_no_replace(os, opened->get(), name, parent->get(), name)) return SetAside::Held;
         // The record goes once this start is done with it: the original's
@@ -283,7 +290,20 @@ void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, 
 
 void recover_record(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
                     RecoveryReport& report) {
-    const SetAside aside = put_back_set_aside_original(fs, record);
+    SetAside aside = put_back_set_aside_original(fs, record);
+    if (aside == SetAside::BeingDeleted) {
+        // The delete goes on only while the copy it was agreed for stands
+        // at its place as it was recorded.
+        auto now = fs.fingerprint(target_path(record));
+        const bool copy_in_place = record.payload && !record.made_in_place && now && *now == *record.payload;
+        const bool copy_made_in_place = record.made_in_place && complete_folder_made_in_place(fs, record);
+        if ((copy_in_place || copy_made_in_place) &&
+            remove_work_folder_tree(fs.core_os(), *path_parent(record.source), record.stage_name, std::nullopt)) {
+            aside = SetAside::None;
+        } else {
+            aside = SetAside::Held;
+        }
+    }
     if (aside == SetAside::Held) {
         // The record stays, so that every start shows where the original is.
         hold(report, *set_aside_folder(record), record);

@@ -31,11 +31,14 @@ void prepare(const CrashRoot& root) {
     stdfs::create_directory(root / "trash");
 }
 
-// Runs the transfer; `step` runs before every change it makes.
-void run_transfer(const CrashRoot& root, bool move, const Step& step) {
+// Runs the transfer; `step` runs before every change it makes. Without a
+// Trash, a move deletes its originals for good, as the user agreed.
+void run_transfer(const CrashRoot& root, bool move, const Step& step, const std::vector<CrashItem>& items = folders,
+                  bool with_trash = true) {
     WorkFolderCountingCoreOs os(step);
     HookedFileSystem fs(os);
     FolderTrash trash(root / "trash");
+    trash.serves_items = with_trash;
     const std::string source_folder = root / "src/";
     fs.on_rename = [&](std::string_view from, std::string_view to) -> std::optional<core::FsResult<void>> {
         // src and dest act as two devices: only renames within src work.
@@ -49,8 +52,9 @@ void run_transfer(const CrashRoot& root, bool move, const Step& step) {
     core::TransferQueue queue;
     queue.journal = std::make_shared<CountingJournal>(root / "journal", step);
     core::FileOperation operation{.kind = move ? core::OperationKind::Move : core::OperationKind::Copy,
-                                  .destination = root / "dest"};
-    for (const CrashItem& folder : folders) operation.items.push_back(root / ("src/" + folder.name));
+                                  .destination = root / "dest",
+                                  .delete_originals_without_trash = !with_trash};
+    for (const CrashItem& folder : items) operation.items.push_back(root / ("src/" + folder.name));
     queue.push(core::TransferJob{std::move(operation), 0, std::nullopt, {}});
     (void)core::run_next_transfer_job(queue, fs, trash);
 }
@@ -102,6 +106,38 @@ void crash_and_recover(bool move) {
 }
 
 TEST(TransferCrash, AMoveKilledAtAnyStepIsFinishedOrHeldByTheRecovery) { crash_and_recover(true); }
+
+// Killed while it deletes an original for good, file by file, a move leaves
+// no gutted original for the user to weigh against the whole copy: the
+// recovery finishes the delete the user agreed to, or the original is whole.
+TEST(TransferCrash, AMoveKilledWhileItDeletesItsOriginalForGoodLeavesItWholeOrGone) {
+    const std::vector<CrashItem> small = {{"f0", 8}, {"f1", 0}};
+    kill_at_every_step(
+        {.prepare =
+             [&](const CrashRoot& root) {
+                 for (const CrashItem& folder : small) write_crash_item(root / ("src/" + folder.name), folder);
+                 stdfs::create_directory(root / "dest");
+                 stdfs::create_directory(root / "trash");
+             },
+         .run = [&](const CrashRoot& root, const Step& step) { run_transfer(root, true, step, small, false); },
+         .check = [&](const CrashRoot& root, const core::RecoveryReport& report) {
+             EXPECT_EQ(work_folders_in(root / "src"), std::vector<std::string>{});
+             EXPECT_EQ(report.held, std::vector<std::string>{});
+             EXPECT_EQ(report.move_unconfirmed, std::vector<std::string>{});
+             EXPECT_EQ(core::JournalStore(root / "journal").load_records().records.size(), 0u);
+             for (const CrashItem& item : small) {
+                 SCOPED_TRACE("item " + item.name);
+                 const std::string source = root / ("src/" + item.name);
+                 const ItemState at_source = crash_item_state(source, item);
+                 const ItemState at_target = crash_item_state(root / ("dest/" + item.name), item);
+                 EXPECT_NE(at_source, ItemState::Damaged);
+                 EXPECT_NE(at_target, ItemState::Damaged);
+                 EXPECT_TRUE(at_source == ItemState::Complete || at_target == ItemState::Complete);
+                 if (at_source == ItemState::Complete && at_target == ItemState::Complete)
+                     EXPECT_NE(std::ranges::find(report.originals_left, source), report.originals_left.end());
+             }
+         }});
+}
 TEST(TransferCrash, ACopyKilledAtAnyStepLeavesTheSourceAndAWholeOrNoCopy) { crash_and_recover(false); }
 
 } // namespace

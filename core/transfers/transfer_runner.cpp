@@ -52,37 +52,54 @@ std::string path_text(std::string_view path) { return base::utf8_lossy(path); }
 
 // The original of a move that no Trash can take, deleted for good once its
 // copy is in place, as the user agreed before the move: only while it is
-// still the item listed before the copy, and never through a link. Nothing
-// goes to the report once it went: there is no original left for an Undo to
-// bring back, and the copy is all that holds it. While the original stays,
-// the copy is kept as a copy (`keep_copy`), for Undo to remove.
+// still the item listed before the copy and the copy still stands as it was
+// made, and never through a link. Nothing goes to the report once it went:
+// there is no original left for an Undo to bring back, and the copy is all
+// that holds it. While the original stays whole, the copy is kept as a copy
+// (`keep_copy`), for Undo to remove.
 void delete_original_for_good(const LocalFileSystem& fs, const PlatformTrash& trash, std::string_view item,
                               const std::string& target, const std::optional<TreeManifest>& source_manifest,
-                              const std::optional<SourceItem>& current, TransferOutcome& outcome,
-                              const std::function<void()>& keep_copy) {
-    const auto unchanged = [&] {
-        if (!source_manifest || !current) return false;
-        auto now = list_tree(fs, item);
-        return now && *now == *source_manifest;
+                              const std::optional<TreeManifest>& copy_manifest,
+                              const std::optional<SourceItem>& current, std::string_view work_name,
+                              TransferOutcome& outcome, const std::function<void()>& keep_copy) {
+    const auto copy_intact = [&] {
+        if (!copy_manifest) return false;
+        auto now = list_tree(fs, target);
+        return now && *now == *copy_manifest;
     };
-    if (!unchanged()) {
+    const std::optional<TreeManifest> expected = current ? source_manifest : std::nullopt;
+    auto result = delete_if_unchanged(fs, trash, item, expected, current ? *current->object : std::string(), work_name,
+                                      copy_intact);
+    if (std::holds_alternative<delete_result::Deleted>(result)) {
+        outcome.created.push_back(target);
+        outcome.moved.emplace_back(std::string(item), target);
+    } else if (std::holds_alternative<trash_result::NotVerified>(result)) {
         keep_copy();
         outcome.originals_kept.emplace_back(item);
-        return fail(outcome, item, issue(transfer_issue::CopyNotVerified{}));
-    }
-    if (auto deleted = trash.delete_for_good(item, *current->object); !deleted) {
-        auto now = read_source_item(fs, item);
-        const bool still_there = now && SourceItem::same_item(*current, *now);
-        if (still_there) {
-            keep_copy();
-            outcome.originals_kept.emplace_back(item);
+        fail(outcome, item, issue(transfer_issue::CopyNotVerified{}));
+    } else if (auto* kept = std::get_if<trash_result::NotSetAside>(&result)) {
+        keep_copy();
+        outcome.originals_kept.emplace_back(item);
+        fail(outcome, item, issue(message_with_error(429, kept->error)));
+    } else if (auto* aside = std::get_if<trash_result::KeptAside>(&result)) {
+        keep_copy();
+        fail(outcome, item,
+             issue(LocalizedMessage(427).with_display("held", aside->held_path).with_failure("error", aside->error)));
+    } else if (auto* partly = std::get_if<delete_result::PartlyDeleted>(&result)) {
+        // What is left of the original is no longer whole: the copy is all
+        // that holds the rest, so it is no copy Undo may remove.
+        outcome.created.push_back(target);
+        if (partly->held_path) {
+            fail(outcome, item,
+                 issue(LocalizedMessage(427).with_display("held", *partly->held_path).with_failure("error",
+                                                                                                 partly->error)));
         } else {
-            outcome.created.push_back(target);
+            fail(outcome, item, issue(message_with_error(text::original_partly_deleted, partly->error)));
         }
-        return fail(outcome, item, issue(message_with_error(still_there ? 429 : 430, deleted.error())));
+    } else if (auto* gone = std::get_if<delete_result::NotConfirmed>(&result)) {
+        outcome.created.push_back(target);
+        fail(outcome, item, issue(message_with_error(430, gone->error)));
     }
-    outcome.created.push_back(target);
-    outcome.moved.emplace_back(std::string(item), target);
 }
 
 // Steps 8 and on of an item: the copy through a work folder, and for a move
@@ -190,7 +207,8 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     guard->mark_access();
     if (!move) return keep_copy();
     if (removal == OriginalRemoval::DeleteWithoutTrash && !trash.serves(item))
-        return delete_original_for_good(fs, trash, item, target, source_manifest, current, outcome, keep_copy);
+        return delete_original_for_good(fs, trash, item, target, source_manifest, copy_manifest, current,
+                                        guard->record().stage_name, outcome, keep_copy);
 
     // The original is set aside under the work folder's name while the
     // record still stands, so a run killed before the Trash took it leaves it

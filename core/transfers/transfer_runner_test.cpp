@@ -289,6 +289,82 @@ TEST_F(TransferRunnerTest, AMoveOffAVolumeWithoutATrashDeletesItsOriginalOnlyWhe
     EXPECT_EQ(trash.deleted, 1);
 }
 
+// A permanent delete that stops part-way, at a file the share holds locked,
+// leaves an original that is no longer whole: the copy is then all that holds
+// the rest, so it is no copy Undo may remove, and the original is not one
+// that "remains". Only a delete that removed nothing keeps both as they were.
+TEST_F(TransferRunnerTest, APermanentDeleteThatStopsPartWayKeepsTheCopyOutOfUndo) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files; // in the original; "locked" is the one the delete stops at
+        std::vector<std::string> left;  // of them in the original afterwards
+        const char* failure;
+        bool copy_undoable;
+    };
+    const Case cases[] = {
+        {"nothing removed", {"locked"}, {"locked"}, "The copy was created. The original remains here.", true},
+        {"part removed", {"a.txt", "inner/b.txt", "inner/locked"}, {"inner/locked"},
+         "The copy is complete. The original was only partly deleted", false},
+    };
+    trash.serves_items = false;
+    trash.delete_stops_at = "locked";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "tree" + std::to_string(++n);
+        for (const std::string& file : c.files) temp.write_file("src/" + name + "/" + file, file);
+        temp.make_folder("dest");
+        fs.move_across_devices(path("src/" + name));
+        const std::size_t reports = queue.history.size();
+        auto outcome = run(FileOperation{.kind = OperationKind::Move,
+                                         .items = {path("src/" + name)},
+                                         .destination = path("dest"),
+                                         .delete_originals_without_trash = true});
+
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        EXPECT_TRUE(english(outcome.failures[0].second).starts_with(c.failure)) << english(outcome.failures[0].second);
+        EXPECT_EQ(outcome.created, (std::vector<std::string>{path("dest/" + name)}));
+        for (const std::string& file : c.files) {
+            EXPECT_EQ(read_file(temp / "dest" / name / file), file);
+            EXPECT_EQ(std::filesystem::exists(temp / "src" / name / file), std::ranges::count(c.left, file) == 1) << file;
+        }
+        EXPECT_EQ(outcome.originals_kept.size(), c.copy_undoable ? 1u : 0u);
+        EXPECT_EQ(queue.history.size(), reports + (c.copy_undoable ? 1u : 0u));
+        if (c.copy_undoable) EXPECT_EQ(queue.history.back().copies.size(), 1u);
+        for (const auto& left : names_in("src")) EXPECT_FALSE(left.starts_with(".vorna-work-")) << left;
+        EXPECT_EQ(journal_records(), 0u);
+    }
+    EXPECT_EQ(trash.deleted, 0);
+}
+
+// The copy is checked again just before its original is deleted for good: a
+// copy changed once it stood at its name (another program at work in the
+// destination) keeps the original, and both stay.
+TEST_F(TransferRunnerTest, AnOriginalIsNotDeletedForGoodOnceItsCopyChangedAtItsName) {
+    temp.write_file("src/tree/a.txt", "a");
+    temp.write_file("src/tree/inner/b.txt", "b");
+    temp.make_folder("dest");
+    trash.serves_items = false;
+    fs.on_rename = [&](std::string_view from, std::string_view to) -> std::optional<core::FsResult<void>> {
+        if (from == path("src/tree") && !to.starts_with(path("src/"))) return std::unexpected(core::FsError::os(EXDEV));
+        if (to != path("dest/tree")) return std::nullopt;
+        std::filesystem::rename(std::string(from), std::string(to));
+        std::filesystem::remove(temp / "dest/tree/inner/b.txt");
+        return core::FsResult<void>{};
+    };
+    auto outcome = run(FileOperation{.kind = OperationKind::Move,
+                                     .items = {path("src/tree")},
+                                     .destination = path("dest"),
+                                     .delete_originals_without_trash = true});
+
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<core::transfer_issue::CopyNotVerified>(outcome.failures[0].second.value));
+    EXPECT_EQ(read_file(temp / "src/tree/inner/b.txt"), "b");
+    EXPECT_EQ(outcome.originals_kept, (std::vector<std::string>{path("src/tree")}));
+    EXPECT_EQ(names_in("src"), (std::vector<std::string>{"tree"}));
+    EXPECT_EQ(trash.deleted, 0);
+}
+
 // A destination that refuses to rename a folder into place (a WebDAV share's
 // bridge) gets the folder made at its name and filled with the staged
 // entries, each file renamed in whole: the tree arrives as it was, folder

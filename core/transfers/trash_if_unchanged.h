@@ -4,6 +4,7 @@
 // handed to the Trash only when the listing still matches.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,5 +51,35 @@ using TrashIfUnchanged = std::variant<trash_result::Done, trash_result::NotVerif
 TrashIfUnchanged trash_if_unchanged(const LocalFileSystem& fs, const PlatformTrash& trash, std::string_view item,
                                     const std::optional<TreeManifest>& expected,
                                     std::string_view work_name = {});
+
+namespace delete_result {
+struct Deleted {};
+// The delete stopped part-way: what is left of the item is back in its
+// place, or still in the work folder at `held_path` when it could not go back.
+struct PartlyDeleted {
+    FsError error;
+    std::optional<std::string> held_path;
+};
+// The delete failed and the item is no longer where it was looked for.
+struct NotConfirmed {
+    FsError error;
+};
+} // namespace delete_result
+
+using DeleteIfUnchanged =
+    std::variant<delete_result::Deleted, delete_result::PartlyDeleted, delete_result::NotConfirmed,
+                 trash_result::NotVerified, trash_result::NotSetAside, trash_result::KeptAside>;
+
+// The original of a move that no Trash can take, deleted for good the same
+// way: set aside in a folder named `work_name`, listed there, and deleted
+// there only while the listing matches and `copy_intact` still holds. While
+// it is deleted it goes by the folder's own name inside it, so that a run
+// killed half-way leaves the recovery a remnant the user agreed to lose, not
+// an original to put back. Where nothing can be set aside (a share that
+// refuses to rename a folder), it is checked and deleted in place.
+// `identity` is the item's "device:inode".
+DeleteIfUnchanged delete_if_unchanged(const LocalFileSystem& fs, const PlatformTrash& trash, std::string_view item,
+                                      const std::optional<TreeManifest>& expected, std::string_view identity,
+                                      std::string_view work_name, const std::function<bool()>& copy_intact);
 
 } // namespace vorna::core

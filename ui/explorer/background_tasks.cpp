@@ -431,25 +431,20 @@ void start_conflict_check(ExplorerView& view, core::FileOperation operation, Exp
                   return conflict;
               });
           sheet::NameConflict conflict = co_await checking;
-          // The question, or the move, takes the entry over from here.
-          const auto release_held = [&] {
-              if (!held) return;
-              hub->with_ledger([&](CutPasteLedger& ledger) {
-                  for (PendingCut& entry : ledger.pending)
-                      if (entry.number == *held) entry.checking = false;
-              });
-          };
+          // The question, or the move, takes the entry over from here: the
+          // question by its number, the move's next check still holding it.
           bool asked = false;
           weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-              release_held();
               ++view.effects->conflict_checks_ended;
               if (!conflict.names.empty()) {
+                  if (held) hub->with_ledger([&](CutPasteLedger& ledger) { ledger.release_entry(*held); });
                   conflict.operation = std::move(operation);
+                  conflict.cut_entry = held;
                   open_sheet(view, Sheet{std::move(conflict)}, cx);
                   asked = true;
                   return;
               }
-              run_file_operation(view, std::move(operation), cx);
+              run_file_operation(view, std::move(operation), cx, held);
           });
           // A pasted cut's ledger entry stays while its question is open (the
           // question removes it) or the next check holds it; otherwise its
@@ -464,12 +459,12 @@ void start_conflict_check(ExplorerView& view, core::FileOperation operation, Exp
       }).detach();
 }
 
-void start_trash_check(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx) {
+void start_trash_check(ExplorerView& view, core::FileOperation operation, std::optional<std::uint64_t> held,
+                       ExplorerView::Cx& cx) {
     // Counted with the conflict checks: a paste has landed once its answer has.
     ++view.effects->conflict_checks_started;
-    // A pasted cut's entry is this check's until it ends, as for the conflict check.
-    const std::optional<std::uint64_t> held =
-        view.hub->with_ledger([&](CutPasteLedger& ledger) { return ledger.hold_for_check(view.view_id); });
+    // A pasted cut's entry (handed on, already held) is this check's until
+    // it ends, as for the conflict check; never another paste's.
     cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, trash = view.services.trash, hub = view.hub, held,
               operation = std::move(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           kelv::Task<std::size_t> checking =
@@ -479,12 +474,7 @@ void start_trash_check(ExplorerView& view, core::FileOperation operation, Explor
           const std::size_t without_trash = co_await checking;
           bool asked = false;
           weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-              if (held) {
-                  hub->with_ledger([&](CutPasteLedger& ledger) {
-                      for (PendingCut& entry : ledger.pending)
-                          if (entry.number == *held) entry.checking = false;
-                  });
-              }
+              if (held) hub->with_ledger([&](CutPasteLedger& ledger) { ledger.release_entry(*held); });
               ++view.effects->conflict_checks_ended;
               if (without_trash == 0) {
                   queue_transfer(view, std::move(operation), cx);

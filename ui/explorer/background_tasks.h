@@ -4,6 +4,9 @@
 // handle; a closed window drops the result.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/probes/path_inside.h"
 #include "ui/explorer/explorer_view.h"
 
@@ -21,7 +24,8 @@ void start_conflict_check(ExplorerView& view, core::FileOperation operation, Exp
 // Off the window thread, whether a move's originals lie where no Trash can
 // take them: then the move asks whether they may be deleted for good once
 // copied (and runs only when agreed); otherwise it is queued at once.
-void start_trash_check(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx);
+void start_trash_check(ExplorerView& view, core::FileOperation operation, std::optional<std::uint64_t> held,
+                       ExplorerView::Cx& cx);
 void start_recovery_task(ExplorerView& view, ExplorerView::Cx& cx);
 
 } // namespace vorna::ui

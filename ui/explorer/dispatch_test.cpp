@@ -629,6 +629,65 @@ TEST_F(ExplorerDispatchTest, ASecondPasteWhileTheFirstStillChecksLeavesTheCutToT
     EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
 }
 
+// A paste whose look for taken names ends while a later paste's question is
+// open hands its own cut entry on to the move's next check, never the later
+// paste's: the question keeps its entry, and its answer's move claims it.
+TEST_F(ExplorerDispatchTest, APasteWhoseLookEndsDuringAnotherPastesQuestionLeavesThatPastesCutEntry) {
+    temp.write_file("target/b.txt", "theirs");
+    vorna::testing::RealCoreOs os;
+    auto disk = std::make_shared<vorna::testing::HookedFileSystem>(os);
+    auto stall = std::make_shared<StalledLook>();
+    ExplorerHarness h(temp / "data", {.background_threads = 2});
+    h.services.fs = disk;
+    h.services.file_clipboard = clipboard;
+    h.services.trash = std::make_shared<vorna::testing::FolderTrash>(temp.make_folder("trash").string());
+    auto view = h.open(target.string());
+    const auto paste = [&] {
+        view.update(h.t.app(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.dispatch({core::ScreenCommand::Paste{}}, cx); });
+    };
+    const auto pending_paths = [&] {
+        return h.read(view).hub->with_ledger([](CutPasteLedger& ledger) {
+            std::vector<std::string> paths;
+            for (const PendingCut& entry : ledger.pending)
+                paths.insert(paths.end(), entry.paths.begin(), entry.paths.end());
+            return paths;
+        });
+    };
+    // While the first look stalls, the window's queue runs by hand.
+    const auto tick_until = [&](const std::function<bool()>& done) {
+        while (!done()) {
+            while (h.t.dispatcher().tick()) {
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    };
+    stall->path = (target / "a.txt").string();
+    disk->before_look = [stall](std::string_view at) { stall->look(at); };
+    clipboard->set(core::ClipboardList{{at("a.txt")}, true});
+    paste();
+    tick_until([&] { return stall->has_entered(); });
+    clipboard->set(core::ClipboardList{{at("b.txt")}, true});
+    paste();
+    tick_until([&] { return h.read(view).sheet && h.read(view).sheet->is<sheet::NameConflict>(); });
+    stall->release();
+    ASSERT_TRUE(settle(h, [&] {
+        return !std::filesystem::exists(source / "a.txt") && running_file_operations() == 0 &&
+               !h.read(view).hub->worker_running;
+    }));
+    EXPECT_EQ(pending_paths(), std::vector<std::string>{at("b.txt")}) << "the open question keeps its paste's entry";
+
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { confirm_sheet(v, cx); });
+    ASSERT_TRUE(settle(h, [&] {
+        return !std::filesystem::exists(source / "b.txt") && running_file_operations() == 0 &&
+               !h.read(view).hub->worker_running;
+    }));
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{"a.txt", "b (2).txt", "b.txt"}));
+    EXPECT_EQ(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.consumed; }),
+              std::vector<std::string>{at("b.txt")})
+        << "the answer's move claimed its cut";
+    EXPECT_TRUE(pending_paths().empty());
+}
+
 // A file operation ends in every window that shows a folder it changed: the
 // other window showing the destination lists the copy, while a window
 // showing another folder is not listed again (what changed there outside

@@ -64,7 +64,11 @@ void apply_effect(ExplorerView& view, core::ScreenEffect effect, ExplorerView::C
                     start_conflict_check(view, std::move(operation), cx);
                     return;
                 }
-                run_file_operation(view, std::move(operation), cx);
+                std::optional<std::uint64_t> held;
+                if (operation.kind == core::OperationKind::Move)
+                    held = view.hub->with_ledger(
+                        [&](CutPasteLedger& ledger) { return ledger.hold_for_check(view.view_id); });
+                run_file_operation(view, std::move(operation), cx, held);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::Undo>) {
                 start_undo_task(view, cx);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::SetSystemClipboard>) {
@@ -87,12 +91,16 @@ void apply_effect(ExplorerView& view, core::ScreenEffect effect, ExplorerView::C
         std::move(effect.value));
 }
 
-void run_file_operation(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx) {
+void run_file_operation(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx,
+                        std::optional<std::uint64_t> held) {
     if (operation.kind == core::OperationKind::Move && !operation.delete_originals_without_trash && view.services.trash) {
-        // A move off a volume without a Trash asks first (or just goes on).
-        start_trash_check(view, std::move(operation), cx);
+        // A move off a volume without a Trash asks first (or just goes on),
+        // its pasted cut's entry still held.
+        start_trash_check(view, std::move(operation), held, cx);
         return;
     }
+    // Past the checks, the entry is the move's to claim.
+    if (held) view.hub->with_ledger([&](CutPasteLedger& ledger) { ledger.release_entry(*held); });
     if (is_copy_or_move(operation.kind)) {
         queue_transfer(view, std::move(operation), cx);
         return;

@@ -40,7 +40,8 @@ struct EffectsState {
 };
 
 void apply_effect(ExplorerView& view, core::ScreenEffect effect, ExplorerView::Cx& cx);
-void run_file_operation(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx);
+void run_file_operation(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx,
+                        std::optional<std::uint64_t> held = std::nullopt);
 void move_here(ExplorerView& view, ExplorerView::Cx& cx);
 void adopt_session(ExplorerView& view, ParkedSession session, ExplorerView::Cx& cx);
 void open_item(ExplorerView& view, const std::string& path, ExplorerView::Cx& cx);

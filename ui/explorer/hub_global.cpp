@@ -32,6 +32,20 @@ std::optional<std::uint64_t> CutPasteLedger::hold_for_check(std::uint64_t view_i
     return std::nullopt;
 }
 
+bool CutPasteLedger::hold_entry(std::uint64_t number) {
+    for (PendingCut& entry : pending) {
+        if (entry.number != number || entry.claimed) continue;
+        entry.checking = true;
+        return true;
+    }
+    return false;
+}
+
+void CutPasteLedger::release_entry(std::uint64_t number) {
+    for (PendingCut& entry : pending)
+        if (entry.number == number) entry.checking = false;
+}
+
 std::vector<std::string> CutPasteLedger::taken_paths(std::optional<std::uint64_t> stamp) const {
     std::vector<std::string> taken;
     for (const PendingCut& entry : pending) {

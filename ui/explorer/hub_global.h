@@ -62,6 +62,11 @@ struct CutPasteLedger {
     // The view's newest unclaimed entry now belongs to a paste that checks
     // its names; its number, or none.
     std::optional<std::uint64_t> hold_for_check(std::uint64_t view_id);
+    // The unclaimed entry with that number is held for a check again (an
+    // answered question hands its paste's entry on); whether it is there.
+    bool hold_entry(std::uint64_t number);
+    // The entry with that number is no longer held for a check.
+    void release_entry(std::uint64_t number);
     // The paths another paste has taken under this clipboard stamp: held for
     // a check, or claimed by a move not yet ended. A paste leaves them out,
     // so that a cut is moved once, by the paste that took it.

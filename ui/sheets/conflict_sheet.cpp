@@ -182,12 +182,15 @@ void answer_name_conflict(ExplorerView& view, core::ConflictChoice choice, Sheet
     const sheet::NameConflict* conflict = view.sheet ? view.sheet->get_if<sheet::NameConflict>() : nullptr;
     if (conflict == nullptr) return;
     core::FileOperation operation = conflict->operation;
+    std::optional<std::uint64_t> held = conflict->cut_entry;
     // Taken out first, so that closing keeps the held cut entry: the
-    // operation the answer starts takes it (only Cancel drops it).
+    // operation the answer starts takes it (only Cancel drops it), by its
+    // number, never another paste's.
     view.sheet.reset();
     close_sheet(view, cx);
     if (operation.kind == core::OperationKind::Copy || operation.kind == core::OperationKind::Move) operation.conflict = choice;
-    run_file_operation(view, std::move(operation), cx);
+    if (held && !view.hub->with_ledger([&](CutPasteLedger& ledger) { return ledger.hold_entry(*held); })) held.reset();
+    run_file_operation(view, std::move(operation), cx, held);
 }
 
 } // namespace vorna::ui

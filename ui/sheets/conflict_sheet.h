@@ -3,6 +3,7 @@
 // names or keeping both items under numbered names, or is dropped.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace sheet {
 struct NameConflict {
     std::vector<std::string> names; // the clashing sources
     core::FileOperation operation;  // held until the user answers
+    std::optional<std::uint64_t> cut_entry; // the ledger entry of the pasted cut it moves
     // The first clash's two items as they were read off the window thread when
     // the question was asked; none where nothing could be read.
     std::optional<platform::ItemStatus> existing;
