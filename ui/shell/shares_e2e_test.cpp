@@ -207,8 +207,17 @@ protected:
         ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "server-password"; })) << output();
         type_into(window, "server-user", shares.user());
         type_into(window, "server-password", shares.password());
-        press_connect(window);
         const auto error = [](const DumpNode& n) { return n.element_id == "server-error"; };
+        // The sheet may still say what it asked for (the user name and
+        // password); the answer to this Connect is what replaces that.
+        std::optional<std::string> asked;
+        for (const DumpNode& n : latest_nodes())
+            if (error(n)) asked = n.label;
+        press_connect(window);
+        const auto answered = [&](const DumpNode& n) { return error(n) && (!asked || n.label != *asked); };
+        ASSERT_TRUE(eventually([&] {
+            return shown(row_named(file)) || shown(answered) || (asked && !shown(error));
+        })) << output();
         ASSERT_TRUE(eventually([&] { return shown(row_named(file)) || shown(error); })) << output();
         for (const DumpNode& n : latest_nodes())
             ASSERT_FALSE(error(n)) << "the first Connect after signing in: " << n.label;
