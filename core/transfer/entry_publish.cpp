@@ -69,10 +69,16 @@ FsResult<void> publish_by_entries(const CoreOs& os, int work, const std::string&
     auto st = open_to_leave(staged->get());
     if (!st) return std::unexpected(st.error());
     if (auto folder = os.mkdir_at(destination, name.c_str(), 0700); !folder) return folder;
+    // A folder made but not yet shown (a bridge that lists new entries late)
+    // goes again while it is empty: no record names it yet.
+    const auto unmade = [&](const FsError& error) -> FsResult<void> {
+        (void)os.unlink_at(destination, name.c_str(), true);
+        return std::unexpected(error);
+    };
     auto target = os.open_at(destination, name.c_str(), OpenKind::Folder);
-    if (!target) return std::unexpected(target.error());
+    if (!target) return unmade(target.error());
     auto identity = os.identity_of_fd(target->get());
-    if (!identity) return std::unexpected(identity.error());
+    if (!identity) return unmade(identity.error());
     if (auto noted = made(*identity); !noted) {
         // Still empty and ours: it goes again, and the staged copy stays whole.
         if (auto there = os.kind_at(destination, name.c_str()); there && there->second == *identity)
