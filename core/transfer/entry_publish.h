@@ -33,7 +33,8 @@ FsResult<void> publish_by_entries(const CoreOs& os, int work, const std::string&
 // The rest of publish_by_entries for a folder made before (by a run killed
 // while it filled it): what is left of the staged folder `name` of `work`
 // moves into `target`, and the emptied staged folder goes. A staged folder
-// already gone leaves nothing to do.
+// already gone leaves nothing to do. An empty file where one of its files
+// goes is the placeholder the killed run's rename made there: it is replaced.
 FsResult<void> complete_by_entries(const CoreOs& os, int work, const std::string& name, int target);
 
 // Moves every entry of the staged folder `from` into the folder `to`: a file

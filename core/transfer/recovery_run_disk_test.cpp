@@ -604,9 +604,12 @@ TEST_F(RecoveryRunTest, TemporaryRecordsWithoutTheirRecordGoOnceTheirWriterHasEn
 // A run killed while it filled a folder made at its target name (the
 // destination could not rename the staged folder into place) left the rest
 // in its work folder: the next start moves it in and finishes the transfer,
-// but only while the folder at that name is the one the record names.
+// but only while the folder at that name is the one the record names. A run
+// killed between a file's placeholder and its rename over it (a destination
+// whose rename cannot refuse a target by itself) left an empty file at the
+// name: the file goes over it.
 TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFolder) {
-    enum class Left { Part, Nothing, ReplacedFolder };
+    enum class Left { Part, Nothing, ReplacedFolder, Placeholder };
     struct Case {
         const char* name;
         bool moving;
@@ -615,6 +618,7 @@ TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFol
     const Case cases[] = {
         {"part-left", false, Left::Part},
         {"nothing-left", true, Left::Nothing},
+        {"placeholder-left", true, Left::Placeholder},
         {"replaced", false, Left::ReplacedFolder},
     };
     for (const Case& c : cases) {
@@ -636,6 +640,7 @@ TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFol
             stdfs::create_directories(left.work + "/" + c.name + "/inner");
             stdfs::rename(left.target + "/inner/b.txt", left.work + "/" + c.name + "/inner/b.txt");
         }
+        if (c.left == Left::Placeholder) std::ofstream(left.target + "/inner/b.txt").close();
         if (c.left == Left::ReplacedFolder) {
             stdfs::rename(left.target, left.target + ".old");
             stdfs::create_directory(left.target);

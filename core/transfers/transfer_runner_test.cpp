@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/transfers/checked_trash.h"
+#include "testing/fault_core_os.h"
 #include "testing/loopback_shares.h"
 #include "testing/locked_folder.h"
 #include "testing/transfer_fixture.h"
@@ -422,6 +423,32 @@ TEST_F(TransferRunnerTest, AFolderTheDestinationCannotRenameIntoPlaceIsMadeThere
     }
     EXPECT_EQ(read_file(temp / "src/moved/x.txt"), "x");
     EXPECT_TRUE(names_in("dest").empty());
+}
+
+// A folder made at its name that the destination does not show yet (a
+// bridge that lists new entries late) goes again while it is empty: the
+// failed copy leaves nothing at the name, and no work folder or record.
+TEST_F(TransferRunnerTest, AFolderMadeAtItsNameThatDoesNotShowYetIsNotLeftThere) {
+    temp.write_file("src/tree/a.txt", "alpha");
+    temp.make_folder("dest");
+    FaultCoreOs late_os;
+    late_os.shows_late = (std::filesystem::canonical(temp / "dest") / "tree").string();
+    HookedFileSystem late_fs(late_os);
+    late_fs.on_rename = [&](std::string_view from, std::string_view) -> std::optional<core::FsResult<void>> {
+        if (from.find(".vorna-work-") == std::string_view::npos || !std::filesystem::is_directory(std::string(from)))
+            return std::nullopt;
+        return std::unexpected(core::FsError::os(EIO));
+    };
+    queue.push(core::TransferJob{FileOperation{.kind = OperationKind::Copy, .items = {path("src/tree")},
+                                               .destination = path("dest")},
+                                 0, std::nullopt, {}});
+    auto outcome = core::run_next_transfer_job(queue, late_fs, trash).value();
+
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_TRUE(outcome.created.empty());
+    EXPECT_TRUE(names_in("dest").empty());
+    EXPECT_EQ(journal_records(), 0u);
+    EXPECT_EQ(read_file(temp / "src/tree/a.txt"), "alpha");
 }
 
 // The WebDAV share's bridge turns a folder's rename into a MOVE of a
