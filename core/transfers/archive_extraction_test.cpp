@@ -266,6 +266,84 @@ TEST_F(ArchiveExtraction, SameNameInSeveralFoldersMatchesBsdtar) {
     }
 }
 
+// Names that are not UTF-8, Latin-1 and broken UTF-8 among them, two of
+// which read alike once repaired: every reader keeps each name's bytes, so
+// each format comes out as bsdtar extracts it, with no name numbered and no
+// archive refused for overlapping paths. A Joliet-only image holds the names
+// its writer made UCS-2 of, and both give those back as UTF-8. (bsdtar
+// cannot extract an ar archive with a table of long names, so that one is
+// compared with the tree itself.)
+TEST_F(ArchiveExtraction, NamesThatAreNotUtf8ComeBackAsBsdtarGivesThem) {
+    const std::string long_name = "long name of Latin-1 \xE9\xE8.txt";
+    const std::map<std::string, std::string> files = {{"caf\xE9.txt", "latin-1"},
+                                                      {"caf\xC3.txt", "broken"},
+                                                      {"x\xFF\xFE", "no text at all"},
+                                                      {long_name, "long"},
+                                                      {"r\xC3\xA9sum\xC3\xA9.txt", "utf-8"}};
+    for (const auto& [name, content] : files) {
+        temp.write_file("tree/" + name, content);
+        temp.write_file("tree/d\xE9/" + name, "inner " + content);
+    }
+    std::vector<std::string> short_ar = {"ar", "rc", "../n.a"};
+    for (const auto& entry : files)
+        if (entry.first != long_name) short_ar.push_back(entry.first);
+    std::vector<std::string> long_ar = short_ar;
+    long_ar[2] = "../n-long.a";
+    long_ar.push_back(long_name);
+    const std::string iso = "xorriso -as mkisofs -quiet -o ../";
+    const auto tree = extracted_tree(temp / "tree");
+    const auto top_files = [&](bool with_long) {
+        auto files_only = tree;
+        std::erase_if(files_only, [&](const auto& entry) {
+            return entry.first.starts_with("d\xE9") || (!with_long && entry.first == long_name);
+        });
+        return files_only;
+    };
+    const struct {
+        std::string archive;
+        std::vector<std::string> pack;
+        std::optional<std::map<std::string, std::string>> written; // the names come back as the tree has them
+    } cases[] = {
+        {"n.tar", {"tar", "-cf", "../n.tar", "."}, tree},
+        {"n.tar.gz", {"tar", "-czf", "../n.tar.gz", "."}, tree},
+        {"n.cpio", {"sh", "-c", "find . -mindepth 1 | cpio -o --quiet -H newc > ../n.cpio"}, tree},
+        {"n-odc.cpio", {"sh", "-c", "find . -mindepth 1 | cpio -o --quiet -H odc > ../n-odc.cpio"}, tree},
+        {"n.a", short_ar, top_files(false)},
+        {"n-long.a", long_ar, top_files(true)},
+        {"n-rock.iso", {"sh", "-c", iso + "n-rock.iso -R ."}, tree},
+        {"n-both.iso", {"sh", "-c", iso + "n-both.iso -R -J ."}, tree},
+        {"n-joliet.iso", {"sh", "-c", iso + "n-joliet.iso --norock -J -input-charset ISO-8859-1 ."}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        archive_test::run_in_tree(temp, c.pack);
+        std::map<std::string, std::string> expected;
+        if (c.archive == "n-long.a") {
+            expected = *c.written;
+        } else {
+            const fs::path reference = temp.make_folder("bsdtar-" + c.archive);
+            const auto unpacked =
+                vorna::testing::run_child({"bsdtar", "-xf", (temp / c.archive).string(), "-C", reference.string()});
+            ASSERT_EQ(unpacked.exit_code, 0) << c.archive << ": " << unpacked.err;
+            expected = extracted_tree(reference);
+            if (c.written) ASSERT_EQ(expected, *c.written) << c.archive << ": bsdtar keeps the bytes";
+            else ASSERT_EQ(expected.at("caf\xC3\xA9.txt"), "latin-1") << c.archive;
+        }
+
+        // Each format is a case of its own: one that fails says so and the next is tried.
+        const auto listing = list_archive((temp / c.archive).string(), std::nullopt, cancel);
+        EXPECT_TRUE(listing) << c.archive << ": " << listing.error().message(UiLanguage::English);
+        fs::remove_all(dest());
+        fs::create_directory(dest());
+        const auto result = extract((temp / c.archive).string());
+        if (!result) {
+            ADD_FAILURE() << c.archive << ": " << result.error().message(UiLanguage::English);
+            continue;
+        }
+        EXPECT_EQ(result->unsafe_skipped, 0u) << c.archive;
+        EXPECT_EQ(extracted_tree(result->path), expected) << c.archive;
+    }
+}
+
 TEST_F(ArchiveExtraction, RepeatedTarPathsGetNumberedNames) {
     temp.write_file("tree/a.txt", "first a");
     temp.write_file("tree/README", "first readme");
