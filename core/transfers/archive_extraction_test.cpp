@@ -523,6 +523,40 @@ TEST_F(ArchiveExtraction, CompressedNamesComeBackAsTheirBytes) {
     EXPECT_EQ(extracted_tree(dest() / "odd"), expected);
 }
 
+// Compress then Extract gives every file back with its name, or Compress
+// refuses before anything is written, naming the member: Extract leaves a
+// member with ":" out and splits one with "\" into folders, at the top of
+// the archive or deep in a folder alike. Every other character, however odd
+// elsewhere, comes back.
+TEST_F(ArchiveExtraction, CompressAndExtractGiveEveryNameBackOrCompressRefusesFirst) {
+    for (const char* name : {"plain.txt", " leading space", ".hidden", "a*b?c\"d|e<f>g", "#~ ok ~#", "caf\xE9",
+                             "\xEC\x9A\x94\xEC\x95\xBD.txt"})
+        temp.write_file(std::string("fine/") + name, name);
+    temp.write_file("fine/deep/er/still fine.txt", "deep");
+    auto made = create_zip_archive(os, temp.path().string(), {(temp / "fine").string()}, std::nullopt, cancel, {});
+    ASSERT_TRUE(made) << made.error().message(UiLanguage::English);
+    auto result = extract(*made);
+    ASSERT_TRUE(result) << result.error().message(UiLanguage::English);
+    EXPECT_EQ(extracted_tree(fs::path(result->path) / "fine"), extracted_tree(temp / "fine"));
+
+    temp.write_file("notes/fine.txt", "x");
+    temp.write_file("notes/sub/12:30 notes.txt", "colon");
+    temp.write_file("paths/a\\b.txt", "backslash");
+    temp.write_file("c:d.txt", "top");
+    const fs::path out = temp.make_folder("out");
+    const std::pair<std::string, std::string> refused[] = {
+        {"notes", "notes/sub/12:30 notes.txt"}, {"paths", "paths/a\\b.txt"}, {"c:d.txt", "c:d.txt"}};
+    for (const auto& [item, member] : refused) {
+        made = create_zip_archive(os, out.string(), {(temp / item).string()}, std::string("typed"), cancel, {});
+        ASSERT_FALSE(made) << item;
+        EXPECT_EQ(made.error().kind, Kind::InvalidName) << item;
+        EXPECT_EQ(made.error().message(UiLanguage::English),
+                  "'" + member + "' cannot be compressed: a name with ':' or '\\' would not come back the same when "
+                  "the archive is extracted.");
+        EXPECT_TRUE(fs::is_empty(out)) << item << ": nothing is written";
+    }
+}
+
 TEST_F(ArchiveExtraction, AssignedNamesSkipTakenAndHandedOutNames) {
     auto target = os.open_path_checked(dest().string());
     ASSERT_TRUE(target);
