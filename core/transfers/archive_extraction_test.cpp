@@ -26,17 +26,7 @@ struct ZipMemberSpec {
     std::uint32_t mode = 0644; // 0120777 makes a link member whose content is its target
 };
 
-// Everything below a folder: files as their content, folders as "/", links as "-> target".
-std::map<std::string, std::string> extracted_tree(const fs::path& root) {
-    std::map<std::string, std::string> seen;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        if (entry.is_symlink()) seen[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory()) seen[name] = "/";
-        else seen[name] = vorna::testing::read_file(entry.path());
-    }
-    return seen;
-}
+using archive_test::extracted_tree;
 
 // A well-formed AppleDouble companion: header and one empty Finder entry.
 std::string apple_double_companion() {
