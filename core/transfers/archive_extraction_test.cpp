@@ -260,7 +260,8 @@ TEST_F(ArchiveExtraction, SameNameInSeveralFoldersMatchesBsdtar) {
 // which read alike once repaired: every reader keeps each name's bytes, so
 // each format comes out as bsdtar extracts it, with no name numbered and no
 // archive refused for overlapping paths. A Joliet-only image holds the names
-// its writer made UCS-2 of, and both give those back as UTF-8. (bsdtar
+// its writer made UCS-2 of, and both give those back as UTF-8. The folder an
+// extraction makes is named by the archive's own bytes. (bsdtar
 // cannot extract an ar archive with a table of long names, so that one is
 // compared with the tree itself.)
 TEST_F(ArchiveExtraction, NamesThatAreNotUtf8ComeBackAsBsdtarGivesThem) {
@@ -295,6 +296,7 @@ TEST_F(ArchiveExtraction, NamesThatAreNotUtf8ComeBackAsBsdtarGivesThem) {
         std::optional<std::map<std::string, std::string>> written; // the names come back as the tree has them
     } cases[] = {
         {"n.tar", {"tar", "-cf", "../n.tar", "."}, tree},
+        {"caf\xE9 n.tar", {"tar", "-cf", "../caf\xE9 n.tar", "."}, tree}, // the folder made is named so too
         {"n.tar.gz", {"tar", "-czf", "../n.tar.gz", "."}, tree},
         {"n.cpio", {"sh", "-c", "find . -mindepth 1 | cpio -o --quiet -H newc > ../n.cpio"}, tree},
         {"n-odc.cpio", {"sh", "-c", "find . -mindepth 1 | cpio -o --quiet -H odc > ../n-odc.cpio"}, tree},
@@ -330,6 +332,7 @@ TEST_F(ArchiveExtraction, NamesThatAreNotUtf8ComeBackAsBsdtarGivesThem) {
             continue;
         }
         EXPECT_EQ(result->unsafe_skipped, 0u) << c.archive;
+        EXPECT_TRUE(c.archive.starts_with(fs::path(result->path).filename().string())) << result->path;
         EXPECT_EQ(extracted_tree(result->path), expected) << c.archive;
     }
 }
