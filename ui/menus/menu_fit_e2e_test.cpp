@@ -1,9 +1,10 @@
-// Menus in the smallest window the program allows
+// Menus and the status bar in the smallest window the program allows
 // (690 x 420), driven as a person would on Xvfb: each menu a window offers
 // (a file's and a folder's, a sidebar place's and a tab's, New, Sort By,
 // View, Split View and More) opens inside the window, its every entry comes
 // into view as the arrow keys reach it, the wheel scrolls a long one, and an
-// entry low in the list is chosen with the pointer.
+// entry low in the list is chosen with the pointer; the status bar keeps its
+// controls inside the window and the View menu reaches every view mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -370,6 +371,61 @@ TEST_F(MenuFitOnX11, EveryEntryOfEveryMenuComesIntoViewAndCanBeChosenInTheSmalle
         EXPECT_TRUE(done) << c.chosen << " did not take effect; " << entries_now() << "\n" << output();
         if (c.after) c.after();
         if (HasFatalFailure()) return;
+    }
+}
+
+// The status bar of the smallest window, with nothing and then everything
+// selected (the counts grow), in English and in German: each control it shows
+// lies inside the window, those that do not fit are left off, and the View
+// menu still sets every view mode.
+TEST_F(MenuFitOnX11, TheStatusBarLeavesOffWhatDoesNotFitAndTheViewMenuReachesEveryMode) {
+    fill_start_folder();
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        // Each launch starts from no settings and no dumps of the window before.
+        fs::remove_all(temp / "data");
+        fs::remove_all(temp / "dumps");
+        fs::create_directories(temp / "dumps");
+        RunningChild program = launch({start.string()}, {std::string("VORNA_LANG=") + language});
+        ASSERT_TRUE(open_small_window(program)) << output();
+        ASSERT_TRUE(settled_node(row_named("file 0000.txt"))) << output();
+        // Every node of the bar, where two dumps in a row agree on the bar's controls.
+        const auto status_nodes = [&] {
+            std::vector<DumpNode> nodes;
+            EXPECT_TRUE(settled_node([](const DumpNode& n) { return n.element_id == "status:transfer"; })) << output();
+            for (const DumpNode& n : latest_nodes())
+                if (n.element_id == "status" || n.element_id.starts_with("status:")) nodes.push_back(n);
+            return nodes;
+        };
+        const auto expect_inside = [&](const std::string& when) {
+            std::string past;
+            for (const DumpNode& n : status_nodes())
+                if (n.x < 0 || n.x + n.width > small_width + 0.5)
+                    past += fmt::format("{} at {}+{}; ", n.element_id, n.x, n.width);
+            EXPECT_EQ(past, "") << when << ": past the window's edge";
+        };
+        expect_inside("nothing selected");
+        screenshot(number, std::string("small-status-") + language + ".png");
+        ASSERT_TRUE(key("ctrl+a"));
+        ASSERT_TRUE(find_node(selected_row_named("file 0000.txt"))) << output();
+        expect_inside("everything selected");
+        screenshot(number, std::string("small-status-selected-") + language + ".png");
+
+        for (const char* mode : {"list", "icons", "gallery", "columns", "grouped", "details"}) {
+            ASSERT_TRUE(eventually([&] { return std::ranges::none_of(latest_nodes(), is_menu); }));
+            click_settled_node(window, [](const DumpNode& n) { return n.element_id == "cmd:view"; });
+            const std::string id = std::string("dropdown:view:") + mode;
+            const std::optional<DumpNode> entry = settled_node([&](const DumpNode& n) { return n.element_id == id; });
+            ASSERT_TRUE(entry) << output();
+            ASSERT_TRUE(in_view(*entry)) << mode << ": " << entries_now();
+            ASSERT_TRUE(press_at(window, *entry, "1"));
+            EXPECT_TRUE(eventually([&] { return saved_view_field("mode") == mode; }))
+                << mode << ": " << read_text(temp / "data" / "explorer" / "view-state.json");
+        }
+        expect_inside("back in the list view");
+
+        ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), number));
+        EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
     }
 }
 
