@@ -5,6 +5,7 @@
 #include "kelv/element/media.h"
 #include "uikit/frames.h"
 #include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 
 namespace vorna::uikit {
 
@@ -160,13 +161,22 @@ kelv::AnyElement dropdown_menu_element(const std::vector<DropdownItem>& items, s
 kelv::AnyElement scrolling_dropdown_menu(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
                                          const kelv::ScrollHandle& scroll, float width, float max_height,
                                          MenuSelectHandler on_select, Palette palette, float max_width) {
-    return dropdown_menu(items, highlighted, std::move(on_select), width, palette, max_width)
-        .max_h(max_height)
-        .overflow_y_scroll()
-        .track_scroll(scroll);
+    // The bar over the panel's right edge shows that more entries lie below or above; it is
+    // kept off the rounded corners.
+    return kelv::div()
+        .relative_position()
+        .flex()
+        .flex_col()
+        .child(dropdown_menu(items, highlighted, std::move(on_select), width, palette, max_width)
+                   .max_h(max_height)
+                   .overflow_y_scroll()
+                   .track_scroll(scroll))
+        .child(vertical_scroll_bar("dropdown-menu-scroll-bar", scroll).top(8).bottom(8).right(2).w(8));
 }
 
-float menu_max_width(float window_width) { return std::max(0.f, window_width - 16); }
+float menu_max_width(float window_width) { return std::max(0.f, window_width - 2 * menu_window_margin); }
+
+float menu_max_height(float window_height) { return std::max(48.f, window_height - 2 * menu_window_margin); }
 
 std::optional<size_t> menu_step_highlight(const std::vector<DropdownItem>& items, std::optional<size_t> current,
                                           MenuStep step) {

@@ -185,6 +185,20 @@ TEST(ScrollingDropdownMenu, IsCappedAndScrollsWithTheOwnersHandle) {
     t.window(w).refresh();
     t.run_until_parked();
     EXPECT_FLOAT_EQ(t.bounds_of(w, "dropdown:10")->top(), 6 + 10 * 28 - 200);
+    const auto bar_shown = [&] {
+        const kelv::Element* bar = t.window(w).element_by_id("dropdown-menu-scroll-bar");
+        return bar != nullptr && bar->style.display != kelv::Display::none;
+    };
+    EXPECT_TRUE(bar_shown()) << "the bar shows that the menu scrolls";
+
+    t.scroll(w, t.bounds_of(w, "dropdown-menu")->center(), kelv::ScrollDelta::pixels(0, -56));
+    EXPECT_FLOAT_EQ(t.bounds_of(w, "dropdown:10")->top(), 6 + 10 * 28 - 256) << "the wheel scrolls the menu";
+
+    items.erase(items.begin() + 5, items.end());
+    scroll.set_offset({0, 0});
+    t.window(w).refresh();
+    t.run_until_parked();
+    EXPECT_FALSE(bar_shown()) << "a menu that fits has no bar";
 }
 
 TEST(SelectButton, ColorsByStateAndDisabledLooks) {
