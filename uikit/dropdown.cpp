@@ -56,7 +56,9 @@ kelv::AnyElement entry_row(const DropdownItem::Item& e, size_t index, bool highl
                    .rounded(6)
                    .text_size(13)
                    .text_color(hsla(color));
-    if (e.checkable && e.checked) row = std::move(row).aria_state("checked");
+    // What the row draws it tells: a tick or a filled box is "checked", the faded row "disabled".
+    if (e.checked) row = std::move(row).aria_state("checked");
+    if (!e.enabled) row = std::move(row).aria_state("disabled");
     if (highlighted) row = std::move(row).bg(hsla(p.accent_soft)).aria_state("current");
     if (e.enabled) {
         row = std::move(row).cursor_pointer().on_click(
@@ -101,7 +103,7 @@ kelv::AnyElement select_button(SelectButtonParams s, const Palette& p) {
                    .text_size(13)
                    .text_color(hsla(color))
                    .whitespace_nowrap();
-    if (s.open) box = std::move(box).bg(hsla(p.accent_soft)).border(1).border_color(hsla(p.accent_border));
+    if (s.open) box = std::move(box).bg(hsla(p.accent_soft)).border(1).border_color(hsla(p.accent_border)).aria_state("expanded");
     else if (s.filled) box = std::move(box).bg(hsla(p.control)).border(1).border_color(hsla(p.border));
     if (s.enabled && !s.open) box = std::move(box).hover([c = hsla(p.hover)](Style& st) { st.background = c; });
     if (s.enabled) box = std::move(box).active([c = hsla(p.pressed)](Style& st) { st.background = c; });

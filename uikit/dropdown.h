@@ -1,7 +1,9 @@
 #pragma once
 // Pop-up menus and the button that opens a choice list. The menus keep no state: the owner
 // keeps which menu is open, the highlighted entry and the scroll handle, rebuilds the menu
-// on every render, and hears of a click on an item as the item's index.
+// on every render, and hears of a click on an item as the item's index. What a row or the
+// button draws it also tells assistive programs: a ticked row is "checked", a faded one
+// "disabled", the highlighted one "current", an open select button "expanded".
 
 #include <cstdint>
 #include <functional>
