@@ -61,7 +61,8 @@ FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, 
     return {};
 }
 
-FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat) {
+FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat) {
+    if (::close(target.release()) != 0 && errno != EINTR) return last_os_fail();
     const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
     if (retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }) != 0 && !attribute_not_kept(errno))
         return last_os_fail();

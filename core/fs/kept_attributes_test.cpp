@@ -70,13 +70,15 @@ TEST_F(KeptAttributesTest, ACopiedTreeKeepsItsModificationAndAccessTimes) {
     date(temp / "dst/a.txt", 1'700'000'000, 1'700'000'000);
     EXPECT_TRUE(*disk.same_tree(at("src"), at("dst")));
 
-    // The descriptor copy (used by Compare and Sync) keeps them too.
+    // The descriptor copy (used by Compare and Sync) keeps them too, once closed.
     temp.write_file("single", "one");
     date(temp / "single", 1'600'000'400, 1'500'000'400);
     base::UniqueFd in(::open(at("single").c_str(), O_RDONLY | O_CLOEXEC));
     base::UniqueFd out(::open(at("single-copy").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    ASSERT_TRUE(os.copy_data(in.get(), out.get()));
-    out.reset();
+    auto before = os.copy_data(in.get(), out.get());
+    ASSERT_TRUE(before);
+    base::UniqueFd folder(::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(close_keeping_times(std::move(out), folder.get(), "single-copy", *before));
     expect_dates(temp / "single-copy", 1'600'000'400, 1'500'000'400);
 }
 
