@@ -53,15 +53,17 @@ std::string path_text(std::string_view path) { return base::utf8_lossy(path); }
 // The original of a move that no Trash can take, deleted for good once its
 // copy is in place, as the user agreed before the move: only while it is
 // still the item listed before the copy and the copy still stands as it was
-// made, and never through a link. Nothing goes to the report once it went:
-// there is no original left for an Undo to bring back, and the copy is all
-// that holds it. While the original stays whole, the copy is kept as a copy
-// (`keep_copy`), for Undo to remove.
+// made, and never through a link. Once any of it went, there is no original
+// left for an Undo to bring back and the copy is all that holds it: the
+// report records the step as one Undo cannot reverse, so that an Undo stops
+// there instead of reaching the work before it. While the original stays
+// whole, the copy is kept as a copy (`keep_copy`), for Undo to remove.
 void delete_original_for_good(const LocalFileSystem& fs, const PlatformTrash& trash, std::string_view item,
                               const std::string& target, const std::optional<TreeManifest>& source_manifest,
                               const std::optional<TreeManifest>& copy_manifest,
                               const std::optional<SourceItem>& current, std::string_view work_name,
-                              TransferOutcome& outcome, const std::function<void()>& keep_copy) {
+                              TransferOutcome& outcome, TransferReport& report,
+                              const std::function<void()>& keep_copy) {
     const auto copy_intact = [&] {
         if (!copy_manifest) return false;
         auto now = list_tree(fs, target);
@@ -70,6 +72,10 @@ void delete_original_for_good(const LocalFileSystem& fs, const PlatformTrash& tr
     const std::optional<TreeManifest> expected = current ? source_manifest : std::nullopt;
     auto result = delete_if_unchanged(fs, trash, item, expected, current ? *current->object : std::string(), work_name,
                                       copy_intact);
+    const bool gone_in_part = std::holds_alternative<delete_result::Deleted>(result) ||
+                              std::holds_alternative<delete_result::PartlyDeleted>(result) ||
+                              std::holds_alternative<delete_result::NotConfirmed>(result);
+    if (gone_in_part) report.deleted_for_good.emplace_back(item);
     if (std::holds_alternative<delete_result::Deleted>(result)) {
         outcome.created.push_back(target);
         outcome.moved.emplace_back(std::string(item), target);
@@ -208,7 +214,7 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     if (!move) return keep_copy();
     if (removal == OriginalRemoval::DeleteWithoutTrash && !trash.serves(item))
         return delete_original_for_good(fs, trash, item, target, source_manifest, copy_manifest, current,
-                                        guard->record().stage_name, outcome, keep_copy);
+                                        guard->record().stage_name, outcome, report, keep_copy);
 
     // The original is set aside under the work folder's name while the
     // record still stands, so a run killed before the Trash took it leaves it
