@@ -95,20 +95,23 @@ TEST_F(ShareUndoInTheWindow, UndoAfterAMoveOffAShareSaysItCannotBeUndoneAndGoesN
 }
 
 // Compare and Sync from a local folder onto the SMB share (its folder typed
-// as the right one) copies the missing files with their own modification
-// times, which the server keeps, as Paste does.
+// as the right one) copies the missing files, a thousand of them in a tree,
+// with their own modification times, which the server keeps, as Paste does.
 TEST_F(ShareUndoInTheWindow, CompareAndSyncOntoSmbKeepsTheFilesTimesOnTheServer) {
     vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
     ASSERT_EQ(shares.failure(), "");
     const vorna::testing::LoopbackShare smb = shares.smb();
     std::ofstream(smb.served / "marker.txt") << "marker";
     const fs::path left = start / "dated";
-    const struct {
-        const char* path;
+    struct Dated {
+        std::string path;
         time_t modified;
-    } files[] = {{"a.txt", 1'580'000'000}, {"b.txt", 1'580'000'100}, {"sub/c.txt", 1'580'000'200},
-                 {"sub/deeper/d.txt", 1'580'000'300}};
-    for (const auto& file : files) {
+    };
+    std::vector<Dated> files = {{"a.txt", 1'580'000'000}, {"b.txt", 1'580'000'100}, {"sub/c.txt", 1'580'000'200},
+                                {"sub/deeper/d.txt", 1'580'000'300}};
+    for (int i = 0; i < 1000; ++i)
+        files.push_back({"many/" + std::to_string(i % 10) + "/" + std::to_string(i) + ".txt", 1'570'000'000 + i});
+    for (const Dated& file : files) {
         fs::create_directories((left / file.path).parent_path());
         std::ofstream(left / file.path) << "text of " << file.path;
         const struct timespec times[2] = {{1'590'000'000, 0}, {file.modified, 0}};
@@ -123,17 +126,18 @@ TEST_F(ShareUndoInTheWindow, CompareAndSyncOntoSmbKeepsTheFilesTimesOnTheServer)
     click_settled_node(id, id_is("storage-sync"));
     ASSERT_TRUE(find_node(id_is("sync-compare"))) << output();
     ASSERT_TRUE(xdotool({"type", "--delay", "5", smb.mounted.string()}) && key("Return"));
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "sync-planned" && n.label == "3 to copy"; }))
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "sync-planned" && n.label == "4 to copy"; }))
         << output() << label_now("sync-planned");
     click_settled_node(id, id_is("sync-apply"));
-    for (const auto& file : files) {
-        SCOPED_TRACE(file.path);
-        const std::string text = std::string("text of ") + file.path;
-        EXPECT_TRUE(eventually([&] { return read_text(smb.served / file.path) == text; })) << output();
+    std::vector<std::string> redated; // files the server dates otherwise
+    for (const Dated& file : files) {
+        const std::string text = "text of " + file.path;
+        ASSERT_TRUE(eventually([&] { return read_text(smb.served / file.path) == text; })) << file.path << output();
         struct stat st{};
-        ASSERT_EQ(::stat((smb.served / file.path).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mtim.tv_sec, file.modified);
+        ASSERT_EQ(::stat((smb.served / file.path).c_str(), &st), 0) << file.path;
+        if (st.st_mtim.tv_sec != file.modified) redated.push_back(file.path);
     }
+    EXPECT_EQ(redated.size(), 0u) << "of " << files.size() << ", the first " << (redated.empty() ? "" : redated[0]);
 }
 
 // A large file copied onto the WebDAV share whose server ends while the file
