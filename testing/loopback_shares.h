@@ -133,6 +133,11 @@ public:
 
     // Whether the bridge still shows the share (gio still has it mounted).
     bool mounted(const LoopbackShare& share) const { return in_bridge(share.mounted.filename().string()); }
+    // The WebDAV server ends at once, as a server that dies does.
+    void stop_dav_server() { nginx_.reset(); }
+    // Where the WebDAV server keeps the body of a request while it receives
+    // it: a file appears here once an upload is under way.
+    std::filesystem::path dav_uploads() const { return folder_ / "nginx" / "body"; }
     // Empty when the servers run (and, for guests, both shares are
     // mounted); else what went wrong.
     const std::string& failure() const { return failure_; }
@@ -213,6 +218,7 @@ private:
             << "  client_body_temp_path " << logs << "/body;\n  proxy_temp_path " << logs << "/proxy;\n"
             << "  fastcgi_temp_path " << logs << "/fastcgi;\n  uwsgi_temp_path " << logs << "/uwsgi;\n"
             << "  scgi_temp_path " << logs << "/scgi;\n"
+            << "  client_max_body_size 0;\n" // uploads of any size
             << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << served().string() << ";\n"
             << "    location /dav {\n";
         if (signs_in())

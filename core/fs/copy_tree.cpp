@@ -158,9 +158,7 @@ class Stager {
         if (!out.valid()) return last_os_fail();
         if (auto copied = copy_bytes(out.get(), in, source.st_size, flush_, step, steer_ != nullptr); !copied) return copied;
         if (auto kept = copy_kept_modes(in, source, out.get()); !kept) return kept;
-        // The bridge reports a failed send at the close.
-        if (::close(out.release()) != 0 && errno != EINTR) return last_os_fail();
-        return keep_times_at(folder_.get(), staged_name, source);
+        return close_keeping_times(std::move(out), folder_.get(), staged_name, source);
     }
 
     const CoreOs& os_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "core/fs/mount_lines.h"
@@ -61,10 +62,19 @@ FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, 
     return {};
 }
 
-FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat) {
+FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat) {
+    if (::close(target.release()) != 0 && errno != EINTR) return last_os_fail();
     const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
-    if (retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }) != 0 && !attribute_not_kept(errno))
-        return last_os_fail();
+    // The SMB bridge now and then answers a change of times that did not
+    // take: the time is read back and set once more where it was lost. Two
+    // seconds either way are a file system's own rounding (FAT), not a loss.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }) != 0)
+            return attribute_not_kept(errno) ? FsResult<void>{} : last_os_fail();
+        struct stat kept{};
+        if (::fstatat(dir, name, &kept, AT_SYMLINK_NOFOLLOW) != 0) break;
+        if (std::llabs(static_cast<long long>(kept.st_mtim.tv_sec - source_stat.st_mtim.tv_sec)) <= 2) break;
+    }
     return {};
 }
 

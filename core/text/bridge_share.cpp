@@ -61,6 +61,14 @@ std::optional<BridgeShare> bridge_share_of(std::string_view path) {
     return parse_bridge_folder_name(path.substr(slash + 1));
 }
 
+std::optional<std::string_view> bridge_share_root(std::string_view path) {
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string_view candidate = path.substr(0, end);
+        if (bridge_share_of(candidate)) return candidate;
+        if (end == std::string_view::npos) return std::nullopt;
+    }
+}
+
 std::optional<std::string> bridge_place_name(UiLanguage language, std::string_view path) {
     const auto share = bridge_share_of(path);
     if (!share) return std::nullopt;

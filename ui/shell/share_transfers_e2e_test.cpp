@@ -14,8 +14,7 @@
 #include <fstream>
 #include <map>
 
-#include "testing/explorer_on_x11.h"
-#include "testing/loopback_shares.h"
+#include "testing/shares_in_the_window.h"
 
 namespace vorna::ui::e2e {
 namespace {
@@ -56,62 +55,7 @@ bool work_folder_below(const fs::path& root) {
     return false;
 }
 
-class ShareTransfersInTheWindow : public ExplorerOnX11 {
-protected:
-    static auto sidebar_row(std::string label) {
-        return [label](const DumpNode& n) { return n.role == "listitem" && n.label == label; };
-    }
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
-    bool type(const std::string& text) { return xdotool({"type", "--delay", "30", text}); }
-    static auto id_is(std::string id) {
-        return [id](const DumpNode& n) { return n.element_id == id; };
-    }
-    bool shown(const std::function<bool(const DumpNode&)>& match) const {
-        return std::ranges::any_of(latest_nodes(), match);
-    }
-    // The row clicked where it has come to rest, and shown selected.
-    void select_row(const std::string& window, const std::string& name) {
-        click_settled_node(window, row_named(name));
-        ASSERT_TRUE(find_node(selected_row_named(name))) << output();
-    }
-    // The share's row in the sidebar, and its listing (which holds `marker`).
-    void open_share(const std::string& window, const std::string& label, const std::string& marker) {
-        click_settled_node(window, sidebar_row(label));
-        ASSERT_TRUE(find_node(row_named(marker))) << output();
-    }
-    // Back to the folder the tab showed before, which holds `marker`.
-    void go_back(const std::string& marker) {
-        ASSERT_TRUE(key("alt+Left"));
-        ASSERT_TRUE(find_node(row_named(marker))) << output();
-    }
-
-    // Connect to Server with the address a person types, then the user and
-    // password the server asks for; the window opens the share, whose
-    // listing holds `marker`.
-    void sign_in(const std::string& window, const vorna::testing::LoopbackShares& shares,
-                 const vorna::testing::LoopbackShare& share, const std::string& marker) {
-        click_settled_node(window, id_is("row:network"));
-        ASSERT_TRUE(find_node(id_is("server-address"))) << output();
-        click_node(window, id_is("server-address"));
-        ASSERT_TRUE(key("ctrl+a") && type(share.typed) && key("Return"));
-        ASSERT_TRUE(find_node(id_is("server-user"))) << output();
-        click_node(window, id_is("server-user"));
-        ASSERT_TRUE(key("ctrl+a") && type(shares.user()));
-        click_node(window, id_is("server-password"));
-        ASSERT_TRUE(key("ctrl+a") && type(shares.password()) && key("Return"));
-        ASSERT_TRUE(find_node(row_named(marker))) << output();
-        ASSERT_TRUE(shares.mounted(share));
-    }
-
-    struct Share {
-        vorna::testing::LoopbackShare share;
-        std::string label;
-        std::string tag; // "dav" or "smb", for names of its own
-    };
-    static std::vector<Share> both(const vorna::testing::LoopbackShares& shares) {
-        return {{shares.dav(), "dav on 127.0.0.1", "dav"}, {shares.smb(), "share on 127.0.0.1", "smb"}};
-    }
-};
+class ShareTransfersInTheWindow : public SharesInTheWindow {};
 
 TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteForByte) {
     vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
@@ -125,21 +69,15 @@ TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteFo
     for (const Share& each : both(shares)) {
         make_tree(up / ("moving-" + each.tag));
         fs::copy(up / ("moving-" + each.tag), temp / "pristine" / each.tag, fs::copy_options::recursive);
-        std::ofstream(each.share.served / ("marker-" + each.tag + ".txt")) << "marker";
+        std::ofstream(each.share.served / each.marker()) << "marker";
     }
-    RunningChild program = launch({up.string()}, {machine_mounts()});
-    const std::optional<std::uint32_t> window = window_of(program.pid());
-    ASSERT_TRUE(window) << output();
-    const std::string id = std::to_string(*window);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
-    for (const Share& each : both(shares)) {
-        sign_in(id, shares, each.share, "marker-" + each.tag + ".txt");
-        go_back("tree");
-    }
+    const std::string id = open_window(up);
+    ASSERT_FALSE(id.empty());
+    ASSERT_NO_FATAL_FAILURE(sign_in_to_both(id, shares, "tree"));
 
     for (const Share& each : both(shares)) {
         SCOPED_TRACE(each.share.address);
-        const std::string marker = "marker-" + each.tag + ".txt";
+        const std::string marker = each.marker();
         const fs::path served = each.share.served;
 
         select_row(id, "tree");
@@ -183,39 +121,26 @@ TEST_F(ShareTransfersInTheWindow, AFileMovedOffEachShareIsGoneFromTheServerOnceT
     ASSERT_EQ(shares.failure(), "");
     for (const Share& each : both(shares)) {
         std::ofstream(each.share.served / ("away-" + each.tag + ".txt")) << "away " << each.tag;
-        std::ofstream(each.share.served / ("marker-" + each.tag + ".txt")) << "marker";
+        std::ofstream(each.share.served / each.marker()) << "marker";
     }
-    RunningChild program = launch({start.string()}, {machine_mounts()});
-    const std::optional<std::uint32_t> window = window_of(program.pid());
-    ASSERT_TRUE(window) << output();
-    const std::string id = std::to_string(*window);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
-    for (const Share& each : both(shares)) {
-        sign_in(id, shares, each.share, "marker-" + each.tag + ".txt");
-        go_back("note.txt");
-    }
-    const auto asks = [](const DumpNode& n) {
-        return n.element_id == "dialog-confirm" && n.label == "Move and Delete Permanently";
-    };
+    const std::string id = open_window(start);
+    ASSERT_FALSE(id.empty());
+    ASSERT_NO_FATAL_FAILURE(sign_in_to_both(id, shares, "note.txt"));
+    const auto asks = asks_to_delete_permanently;
 
     for (const Share& each : both(shares)) {
         SCOPED_TRACE(each.share.address);
         const std::string name = "away-" + each.tag + ".txt";
         const fs::path on_server = each.share.served / name;
-        open_share(id, each.label, "marker-" + each.tag + ".txt");
-        select_row(id, name);
-        ASSERT_TRUE(key("ctrl+x"));
-        go_back("note.txt");
 
         // Asked first; cancelled, nothing is copied and nothing deleted.
-        ASSERT_TRUE(key("ctrl+v"));
-        ASSERT_TRUE(find_node(asks)) << output();
+        ASSERT_NO_FATAL_FAILURE(cut_from_share_and_paste(id, each, name, "note.txt"));
         EXPECT_TRUE(shown([](const DumpNode& n) {
             return n.element_id == "delete-message" &&
                    n.label == "This item cannot be moved to the Trash: its volume has no Trash. The original will be "
                               "deleted permanently once its copy is in place.";
         })) << output();
-        screenshot(*window, each.tag + "-move-asks.png");
+        screenshot(mapped_window, each.tag + "-move-asks.png");
         click_settled_node(id, [](const DumpNode& n) { return n.element_id == "dialog-cancel"; });
         EXPECT_TRUE(eventually([&] { return !shown(asks); })) << output();
         EXPECT_FALSE(fs::exists(start / name));
