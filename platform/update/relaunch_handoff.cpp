@@ -6,7 +6,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +14,7 @@
 #include "base/utf8.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/instance_log.h"
+#include "platform/probes/small_file.h"
 
 namespace vorna::platform {
 
@@ -33,9 +33,10 @@ std::optional<std::string> take_variable(const char* name) {
 
 // Whether /proc/<pid>/stat still shows a live process (not a zombie).
 bool process_alive(std::uint32_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return false;
-    const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+    // A read that fails once the file is open means the process has just ended.
+    const std::optional<std::string> read = read_small_file("/proc/" + std::to_string(pid) + "/stat");
+    if (!read) return false;
+    const std::string& text = *read;
     const std::size_t paren = text.rfind(')');
     if (paren == std::string::npos) return false;
     const std::size_t state = text.find_first_not_of(' ', paren + 1);
