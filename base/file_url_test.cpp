@@ -1,5 +1,10 @@
 #include "base/file_url.h"
 
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 namespace vorna::base {

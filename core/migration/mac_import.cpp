@@ -1,5 +1,6 @@
 #include "core/migration/mac_import.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>

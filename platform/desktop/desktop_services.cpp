@@ -1,5 +1,7 @@
 #include "platform/desktop/desktop_services.h"
 
+#include <algorithm>
+
 #include "base/percent_encoding.h"
 #include "core/path/path.h"
 #include "platform/desktop/primary_selection.h"
