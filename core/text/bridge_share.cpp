@@ -1,6 +1,6 @@
 #include "core/text/bridge_share.h"
 
-#include "core/path/percent_encoding.h"
+#include "base/percent_encoding.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -35,7 +35,7 @@ std::optional<BridgeShare> parse_bridge_folder_name(std::string_view name) {
         const std::string_view key = pair.substr(0, equals);
         // The bridge writes ',' '=' '/' '%' and other bytes of a value as %XX;
         // a value that does not decode to text is not one the bridge wrote.
-        const std::optional<std::string> value = percent_decode(pair.substr(equals + 1));
+        const std::optional<std::string> value = base::percent_decode(pair.substr(equals + 1));
         if (!value) return std::nullopt;
         if (key == "server" || key == "host") share.server = *value;
         else if (key == "share") share.share = *value;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/hex_digits.h"
 #include "base/os_error.h"
 #include "base/unique_fd.h"
 #include "base/utf8.h"
@@ -50,10 +51,7 @@ std::filesystem::path canonical_or_as_written(const std::filesystem::path& path)
 }
 
 bool is_hex_token(std::string_view token) {
-    if (token.size() != 48) return false;
-    for (const char c : token)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-    return true;
+    return token.size() == 48 && base::all_hex_digits(token);
 }
 
 bool is_name(const std::filesystem::path& component) {

@@ -19,11 +19,8 @@ namespace vorna::ui {
 namespace {
 
 // The kind filter's keys, by bit; their labels come from the query words.
-constexpr std::array<std::string_view, 6> all_kinds_label = {"전체", "All", "すべて", "Todo", "Tout", "Alle"};
 constexpr std::array<std::string_view, 8> kind_keys = {"kind:app",   "kind:folder", "kind:document", "kind:pdf",
                                                       "kind:image", "kind:video",  "kind:audio",    "kind:archive"};
-
-std::size_t language_index(core::UiLanguage language) { return static_cast<std::size_t>(language); }
 
 std::string menu_text_of(core::UiLanguage language, core::TextId id) { return std::string(core::ui_text(language, id)); }
 
@@ -97,7 +94,7 @@ void add_search_mode_items(std::vector<uikit::DropdownItem>& items, const Comman
     items.emplace_back(std::move(by_content));
     items.emplace_back(uikit::DropdownItem::Separator{});
     items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, core::text::kind_heading)});
-    auto all = menu_item("kind:all", std::string(all_kinds_label[language_index(language)]));
+    auto all = menu_item("kind:all", menu_text_of(language, core::text::all_kinds));
     all.checkable = true;
     all.checked = inputs.kind_filter == 0;
     items.emplace_back(std::move(all));
