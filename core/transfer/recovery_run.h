@@ -60,6 +60,9 @@ struct RecoveryReport {
     std::vector<std::string> held;             // work folders kept because finishing was not safe
     // For each of them, the item's name as shown and the folder it was going to.
     std::vector<std::pair<std::string, std::string>> held_items;
+    // Folders made at their names and filled in part, which could neither be
+    // completed nor taken back (the rest stays in the work folder, held).
+    std::vector<std::string> incomplete;
     std::vector<std::string> move_unconfirmed; // targets of moves whose copy differs from the original
     std::vector<std::string> access_failed;    // targets whose access rules failed; their records stay
     std::vector<std::string> top_only;         // targets whose access rules reached the top item only

@@ -244,7 +244,6 @@ TEST_F(RecoveryRunTest, ChangedSurroundingsHoldTheTransfer) {
         std::function<void(const Interrupted&)> change;
     };
     const Case cases[] = {
-        {"target taken", [](const Interrupted& left) { std::ofstream(left.target) << "someone else's"; }},
         {"original replaced",
          [](const Interrupted& left) {
              stdfs::rename(left.source, left.source + ".old");
@@ -288,7 +287,7 @@ TEST_F(RecoveryRunTest, ChangedSurroundingsHoldTheTransfer) {
 TEST_F(RecoveryRunTest, AHeldTransferOntoAShareNamesTheShare) {
     destination = temp.make_folder("gvfs/smb-share:port=4453,server=127.0.0.1,share=share").string();
     const Interrupted left = interrupt_at(Stage::Payload, false, "big200m.bin");
-    std::ofstream(left.target) << "someone else's";
+    std::ofstream(left.source + "/a.txt") << "edited";
     const RecoveryReport report = recover();
     ASSERT_EQ(report.held, std::vector<std::string>{left.work});
     const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
@@ -649,10 +648,13 @@ TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFol
         RecoveryReport report = recover();
 
         if (c.left == Left::ReplacedFolder) {
-            EXPECT_EQ(report.held, std::vector<std::string>{left.work});
-            EXPECT_TRUE(exists(left.work + "/" + c.name + "/inner/b.txt")) << "nothing moves into another folder";
+            // Nothing moves into another folder; what was left staged is
+            // only a copy of the original, and goes.
+            EXPECT_TRUE(report.empty()) << recovery_report_text(report, UiLanguage::English).value_or("");
             EXPECT_TRUE(stdfs::is_empty(left.target));
-            EXPECT_EQ(record_count(), 1u);
+            EXPECT_TRUE(exists(left.target + ".old/a.txt"));
+            EXPECT_FALSE(exists(left.work));
+            EXPECT_EQ(record_count(), 0u);
             continue;
         }
         EXPECT_EQ(report.finished, std::vector<std::string>{left.target});
@@ -692,6 +694,101 @@ TEST_F(RecoveryRunTest, AStagedFolderOnAShareThatCannotRenameFoldersIsFinishedBy
     EXPECT_EQ(vorna::testing::read_file(dav.served / "tree/inner/b.txt"), "beta tree");
     EXPECT_FALSE(exists(work));
     EXPECT_EQ(record_count(), 0u);
+}
+
+// A verified staged copy that cannot be published (its name taken since)
+// is only a copy while its files still equal the original's: it goes with
+// its record, at every start the same; one whose original was edited inside
+// since (its folder's dates do not show it) is held.
+TEST_F(RecoveryRunTest, AStagedCopyThatCannotBePublishedGoesWhileItHoldsOnlyTheOriginalsFiles) {
+    struct Case {
+        std::string name;
+        bool moving;
+        bool edited;
+    };
+    const Case cases[] = {{"taken-copy", false, false}, {"taken-move", true, false}, {"taken-edited", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Interrupted left = interrupt_at(Stage::Payload, c.moving, c.name);
+        std::ofstream(left.target) << "someone else's";
+        if (c.edited) std::ofstream(left.source + "/a.txt") << "edited";
+
+        RecoveryReport report = recover();
+
+        EXPECT_EQ(vorna::testing::read_file(left.target), "someone else's");
+        EXPECT_TRUE(exists(left.source + "/inner/b.txt"));
+        EXPECT_EQ(report.held, c.edited ? std::vector<std::string>{left.work} : std::vector<std::string>{});
+        EXPECT_EQ(exists(left.work + "/" + c.name + "/a.txt"), c.edited);
+        EXPECT_EQ(record_count(), c.edited ? 1u : 0u);
+        EXPECT_TRUE(report.finished.empty() && report.originals_left.empty());
+        stdfs::remove_all(left.work);
+        (void)recover();
+    }
+}
+
+// A copy killed after its last file left the copy's own staging folder and
+// before that folder was removed leaves it, empty, in the work folder: the
+// work folder still goes once the copy is in place, and no hidden folder
+// stays without a record.
+TEST_F(RecoveryRunTest, AWorkFolderLeftWithAnEmptyStagingFolderGoesOnceItsCopyIsPublished) {
+    Interrupted left = interrupt_at(Stage::Copied, true, "staged");
+    stdfs::create_directory(left.work + "/" + new_work_folder_name());
+
+    RecoveryReport report = recover();
+
+    EXPECT_EQ(report.finished, std::vector<std::string>{left.target});
+    EXPECT_EQ(report.originals_left, std::vector<std::string>{left.source});
+    EXPECT_FALSE(exists(left.work));
+    EXPECT_EQ(record_count(), 0u);
+}
+
+// A folder filled in place that the next start cannot complete (a file of
+// the same name, not the fill's, stands where a staged one goes) is taken
+// back while it holds only copies of the original's files, and with it the
+// rest of the staged copy; one holding anything else stays and is named as
+// incomplete, its place with it.
+TEST_F(RecoveryRunTest, AFolderFilledInPlaceThatCannotBeCompletedIsTakenBackOrNamedIncomplete) {
+    struct Case {
+        std::string name;
+        std::string standing; // the file at inner/b.txt in the folder made
+        bool incomplete;
+    };
+    const Case cases[] = {{"copies-only", "beta copies-only", false}, {"someone-elses", "someone else's", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Interrupted left = interrupt_at(Stage::Payload, false, c.name);
+        {
+            auto folder = os.open_path_checked(destination);
+            ASSERT_TRUE(folder);
+            auto work = os.open_at(folder->get(), left.record.stage_name.c_str(), OpenKind::Folder);
+            ASSERT_TRUE(work);
+            ASSERT_TRUE(publish_by_entries(os, work->get(), c.name, folder->get(), [&](FileIdentity made) {
+                left.record.made_in_place = identity_text(made);
+                return JournalStore(root).write(left.record);
+            }));
+        }
+        stdfs::create_directories(left.work + "/" + c.name + "/inner");
+        stdfs::rename(left.target + "/inner/b.txt", left.work + "/" + c.name + "/inner/b.txt");
+        std::ofstream(left.target + "/inner/b.txt") << c.standing;
+
+        RecoveryReport report = recover();
+
+        EXPECT_TRUE(report.finished.empty());
+        EXPECT_EQ(exists(left.target), c.incomplete);
+        EXPECT_EQ(exists(left.work), c.incomplete);
+        EXPECT_EQ(record_count(), c.incomplete ? 1u : 0u);
+        EXPECT_EQ(report.incomplete, c.incomplete ? std::vector<std::string>{left.target} : std::vector<std::string>{});
+        EXPECT_EQ(report.held, c.incomplete ? std::vector<std::string>{left.work} : std::vector<std::string>{});
+        if (c.incomplete) {
+            EXPECT_EQ(vorna::testing::read_file(left.target + "/inner/b.txt"), "someone else's");
+            const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
+            EXPECT_NE(text.find("\n1 folders hold only part of a copy that could not be finished. The rest is kept "
+                                "in a temporary folder in the same place: someone-elses (dest)"),
+                      std::string::npos)
+                << text;
+        }
+        EXPECT_TRUE(exists(left.source + "/inner/b.txt"));
+    }
 }
 
 TEST_F(RecoveryRunTest, WorkFolderGoneRemovesTheRecordSilently) {
