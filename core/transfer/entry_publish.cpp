@@ -205,19 +205,23 @@ FsResult<bool> remove_folder_made_in_place(const CoreOs& os, const std::string& 
         if (is_not_found_error(there.error())) return true;
         return std::unexpected(there.error());
     }
-    if (there->first != FsItemKind::Folder || identity_text(there->second) != made) return false;
+    if (there->first != FsItemKind::Folder) return false;
     auto target = open_entry(parent->get(), name, true);
     if (!target) return std::unexpected(target.error());
     auto opened = os.identity_of_fd(target->get());
     if (!opened) return std::unexpected(opened.error());
-    if (identity_text(*opened) != made) return false;
+    if (*opened != there->second) return false;
+    // A file system that numbers its items afresh when mounted again (the
+    // desktop's bridge to a share) cannot show the identity recorded: what
+    // the folder holds tells then.
+    if (identity_text(*opened) != made && !os.fs_type(target->get())) return false;
     if (source.find('\0') != std::string::npos) return false;
     const int original = ::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (original < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? FsResult<bool>(false) : last_os_fail();
     const base::UniqueFd source_fd(original);
     auto only = holds_only_copies_of(os, target->get(), source_fd.get());
     if (!only || !*only) return only;
-    return remove_work_folder_tree(os, destination, name, std::string(made));
+    return remove_work_folder_tree(os, destination, name, identity_text(*opened));
 }
 
 } // namespace vorna::core

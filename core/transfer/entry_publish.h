@@ -46,10 +46,12 @@ FsResult<void> complete_by_entries(const CoreOs& os, int work, const std::string
 FsResult<bool> holds_only_copies_of(const CoreOs& os, int target, int source);
 
 // Removes the folder `name` of the folder at `destination` that a fill made
-// (its "device:inode" text `made`) while it holds only copies of what the folder at
-// `source` holds (holds_only_copies_of), with all it holds. True when nothing
-// of the fill is left at the name, also when the name is free; false when
-// the folder there is another one, holds anything else, or could not go.
+// (its "device:inode" text `made`; on a file system that numbers its items
+// afresh when mounted again, any folder there) while it holds only copies
+// of what the folder at `source` holds (holds_only_copies_of), with all it
+// holds. True when nothing of the fill is left at the name, also when the
+// name is free; false when the folder there is another one, holds anything
+// else, or could not go.
 FsResult<bool> remove_folder_made_in_place(const CoreOs& os, const std::string& destination, const std::string& name,
                                            std::string_view made, const std::string& source);
 

@@ -7,6 +7,12 @@
 // (and at each of its first steps: making the folder and recording it), or
 // the fill fails part-way; afterwards the folder at the name is the whole
 // copy with its original's modes, or gone, and nothing hidden is left.
+// Then the same on the real WebDAV share of a loopback nginx that asks for
+// a password, mounted through the desktop's bridge: the start that fills
+// the folder is killed when the server holds a number of its files drawn
+// at random, and the next start is checked by the server's folder. That
+// tree has 24 files: the bridge stops answering a fill that moves more than
+// 30 files onto the share, with or without a kill.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -21,9 +28,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/transfer/recovery_guard.h"
 #include "core/transfers/transfer_runner.h"
+#include "test_support/child_process.h"
+#include "test_support/patience.h"
 #include "testing/crash_loop.h"
 #include "testing/folder_trash.h"
+#include "testing/loopback_shares.h"
 
 namespace vorna::testing {
 namespace {
@@ -94,16 +105,16 @@ private:
 
 // 10 folders of 10 folders of 10 files; the top folder read-only for all,
 // the first inner folders its owner's alone.
-void make_tree(const std::string& top) {
-    for (int a = 0; a < 10; ++a) {
-        for (int b = 0; b < 10; ++b) {
+void make_tree(const std::string& top, int width = 10, int files = 10) {
+    for (int a = 0; a < width; ++a) {
+        for (int b = 0; b < width; ++b) {
             const std::string folder = top + "/d" + std::to_string(a) + "/e" + std::to_string(b);
             stdfs::create_directories(folder);
-            for (int c = 0; c < 10; ++c)
+            for (int c = 0; c < files; ++c)
                 std::ofstream(folder + "/f" + std::to_string(c)) << "file " << a << b << c << std::string(c * 13, 'x');
         }
     }
-    for (int a = 0; a < 10; ++a) ::chmod((top + "/d" + std::to_string(a) + "/e0").c_str(), 0500);
+    for (int a = 0; a < width; ++a) ::chmod((top + "/d" + std::to_string(a) + "/e0").c_str(), 0500);
     ::chmod(top.c_str(), 0555);
 }
 
@@ -246,6 +257,121 @@ TEST_F(FillInPlaceCrash, AFillThatFailsPartWayLeavesNothingAtTheName) {
                                                         core::AllowAllPaths{}));
     }
 }
+
+std::size_t files_below(const stdfs::path& folder) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (auto it = stdfs::recursive_directory_iterator(folder, error); !error && it != stdfs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_regular_file()) ++count;
+    return count;
+}
+
+// Every entry below the folder by its relative path: "/" for a folder, the
+// bytes for a file.
+std::map<std::string, std::string> contents_of(const stdfs::path& top) {
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (auto it = stdfs::recursive_directory_iterator(top, error); !error && it != stdfs::recursive_directory_iterator();
+         it.increment(error))
+        entries[stdfs::relative(it->path(), top).string()] = it->is_directory() ? "/" : read_file(it->path());
+    if (error) entries["(unreadable)"] = error.message();
+    return entries;
+}
+
+bool work_folder_in(const stdfs::path& folder) {
+    std::error_code error;
+    for (const auto& entry : stdfs::directory_iterator(folder, error))
+        if (entry.path().filename().string().starts_with(".vorna-work-")) return true;
+    return false;
+}
+
+TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeCopyOrNoneOnTheServer) {
+    CrashRoot root;
+    LoopbackShares shares(root / "shares", {.user = "vornauser", .password = "pw-Loop5"});
+    ASSERT_EQ(shares.failure(), "");
+    const LoopbackShare dav = shares.dav();
+    const auto mounted = run_child({"gio", "mount", dav.address}, {.input = shares.gio_answers()});
+    ASSERT_EQ(mounted.exit_code, 0) << mounted.out << mounted.err;
+    ASSERT_TRUE(eventually([&] { return shares.mounted(dav); }));
+    const std::string source = root / "src/ftree";
+    make_tree(source, 2, 6);
+    ::chmod(source.c_str(), 0755);
+    RealCoreOs os;
+    core::DiskFileSystem disk(os);
+    const std::string journal = root / "journal";
+    const int trials = 6;
+    const unsigned seed = std::random_device{}();
+    std::mt19937 draw(seed);
+    ::testing::Test::RecordProperty("seed", std::to_string(seed));
+    int completed = 0;
+    int hung = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        const std::size_t kill_at = std::uniform_int_distribution<std::size_t>(0, 24)(draw);
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", killed at " + std::to_string(kill_at) + " files, seed " +
+                     std::to_string(seed));
+        // A run killed once its copy was staged and verified on the share.
+        {
+            auto writer = std::make_shared<core::JournalStore>(journal);
+            auto guard = core::RecoveryGuard::begin(disk, writer, source, dav.mounted.string(), "ftree", false,
+                                                    core::transfer_recovery::SourceItem{*disk.fingerprint(source),
+                                                                                        *disk.identity(source)});
+            ASSERT_TRUE(guard) << guard.error().display_text();
+            const auto staged = run_child({"cp", "-r", source, guard->staged_path()});
+            ASSERT_EQ(staged.exit_code, 0) << staged.err;
+            ASSERT_TRUE(guard->record_payload());
+        }
+        // The next start fills the folder on the share, and is killed.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            (void)core::recover_interrupted_transfers(disk, core::JournalStore(journal), core::AllowAllPaths{});
+            ::_exit(0);
+        }
+        const bool reached = eventually([&] {
+            int status = 0;
+            return files_below(dav.served / "ftree") >= kill_at || ::waitpid(child, &status, WNOHANG) == child;
+        });
+        const std::string waiting = read_file("/proc/" + std::to_string(child) + "/syscall") + " " +
+                                    std::to_string(files_below(dav.served / "ftree"));
+        ::kill(child, SIGKILL);
+        // The next start comes with a new session of the desktop, whose
+        // bridge is signed in to anew: a bridge whose client was killed in
+        // the middle of a request may answer nothing more.
+        ASSERT_EQ(shares.restart_bridge(), "");
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        // A fill the bridge stopped answering was killed where it hung.
+        if (!reached) {
+            ++hung;
+            std::cout << "the bridge stopped answering the fill, in " << waiting << " files\n";
+        }
+        const auto again = run_child({"gio", "mount", dav.address}, {.input = shares.gio_answers()});
+        ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
+        ASSERT_TRUE(eventually([&] { return shares.mounted(dav); }));
+
+        // The start after it.
+        const auto report = core::recover_interrupted_transfers(disk, core::JournalStore(journal), core::AllowAllPaths{});
+        const std::string text = core::recovery_report_text(report, core::UiLanguage::English).value_or("");
+        EXPECT_TRUE(report.held.empty() && report.incomplete.empty()) << text;
+        if (stdfs::exists(dav.served / "ftree")) {
+            ++completed;
+            EXPECT_EQ(contents_of(dav.served / "ftree"), contents_of(source)) << "the server holds the whole copy";
+        }
+        EXPECT_TRUE(text.empty() || text == "File transfers left unfinished by the previous run were found.\n"
+                                            "1 item was finished: ftree")
+            << text;
+        EXPECT_FALSE(work_folder_in(dav.served)) << "nothing hidden stays on the server";
+        EXPECT_EQ(core::JournalStore(journal).load_records().records.size(), 0u);
+        if (::testing::Test::HasFailure()) return;
+        stdfs::remove_all(dav.served / "ftree");
+        ASSERT_TRUE(eventually([&] { return !stdfs::exists(dav.mounted / "ftree"); }));
+    }
+    std::cout << "WebDAV fill kills: " << trials << ", whole copy on the server after " << completed
+              << ", the bridge hung before the kill in " << hung << "\n";
+}
+
+
 
 } // namespace
 } // namespace vorna::testing

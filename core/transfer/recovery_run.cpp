@@ -89,7 +89,11 @@ std::optional<OpenedWorkDir> open_recorded_work_folder(const CoreOs& os, const R
     work.identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 
     if (!private_to_us(os, work.work.get(), st)) return std::nullopt;
-    if (record.stage_id && *record.stage_id != identity_text(work.identity)) return std::nullopt;
+    // A file system that keeps no Unix owners (the desktop's bridge to a
+    // share, a FAT drive) numbers its items afresh when it is mounted again:
+    // there the folder's unguessable name stands for it.
+    if (record.stage_id && *record.stage_id != identity_text(work.identity) && !os.fs_type(work.work.get()))
+        return std::nullopt;
     return work;
 }
 
@@ -174,6 +178,20 @@ std::optional<Record> publish_staged_copy(const LocalFileSystem& fs, const Journ
     return forward;
 }
 
+// Whether the folder open at `target` is the one the record's fill made: the
+// identity recorded, or, on a file system that numbers its items afresh
+// when mounted again, a folder holding only copies of the original's files.
+bool made_by_the_fill(const CoreOs& os, int target, const Record& record) {
+    auto identity = os.identity_of_fd(target);
+    if (!identity) return false;
+    if (identity_text(*identity) == *record.made_in_place) return true;
+    if (!os.fs_type(target)) return false;
+    auto original = open_at_raw(AT_FDCWD, record.source, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!original) return false;
+    auto only = holds_only_copies_of(os, target, original->get());
+    return only && *only;
+}
+
 // A folder the run made at its target name and was filling entry by entry
 // from its staged copy (the destination could not rename a folder into
 // place): the staged copy was complete and verified before the folder was
@@ -188,8 +206,7 @@ bool complete_folder_made_in_place(const LocalFileSystem& fs, const Record& reco
     if (!name) return false;
     auto target = os.open_at(parent->get(), name->c_str(), OpenKind::Folder);
     if (!target) return false;
-    auto identity = os.identity_of_fd(target->get());
-    if (!identity || identity_text(*identity) != *record.made_in_place) return false;
+    if (!made_by_the_fill(os, target->get(), record)) return false;
     if (is_not_found_error(fs.item_kind(work_path(record)))) return true; // all of it was in
     const auto work = open_recorded_work_folder(os, record);
     if (!work) return false;
@@ -262,8 +279,14 @@ InPlace settle_folder_made_in_place(const LocalFileSystem& fs, const Record& rec
     if (!name) return InPlace::OutOfReach;
     auto there = os.kind_at(parent->get(), name->c_str());
     if (!there) return is_not_found_error(there.error()) ? InPlace::Gone : InPlace::OutOfReach;
-    if (there->first != FsItemKind::Folder || identity_text(there->second) != *record.made_in_place)
-        return InPlace::Gone;
+    if (there->first != FsItemKind::Folder) return InPlace::Gone;
+    auto target = os.open_at(parent->get(), name->c_str(), OpenKind::Folder);
+    if (!target) return InPlace::OutOfReach;
+    const auto identity = os.identity_of_fd(target->get());
+    if (!identity) return InPlace::OutOfReach;
+    // Not the one made, unless its numbers are not kept across mounts:
+    // then it may be, and it is named rather than left unsaid.
+    if (identity_text(*identity) != *record.made_in_place && !os.fs_type(target->get())) return InPlace::Gone;
     return InPlace::Incomplete;
 }
 
@@ -378,10 +401,26 @@ bool remove_unfinished_copy(const LocalFileSystem& fs, const Record& record) {
         if (std::ranges::find(*entries, record.target_name) == entries->end()) return false;
         if (!staged_part_of_original(fs.core_os(), *work, record)) return false;
     }
-    if (!remove_work_folder_tree(fs.core_os(), record.folder, record.stage_name, record.stage_id)) return false;
+    if (!remove_work_folder_tree(fs.core_os(), record.folder, record.stage_name, identity_text(work->identity)))
+        return false;
     // The record goes next: the folder's removal must be durable first.
     sync_dir(record.folder);
     return true;
+}
+
+// Whether the path lies in a share the desktop's bridge shows (in a folder
+// named for the share's address, inside the bridge's "gvfs" folder): out of
+// reach while the share is not mounted, back once it is.
+bool in_bridge_share(std::string_view path) {
+    std::string_view previous;
+    for (std::size_t start = 0; start < path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view component = path.substr(start, end - start);
+        if (previous == "gvfs" && parse_bridge_folder_name(component)) return true;
+        if (!component.empty()) previous = component;
+        start = end + 1;
+    }
+    return false;
 }
 
 // A transfer left for the user: its folder's path for the count, and the
@@ -441,7 +480,11 @@ void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, 
                 report.incomplete.push_back(base::utf8_lossy(target));
                 hold(report, work_path(given), given);
                 return;
-            case InPlace::OutOfReach: hold(report, work_path(given), given); return;
+            case InPlace::OutOfReach:
+                // A share not mounted now is waited for, without a word: the
+                // recovery runs again once a share is mounted.
+                if (!in_bridge_share(given.folder)) hold(report, work_path(given), given);
+                return;
             case InPlace::Gone: break;
             }
         }
@@ -460,7 +503,7 @@ void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, 
         // Nothing left to finish, as long as the folder itself is still there
         // to prove that the work folder is really gone.
         if (fs.item_kind(record.folder)) (void)store.remove(record.id);
-        else hold(report, work, record);
+        else if (!in_bridge_share(record.folder)) hold(report, work, record);
         return;
     }
     if (kind && *kind == FsItemKind::Folder) {

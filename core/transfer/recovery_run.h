@@ -72,7 +72,9 @@ struct RecoveryReport {
     bool operator==(const RecoveryReport&) const = default;
 };
 
-// Finishes, completes or holds every interrupted transfer of the journal, then
+// Finishes, completes or holds every interrupted transfer of the journal (one
+// whose folder is on a share that is not mounted now is left for a run once
+// it is, unreported), then
 // removes the temporary files of records that were never written whose
 // writer has ended, run lock files of ended runs and object lists without a
 // record. Never fails: every problem ends in the report.
