@@ -428,7 +428,10 @@ bool in_bridge_share(std::string_view path) {
 void hold(RecoveryReport& report, std::string_view folder, const Record& record) {
     report.held.push_back(base::utf8_lossy(folder));
     const std::string item = record.target_name.empty() ? std::string(path_file_name(record.source)) : record.target_name;
-    report.held_items.emplace_back(name_display_form(item), base::utf8_lossy(record.folder));
+    // Where the held folder is: the destination, or, for an original set
+    // aside on its way to the Trash, the original's own folder.
+    const std::string place(path_parent(folder).value_or(record.folder));
+    report.held_items.emplace_back(name_display_form(item), base::utf8_lossy(place));
 }
 
 void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, const Record& record,

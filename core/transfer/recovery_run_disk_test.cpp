@@ -350,6 +350,9 @@ TEST_F(RecoveryRunTest, AnOriginalSetAsideForTheTrashGoesBackOrIsHeld) {
         EXPECT_EQ(exists(aside), c.held);
         if (c.held) {
             EXPECT_EQ(report.held, std::vector<std::string>{aside});
+            // Named with the folder it is kept in, the original's own.
+            const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
+            EXPECT_NE(text.find(": " + name + " (src)"), std::string::npos) << text;
             EXPECT_EQ(vorna::testing::read_file(aside + "/" + name + "/a.txt"), "alpha " + name);
             EXPECT_EQ(record_count(), 1u);
             stdfs::remove_all(aside); // the user deals with it
