@@ -785,7 +785,7 @@ TEST_F(RecoveryRunTest, AFolderFilledInPlaceThatCannotBeCompletedIsTakenBackOrNa
         if (c.incomplete) {
             EXPECT_EQ(vorna::testing::read_file(left.target + "/inner/b.txt"), "someone else's");
             const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
-            EXPECT_NE(text.find("\n1 folder holds only part of a copy that could not be finished. The rest is kept "
+            EXPECT_NE(text.find("\n1 folder has only part of a copy that could not be finished. The rest is kept "
                                 "in a temporary folder in the same place: someone-elses (dest)"),
                       std::string::npos)
                 << text;
