@@ -45,7 +45,10 @@ std::map<std::string, std::string> contents_below(const fs::path& root) {
 
 std::size_t files_on_server(const fs::path& root) {
     std::size_t count = 0;
-    for (const auto& [path, bytes] : contents_below(root)) count += bytes != "/";
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        count += it->is_regular_file();
     return count;
 }
 
