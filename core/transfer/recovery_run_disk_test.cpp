@@ -18,6 +18,8 @@
 #include "core/transfer/recorded_work.h"
 #include "core/transfer/recovery_guard.h"
 #include "core/transfers/checked_trash.h"
+#include "test_support/child_process.h"
+#include "test_support/patience.h"
 #include "test_support/temp_folder.h"
 #include "testing/loopback_shares.h"
 #include "testing/real_core_os.h"
@@ -791,6 +793,52 @@ TEST_F(RecoveryRunTest, AFolderFilledInPlaceThatCannotBeCompletedIsTakenBackOrNa
                 << text;
         }
         EXPECT_TRUE(exists(left.source + "/inner/b.txt"));
+    }
+}
+
+// A verified copy staged on each password-protected share, whose name was
+// taken there before it could be published: while the share is not mounted
+// (a new session of the desktop) the recovery waits without a word; once it
+// is mounted again (its items numbered anew) the stage goes from the server,
+// being only a copy of the unchanged original.
+TEST_F(RecoveryRunTest, AHeldCopysStageOnAShareGoesOnceTheShareIsMountedAgain) {
+    vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
+    ASSERT_EQ(shares.failure(), "");
+    const auto mount = [&](const vorna::testing::LoopbackShare& share) {
+        const auto mounted = vorna::testing::run_child({"gio", "mount", share.address}, {.input = shares.gio_answers()});
+        EXPECT_EQ(mounted.exit_code, 0) << mounted.out << mounted.err;
+        EXPECT_TRUE(vorna::testing::eventually([&] { return shares.mounted(share); }));
+    };
+    struct Left {
+        vorna::testing::LoopbackShare share;
+        std::string work;
+    };
+    std::vector<Left> left;
+    for (const vorna::testing::LoopbackShare& share : {shares.dav(), shares.smb()}) {
+        mount(share);
+        const std::string source = make_source("tree-" + share.served.filename().string());
+        auto writer = std::make_shared<JournalStore>(root);
+        auto guard = RecoveryGuard::begin(disk, writer, source, share.mounted.string(), "tree", false,
+                                          SourceItem{*disk.fingerprint(source), *disk.identity(source)});
+        ASSERT_TRUE(guard) << guard.error().display_text();
+        ASSERT_TRUE(disk.copy_tree(source, guard->staged_path(), guard->copy_flush()));
+        ASSERT_TRUE(guard->record_payload());
+        left.push_back({share, guard->work_folder_path()});
+        std::ofstream(share.served / "tree") << "someone else's";
+    }
+    ASSERT_EQ(shares.restart_bridge(), "");
+
+    EXPECT_TRUE(recover().empty());
+    EXPECT_EQ(record_count(), 2u);
+
+    for (const Left& each : left) mount(each.share);
+    const RecoveryReport report = recover();
+    EXPECT_TRUE(report.empty()) << recovery_report_text(report, UiLanguage::English).value_or("");
+    EXPECT_EQ(record_count(), 0u);
+    for (const Left& each : left) {
+        SCOPED_TRACE(each.share.address);
+        EXPECT_FALSE(stdfs::exists(each.share.served / path_name(each.work))) << "the stage is gone from the server";
+        EXPECT_EQ(vorna::testing::read_file(each.share.served / "tree"), "someone else's");
     }
 }
 
