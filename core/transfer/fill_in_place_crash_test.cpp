@@ -35,6 +35,7 @@
 #include "testing/crash_loop.h"
 #include "testing/folder_trash.h"
 #include "testing/loopback_shares.h"
+#include "testing/tree_contents.h"
 
 namespace vorna::testing {
 namespace {
@@ -191,54 +192,30 @@ protected:
 };
 
 TEST_F(FillInPlaceCrash, AFillKilledAtAnyMomentIsCompletedOrGoneAndNeverLooksLikeTheCopy) {
-    int total = 0;
-    {
-        CrashRoot root;
-        prepare(root);
-        const core::TransferOutcome outcome = copy(root, [&] { ++total; });
-        EXPECT_TRUE(outcome.failures.empty());
-        EXPECT_TRUE(same_tree_and_modes(root / "src/ftree", root / "dest/ftree"));
-        allow_removal(root / "dest/ftree");
-        allow_removal(root / "src/ftree");
-    }
-    ASSERT_GT(total, 1000);
-    // Each of the first steps (the record of the folder about to be made,
-    // the folder, its identity), then moments drawn across the whole fill.
-    std::vector<int> kills = {1, 2, 3, 4};
     const unsigned seed = std::random_device{}();
-    std::mt19937 draw(seed);
-    for (int i = 0; i < 40; ++i) kills.push_back(std::uniform_int_distribution<int>(1, total)(draw));
-    ::testing::Test::RecordProperty("kill_points", total);
     ::testing::Test::RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    int kills = 0;
     int completed = 0;
-    int gone = 0;
-    for (const int kill : kills) {
-        SCOPED_TRACE("killed at step " + std::to_string(kill) + " of " + std::to_string(total) + ", seed " +
-                     std::to_string(seed));
-        CrashRoot root;
-        prepare(root);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int count = 0;
-            (void)copy(root, [&] {
-                if (++count == kill) ::raise(SIGKILL);
-            });
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-
-        RealCoreOs os;
-        core::DiskFileSystem fs(os);
-        const core::JournalStore store(root / "journal");
-        const auto report = core::recover_interrupted_transfers(fs, store, core::AllowAllPaths{});
-        ++(stdfs::exists(root / "dest/ftree") ? completed : gone);
-        check(root, report);
-        if (HasFailure()) return;
-    }
-    std::cout << "fill kills: " << kills.size() << ", completed " << completed << ", gone " << gone << "\n";
+    kill_at_steps({.prepare = prepare,
+                   .run = [](const CrashRoot& root, const Step& step) { (void)copy(root, step); },
+                   .check =
+                       [&](const CrashRoot& root, const core::RecoveryReport& report) {
+                           ++kills;
+                           completed += stdfs::exists(root / "dest/ftree");
+                           check(root, report);
+                       }},
+                  [&](int total) {
+                      // Each of the first steps (the record of the folder
+                      // about to be made, the folder, its identity), then
+                      // moments drawn across the whole fill.
+                      EXPECT_GT(total, 1000);
+                      std::vector<int> steps = {1, 2, 3, 4};
+                      std::mt19937 draw(seed);
+                      for (int i = 0; i < 40; ++i) steps.push_back(std::uniform_int_distribution<int>(1, total)(draw));
+                      return steps;
+                  });
+    std::cout << "fill kills: " << kills << ", the whole copy at its name after " << completed << "\n";
 }
 
 // A fill that fails part-way (the destination refuses a file) takes back the
@@ -265,18 +242,6 @@ std::size_t files_below(const stdfs::path& folder) {
          it.increment(error))
         if (it->is_regular_file()) ++count;
     return count;
-}
-
-// Every entry below the folder by its relative path: "/" for a folder, the
-// bytes for a file.
-std::map<std::string, std::string> contents_of(const stdfs::path& top) {
-    std::map<std::string, std::string> entries;
-    std::error_code error;
-    for (auto it = stdfs::recursive_directory_iterator(top, error); !error && it != stdfs::recursive_directory_iterator();
-         it.increment(error))
-        entries[stdfs::relative(it->path(), top).string()] = it->is_directory() ? "/" : read_file(it->path());
-    if (error) entries["(unreadable)"] = error.message();
-    return entries;
 }
 
 bool work_folder_in(const stdfs::path& folder) {
@@ -356,7 +321,7 @@ TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeC
         EXPECT_TRUE(report.held.empty() && report.incomplete.empty()) << text;
         if (stdfs::exists(dav.served / "ftree")) {
             ++completed;
-            EXPECT_EQ(contents_of(dav.served / "ftree"), contents_of(source)) << "the server holds the whole copy";
+            EXPECT_EQ(tree_contents(dav.served / "ftree"), tree_contents(source)) << "the server holds the whole copy";
         }
         EXPECT_TRUE(text.empty() || text == "File transfers left unfinished by the previous run were found.\n"
                                             "1 item was finished: ftree")

@@ -139,6 +139,19 @@ protected:
         return left;
     }
 
+    // Fills the folder made at its name from the staged copy, the record
+    // naming it, as the run does; the run then dies before it ends.
+    void fill_in_place_whole(Interrupted& left, const std::string& name) {
+        auto folder = os.open_path_checked(destination);
+        ASSERT_TRUE(folder);
+        auto work = os.open_at(folder->get(), left.record.stage_name.c_str(), OpenKind::Folder);
+        ASSERT_TRUE(work);
+        ASSERT_TRUE(publish_by_entries(os, work->get(), name, folder->get(), [&](FileIdentity made) {
+            left.record.made_in_place = identity_text(made);
+            return JournalStore(root).write(left.record);
+        }));
+    }
+
     RecoveryReport recover(const PathPolicy& policy = AllowAllPaths{}) {
         JournalStore store(root);
         return recover_interrupted_transfers(disk, store, policy);
@@ -628,16 +641,7 @@ TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFol
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Interrupted left = interrupt_at(Stage::Payload, c.moving, c.name);
-        {
-            auto folder = os.open_path_checked(destination);
-            ASSERT_TRUE(folder);
-            auto work = os.open_at(folder->get(), left.record.stage_name.c_str(), OpenKind::Folder);
-            ASSERT_TRUE(work);
-            ASSERT_TRUE(publish_by_entries(os, work->get(), c.name, folder->get(), [&](FileIdentity made) {
-                left.record.made_in_place = identity_text(made);
-                return JournalStore(root).write(left.record);
-            }));
-        }
+        fill_in_place_whole(left, c.name);
         ASSERT_TRUE(exists(left.work)) << "the run ends the work folder only after the folder is filled";
         if (c.left != Left::Nothing) {
             // As it was before its last file went in.
@@ -762,16 +766,7 @@ TEST_F(RecoveryRunTest, AFolderFilledInPlaceThatCannotBeCompletedIsTakenBackOrNa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Interrupted left = interrupt_at(Stage::Payload, false, c.name);
-        {
-            auto folder = os.open_path_checked(destination);
-            ASSERT_TRUE(folder);
-            auto work = os.open_at(folder->get(), left.record.stage_name.c_str(), OpenKind::Folder);
-            ASSERT_TRUE(work);
-            ASSERT_TRUE(publish_by_entries(os, work->get(), c.name, folder->get(), [&](FileIdentity made) {
-                left.record.made_in_place = identity_text(made);
-                return JournalStore(root).write(left.record);
-            }));
-        }
+        fill_in_place_whole(left, c.name);
         stdfs::create_directories(left.work + "/" + c.name + "/inner");
         stdfs::rename(left.target + "/inner/b.txt", left.work + "/" + c.name + "/inner/b.txt");
         std::ofstream(left.target + "/inner/b.txt") << c.standing;

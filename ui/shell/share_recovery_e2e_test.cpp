@@ -22,26 +22,14 @@
 #include "core/transfer/journal_store.h"
 #include "core/transfer/recovery_guard.h"
 #include "core/transfer/recovery_run.h"
-#include "testing/explorer_on_x11.h"
-#include "testing/loopback_shares.h"
+#include "testing/share_sign_in.h"
+#include "testing/tree_contents.h"
 #include "testing/real_core_os.h"
 
 namespace vorna::ui::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every entry below the folder by its relative path: "/" for a folder, the
-// bytes for a file.
-std::map<std::string, std::string> contents_below(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
-        entries[fs::relative(it->path(), root).string()] = it->is_directory() ? "/" : read_text(it->path());
-    if (error) entries["(unreadable)"] = error.message();
-    return entries;
-}
 
 std::size_t files_on_server(const fs::path& root) {
     std::size_t count = 0;
@@ -73,33 +61,7 @@ void make_nested_files(const fs::path& top) {
     }
 }
 
-class ShareRecoveryInTheWindow : public ExplorerOnX11 {
-protected:
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
-    bool type(const std::string& text) { return xdotool({"type", "--delay", "30", text}); }
-    static auto id_is(std::string id) {
-        return [id](const DumpNode& n) { return n.element_id == id; };
-    }
-    bool shown(const std::function<bool(const DumpNode&)>& match) const {
-        return std::ranges::any_of(latest_nodes(), match);
-    }
-
-    // Connect to Server with the address a person types, then the user and
-    // password the server asks for.
-    void sign_in(const std::string& window, const vorna::testing::LoopbackShares& shares,
-                 const vorna::testing::LoopbackShare& share) {
-        click_settled_node(window, id_is("row:network"));
-        ASSERT_TRUE(find_node(id_is("server-address"))) << output();
-        click_node(window, id_is("server-address"));
-        ASSERT_TRUE(key("ctrl+a") && type(share.typed) && key("Return"));
-        ASSERT_TRUE(find_node(id_is("server-user"))) << output();
-        click_node(window, id_is("server-user"));
-        ASSERT_TRUE(key("ctrl+a") && type(shares.user()));
-        click_node(window, id_is("server-password"));
-        ASSERT_TRUE(key("ctrl+a") && type(shares.password()) && key("Return"));
-        ASSERT_TRUE(eventually([&] { return shares.mounted(share); })) << output();
-    }
-};
+class ShareRecoveryInTheWindow : public ShareSignInOnX11 {};
 
 TEST_F(ShareRecoveryInTheWindow, AFolderWhoseFillOnWebDavWasKilledIsFinishedOnceTheUserSignsIn) {
     vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
@@ -158,14 +120,14 @@ TEST_F(ShareRecoveryInTheWindow, AFolderWhoseFillOnWebDavWasKilledIsFinishedOnce
     ASSERT_TRUE(find_node(row_named("ftree"))) << output();
     EXPECT_FALSE(shown(id_is("message-detail"))) << "a share not mounted is waited for without a word";
 
-    sign_in(id, shares, dav);
+    sign_in_to(id, shares, dav);
     const auto finished = [](const DumpNode& n) {
         return n.element_id == "message-detail" &&
                n.label == "File transfers left unfinished by the previous run were found.\n1 item was finished: ftree";
     };
     EXPECT_TRUE(find_node(finished)) << output();
     screenshot(*window, "share-recovery-finished.png");
-    EXPECT_EQ(contents_below(dav.served / "ftree"), contents_below(source));
+    EXPECT_EQ(vorna::testing::tree_contents(dav.served / "ftree"), vorna::testing::tree_contents(source));
     EXPECT_FALSE(hidden_work_folder_in(dav.served)) << "nothing hidden stays on the server";
     EXPECT_TRUE(core::JournalStore(journal).load_records().records.empty());
 }

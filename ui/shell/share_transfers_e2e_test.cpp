@@ -14,27 +14,13 @@
 #include <fstream>
 #include <map>
 
-#include "testing/explorer_on_x11.h"
-#include "testing/loopback_shares.h"
+#include "testing/share_sign_in.h"
+#include "testing/tree_contents.h"
 
 namespace vorna::ui::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every entry below the folder by its relative path: "/" for a folder, the
-// bytes for a file.
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        const std::string relative = fs::relative(it->path(), root).string();
-        entries[relative] = it->is_directory() ? "/" : read_text(it->path());
-    }
-    if (error) entries["(unreadable)"] = error.message();
-    return entries;
-}
 
 // A small tree with a nested folder, an empty one and bytes no text has.
 void make_tree(const fs::path& root) {
@@ -56,18 +42,10 @@ bool work_folder_below(const fs::path& root) {
     return false;
 }
 
-class ShareTransfersInTheWindow : public ExplorerOnX11 {
+class ShareTransfersInTheWindow : public ShareSignInOnX11 {
 protected:
     static auto sidebar_row(std::string label) {
         return [label](const DumpNode& n) { return n.role == "listitem" && n.label == label; };
-    }
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
-    bool type(const std::string& text) { return xdotool({"type", "--delay", "30", text}); }
-    static auto id_is(std::string id) {
-        return [id](const DumpNode& n) { return n.element_id == id; };
-    }
-    bool shown(const std::function<bool(const DumpNode&)>& match) const {
-        return std::ranges::any_of(latest_nodes(), match);
     }
     // The row clicked where it has come to rest, and shown selected.
     void select_row(const std::string& window, const std::string& name) {
@@ -85,22 +63,12 @@ protected:
         ASSERT_TRUE(find_node(row_named(marker))) << output();
     }
 
-    // Connect to Server with the address a person types, then the user and
-    // password the server asks for; the window opens the share, whose
+    // Signed in through Connect to Server, the window opens the share, whose
     // listing holds `marker`.
     void sign_in(const std::string& window, const vorna::testing::LoopbackShares& shares,
                  const vorna::testing::LoopbackShare& share, const std::string& marker) {
-        click_settled_node(window, id_is("row:network"));
-        ASSERT_TRUE(find_node(id_is("server-address"))) << output();
-        click_node(window, id_is("server-address"));
-        ASSERT_TRUE(key("ctrl+a") && type(share.typed) && key("Return"));
-        ASSERT_TRUE(find_node(id_is("server-user"))) << output();
-        click_node(window, id_is("server-user"));
-        ASSERT_TRUE(key("ctrl+a") && type(shares.user()));
-        click_node(window, id_is("server-password"));
-        ASSERT_TRUE(key("ctrl+a") && type(shares.password()) && key("Return"));
+        sign_in_to(window, shares, share);
         ASSERT_TRUE(find_node(row_named(marker))) << output();
-        ASSERT_TRUE(shares.mounted(share));
     }
 
     struct Share {
@@ -146,7 +114,7 @@ TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteFo
         ASSERT_TRUE(key("ctrl+c"));
         open_share(id, each.label, marker);
         ASSERT_TRUE(key("ctrl+v"));
-        EXPECT_TRUE(eventually([&] { return tree_of(served / "tree") == tree_of(up / "tree"); }))
+        EXPECT_TRUE(eventually([&] { return vorna::testing::tree_contents(served / "tree") == vorna::testing::tree_contents(up / "tree"); }))
             << output() << read_text(temp / "shares" / "nginx" / "error.log");
         go_back("tree");
 
@@ -156,7 +124,7 @@ TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteFo
         open_share(id, each.label, marker);
         ASSERT_TRUE(key("ctrl+v"));
         EXPECT_TRUE(eventually([&] { return !fs::exists(up / moving); })) << output();
-        EXPECT_EQ(tree_of(served / moving), tree_of(temp / "pristine" / each.tag));
+        EXPECT_EQ(vorna::testing::tree_contents(served / moving), vorna::testing::tree_contents(temp / "pristine" / each.tag));
         EXPECT_TRUE(eventually([&] { return shown(row_named(moving)); })) << output();
         go_back("tree");
         // The rows below the moved one have moved up before the next is clicked.
