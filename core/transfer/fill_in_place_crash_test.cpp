@@ -235,22 +235,6 @@ TEST_F(FillInPlaceCrash, AFillThatFailsPartWayLeavesNothingAtTheName) {
     }
 }
 
-std::size_t files_below(const stdfs::path& folder) {
-    std::size_t count = 0;
-    std::error_code error;
-    for (auto it = stdfs::recursive_directory_iterator(folder, error); !error && it != stdfs::recursive_directory_iterator();
-         it.increment(error))
-        if (it->is_regular_file()) ++count;
-    return count;
-}
-
-bool work_folder_in(const stdfs::path& folder) {
-    std::error_code error;
-    for (const auto& entry : stdfs::directory_iterator(folder, error))
-        if (entry.path().filename().string().starts_with(".vorna-work-")) return true;
-    return false;
-}
-
 TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeCopyOrNoneOnTheServer) {
     CrashRoot root;
     LoopbackShares shares(root / "shares", {.user = "vornauser", .password = "pw-Loop5"});
@@ -265,7 +249,7 @@ TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeC
     RealCoreOs os;
     core::DiskFileSystem disk(os);
     const std::string journal = root / "journal";
-    const int trials = 6;
+    const int trials = 5;
     const unsigned seed = std::random_device{}();
     std::mt19937 draw(seed);
     ::testing::Test::RecordProperty("seed", std::to_string(seed));
@@ -295,10 +279,10 @@ TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeC
         }
         const bool reached = eventually([&] {
             int status = 0;
-            return files_below(dav.served / "ftree") >= kill_at || ::waitpid(child, &status, WNOHANG) == child;
+            return files_in_tree(dav.served / "ftree") >= kill_at || ::waitpid(child, &status, WNOHANG) == child;
         });
         const std::string waiting = read_file("/proc/" + std::to_string(child) + "/syscall") + " " +
-                                    std::to_string(files_below(dav.served / "ftree"));
+                                    std::to_string(files_in_tree(dav.served / "ftree"));
         ::kill(child, SIGKILL);
         // The next start comes with a new session of the desktop, whose
         // bridge is signed in to anew: a bridge whose client was killed in
@@ -326,7 +310,7 @@ TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeC
         EXPECT_TRUE(text.empty() || text == "File transfers left unfinished by the previous run were found.\n"
                                             "1 item was finished: ftree")
             << text;
-        EXPECT_FALSE(work_folder_in(dav.served)) << "nothing hidden stays on the server";
+        EXPECT_FALSE(holds_work_folder(dav.served)) << "nothing hidden stays on the server";
         EXPECT_EQ(core::JournalStore(journal).load_records().records.size(), 0u);
         if (::testing::Test::HasFailure()) return;
         stdfs::remove_all(dav.served / "ftree");

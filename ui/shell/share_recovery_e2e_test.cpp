@@ -31,22 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t files_on_server(const fs::path& root) {
-    std::size_t count = 0;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
-        count += it->is_regular_file();
-    return count;
-}
-
-bool hidden_work_folder_in(const fs::path& folder) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().filename().string().starts_with(".vorna-work-")) return true;
-    return false;
-}
-
 // Two folders of two folders of six files. (The bridge stops answering a
 // fill that moves more than 30 files onto the WebDAV share, with or without
 // a kill: a larger tree would test the bridge's hang, not the recovery.)
@@ -102,7 +86,7 @@ TEST_F(ShareRecoveryInTheWindow, AFolderWhoseFillOnWebDavWasKilledIsFinishedOnce
     }
     (void)eventually([&] {
         int status = 0;
-        return files_on_server(dav.served / "ftree") >= kill_at || ::waitpid(killed, &status, WNOHANG) == killed;
+        return vorna::testing::files_in_tree(dav.served / "ftree") >= kill_at || ::waitpid(killed, &status, WNOHANG) == killed;
     });
     ::kill(killed, SIGKILL);
     // The session ends with it; the next one has no share mounted.
@@ -110,7 +94,7 @@ TEST_F(ShareRecoveryInTheWindow, AFolderWhoseFillOnWebDavWasKilledIsFinishedOnce
     int status = 0;
     ASSERT_EQ(::waitpid(killed, &status, 0), killed);
     ASSERT_TRUE(fs::exists(dav.served / "ftree")) << "the fill had begun";
-    ASSERT_TRUE(hidden_work_folder_in(dav.served));
+    ASSERT_TRUE(vorna::testing::holds_work_folder(dav.served));
 
     RunningChild program = launch({start.string()}, {machine_mounts()});
     const std::optional<std::uint32_t> window = window_of(program.pid());
@@ -128,7 +112,7 @@ TEST_F(ShareRecoveryInTheWindow, AFolderWhoseFillOnWebDavWasKilledIsFinishedOnce
     EXPECT_TRUE(find_node(finished)) << output();
     screenshot(*window, "share-recovery-finished.png");
     EXPECT_EQ(vorna::testing::tree_contents(dav.served / "ftree"), vorna::testing::tree_contents(source));
-    EXPECT_FALSE(hidden_work_folder_in(dav.served)) << "nothing hidden stays on the server";
+    EXPECT_FALSE(vorna::testing::holds_work_folder(dav.served)) << "nothing hidden stays on the server";
     EXPECT_TRUE(core::JournalStore(journal).load_records().records.empty());
 }
 
