@@ -7,13 +7,16 @@
 // work folder and its content stay, and the report names where it is. A work
 // folder a killed run made but put nothing into goes silently with its
 // record, and so does the unfinished copy of an original still unchanged in
-// its place (an extraction's record is abandoned from the start: its work
+// its place, or a verified one that cannot be published while its files
+// still equal the original's (an extraction's record is abandoned from the start: its work
 // folder is only ever removed this way). It never deletes an original and never replaces anything. A move's original
 // found set aside beside its old place (a run killed on its way to the Trash)
 // goes back there and is listed with the originals left; when it cannot go
 // back, its folder is listed as held and the record stays. An item set aside
 // for the Trash alone is recorded as a move onto itself and goes back the
-// same way. Records of a run
+// same way. A folder a run made at its name and was filling is completed,
+// removed while it holds only copies of the original's files, or named as
+// incomplete. Records of a run
 // that still holds its run lock (a transfer running right now, in this
 // program or another) are never touched.
 //
