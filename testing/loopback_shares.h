@@ -13,6 +13,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <system_error>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "test_support/child_process.h"
 #include "test_support/dbus_session.h"
@@ -129,6 +131,57 @@ public:
         if (bus_) bus_->stop();
         samba_.reset();
         nginx_.reset();
+    }
+
+    // Starts the desktop's file-system daemon and its FUSE bridge anew, the
+    // servers left running: every share is unmounted, the bridge's process
+    // ended (it is killed when it does not end by itself), and the new
+    // bridge shows no share until gio mounts it again. A program killed in
+    // the middle of a request on the bridge can leave the bridge answering
+    // nothing more; a new session of the desktop starts a new one. Empty
+    // when the new bridge is mounted, else what went wrong.
+    std::string restart_bridge() {
+        (void)run_child({"gio", "mount", "-u", dav().address});
+        (void)run_child({"gio", "mount", "-u", smb().address});
+        // The daemon's backends (one a share) would mount their shares again
+        // with the new daemon: they end with it.
+        const pid_t daemon = daemon_ ? daemon_->pid() : -1;
+        const auto processes = [&](const auto& wanted) {
+            std::vector<pid_t> found;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+                const std::string name = entry.path().filename().string();
+                if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+                if (wanted(entry.path())) found.push_back(static_cast<pid_t>(std::stol(name)));
+            }
+            return found;
+        };
+        const std::vector<pid_t> backends = processes([&](const std::filesystem::path& process) {
+            std::istringstream stat(read(process / "stat"));
+            std::string pid, command, state;
+            pid_t parent = 0;
+            return stat >> pid >> command >> state >> parent && parent == daemon;
+        });
+        daemon_.reset();
+        for (const pid_t pid : backends) ::kill(pid, SIGKILL);
+        (void)run_child({"fusermount3", "-u", "-z", bridge().string()});
+        const auto bridges = [&] {
+            return processes([&](const std::filesystem::path& process) {
+                const std::string command = read(process / "cmdline");
+                return command.starts_with("/usr/libexec/gvfsd-fuse") && command.find(bridge().string()) != std::string::npos;
+            });
+        };
+        if (!eventually([&] { return bridges().empty(); })) {
+            for (const pid_t pid : bridges()) ::kill(pid, SIGKILL);
+            if (!eventually([&] { return bridges().empty(); })) return "the old bridge never ended";
+        }
+        bridge_mounted_ = false;
+        daemon_.emplace(RunningChild::start({"/usr/libexec/gvfsd"}, {}, (folder_ / "gvfsd.txt").string()));
+        const std::string mounted = " " + bridge().string() + " fuse.gvfsd-fuse ";
+        if (!eventually([&] { return read("/proc/self/mounts").find(mounted) != std::string::npos; }))
+            return "the FUSE bridge never mounted again: " + read(folder_ / "gvfsd.txt");
+        bridge_mounted_ = true;
+        return {};
     }
 
     // Whether the bridge still shows the share (gio still has it mounted).

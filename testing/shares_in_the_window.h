@@ -63,10 +63,9 @@ protected:
     }
 
     // Connect to Server with the address a person types, then the user and
-    // password the server asks for; the window opens the share, whose
-    // listing holds `marker`.
-    void sign_in(const std::string& window, const vorna::testing::LoopbackShares& shares,
-                 const vorna::testing::LoopbackShare& share, const std::string& marker) {
+    // password the server asks for; returns once the share is mounted.
+    void sign_in_to(const std::string& window, const vorna::testing::LoopbackShares& shares,
+                    const vorna::testing::LoopbackShare& share) {
         click_settled_node(window, id_is("row:network"));
         ASSERT_TRUE(find_node(id_is("server-address"))) << output();
         click_node(window, id_is("server-address"));
@@ -76,8 +75,13 @@ protected:
         ASSERT_TRUE(key("ctrl+a") && type(shares.user()));
         click_node(window, id_is("server-password"));
         ASSERT_TRUE(key("ctrl+a") && type(shares.password()) && key("Return"));
+        ASSERT_TRUE(eventually([&] { return shares.mounted(share); })) << output();
+    }
+    // Signed in as above, the window opens the share, whose listing holds `marker`.
+    void sign_in(const std::string& window, const vorna::testing::LoopbackShares& shares,
+                 const vorna::testing::LoopbackShare& share, const std::string& marker) {
+        ASSERT_NO_FATAL_FAILURE(sign_in_to(window, shares, share));
         ASSERT_TRUE(find_node(row_named(marker))) << output();
-        ASSERT_TRUE(shares.mounted(share));
     }
 
     struct Share {

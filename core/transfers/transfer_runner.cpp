@@ -195,11 +195,12 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
                 guard->discard();
                 return fail(outcome, item, issue_on(fs, item, destination, filled.error()));
             }
-            // Part of it stands at its name: the record stays, and the next
-            // start completes it from the work folder.
+            // Part of it stands at its name and could not be taken back: the
+            // message names it, and the record stays for the next start.
             return fail(outcome, item,
-                        issue(LocalizedMessage(428).with_display("partial", staged).with_failure("error",
-                                                                                             filled.error())));
+                        issue(LocalizedMessage(text::copy_failed_folder_left_incomplete)
+                                  .with_display("target", target)
+                                  .with_failure("error", filled.error())));
         }
         // The folders are new ones: Undo knows the copy by what stands now.
         copy_manifest.reset();

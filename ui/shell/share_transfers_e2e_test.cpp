@@ -15,25 +15,12 @@
 #include <map>
 
 #include "testing/shares_in_the_window.h"
+#include "testing/tree_contents.h"
 
 namespace vorna::ui::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every entry below the folder by its relative path: "/" for a folder, the
-// bytes for a file.
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        const std::string relative = fs::relative(it->path(), root).string();
-        entries[relative] = it->is_directory() ? "/" : read_text(it->path());
-    }
-    if (error) entries["(unreadable)"] = error.message();
-    return entries;
-}
 
 // A small tree with a nested folder, an empty one and bytes no text has.
 void make_tree(const fs::path& root) {
@@ -84,7 +71,7 @@ TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteFo
         ASSERT_TRUE(key("ctrl+c"));
         open_share(id, each.label, marker);
         ASSERT_TRUE(key("ctrl+v"));
-        EXPECT_TRUE(eventually([&] { return tree_of(served / "tree") == tree_of(up / "tree"); }))
+        EXPECT_TRUE(eventually([&] { return vorna::testing::tree_contents(served / "tree") == vorna::testing::tree_contents(up / "tree"); }))
             << output() << read_text(temp / "shares" / "nginx" / "error.log");
         go_back("tree");
 
@@ -94,7 +81,7 @@ TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteFo
         open_share(id, each.label, marker);
         ASSERT_TRUE(key("ctrl+v"));
         EXPECT_TRUE(eventually([&] { return !fs::exists(up / moving); })) << output();
-        EXPECT_EQ(tree_of(served / moving), tree_of(temp / "pristine" / each.tag));
+        EXPECT_EQ(vorna::testing::tree_contents(served / moving), vorna::testing::tree_contents(temp / "pristine" / each.tag));
         EXPECT_TRUE(eventually([&] { return shown(row_named(moving)); })) << output();
         go_back("tree");
         // The rows below the moved one have moved up before the next is clicked.
