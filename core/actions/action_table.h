@@ -138,6 +138,9 @@ struct ActionFacts {
     bool can_paste = false;    // the window's clipboard holds items to paste
     bool offer_cut = false;    // "Cut Files" is wanted
     bool is_favorite = false;  // the folder target is a favourite
+    // The folder target is the home folder, which the sidebar shows under
+    // Locations whether or not it is a favourite.
+    bool is_home = false;
     bool is_archive = false;   // the one target is a regular file in a readable archive format
     bool archive_busy = false; // an archive job of the window is running
     bool no_folder = false;    // the pane shows Recent items, Shared, Trash or a tag
@@ -190,6 +193,8 @@ constexpr bool has_items(const ActionFacts& f, std::uint8_t) { return f.count > 
 constexpr bool editable_or_key(const ActionFacts& f, std::uint8_t) { return f.from_key || f.editable(); }
 constexpr bool several_tabs(const ActionFacts& f, std::uint8_t) { return f.tabs > 1; }
 constexpr bool semantic_search(const ActionFacts& f) { return f.semantic_search; }
+// The favourites are changed only where the sidebar shows the change.
+constexpr bool favorite_shown(const ActionFacts& f) { return !f.is_home; }
 
 } // namespace action_rules
 
@@ -261,8 +266,8 @@ inline constexpr std::array<ActionRow, action_count> rows{{
      .enabled = r::rootless},
     {.id = A::PasteIntoFolder, .label = text::paste_items, .icon = "clipboard-paste", .key_from = A::PasteItems,
      .enabled = [](const ActionFacts& f, std::uint8_t) { return f.can_paste && !f.no_folder; }},
-    {.id = A::AddToFavorites, .label = text::add_to_favorites, .icon = "star"},
-    {.id = A::RemoveFromFavorites, .label = text::remove_from_favorites, .icon = "star"},
+    {.id = A::AddToFavorites, .label = text::add_to_favorites, .icon = "star", .offered = r::favorite_shown},
+    {.id = A::RemoveFromFavorites, .label = text::remove_from_favorites, .icon = "star", .offered = r::favorite_shown},
     {.id = A::RestoreFromTrash, .label = text::restore, .icon = "arrow-left"},
     {.id = A::DeleteFromTrash, .label = text::delete_permanently, .icon = "trash-2"},
     {.id = A::FindSimilarFiles, .label = text::find_similar_files, .icon = "search", .command_name = "find_similar",
