@@ -145,6 +145,9 @@ struct ActionFacts {
     bool archive_busy = false; // an archive job of the window is running
     bool no_folder = false;    // the pane shows Recent items, Shared, Trash or a tag
     bool in_trash = false;     // the pane shows the Trash: its items are restored or deleted, not trashed
+    // The pane shows a trash's own folder, where the Trash's items lie with
+    // their records: none is moved to the Trash again.
+    bool in_trash_storage = false;
     // The semantic engine can run in this build: its text model is in place
     // or can be fetched (semantic_search_obtainable).
     bool semantic_search = true;
@@ -193,6 +196,7 @@ constexpr bool has_items(const ActionFacts& f, std::uint8_t) { return f.count > 
 constexpr bool editable_or_key(const ActionFacts& f, std::uint8_t) { return f.from_key || f.editable(); }
 constexpr bool several_tabs(const ActionFacts& f, std::uint8_t) { return f.tabs > 1; }
 constexpr bool semantic_search(const ActionFacts& f) { return f.semantic_search; }
+constexpr bool not_trash_storage(const ActionFacts& f) { return !f.in_trash_storage; }
 // The favourites are changed only where the sidebar shows the change.
 constexpr bool favorite_shown(const ActionFacts& f) { return !f.is_home; }
 
@@ -248,10 +252,11 @@ inline constexpr std::array<ActionRow, action_count> rows{{
     {.id = A::NewFolder, .label = text::new_folder, .icon = "folder-plus", .key_name = "newFolder",
      .keys = {"cmd+shift+n", "cmd+shift+n"}, .command_name = "new_folder", .bar = {B::go, 2, 2},
      .enabled = r::in_a_folder},
-    // In the Trash the key deletes for good, after the confirmation.
+    // In the Trash the key deletes for good, after the confirmation. In a
+    // trash's own folder a menu leaves it out, and a key's request is refused.
     {.id = A::MoveToTrash, .label = text::move_to_trash, .icon = "trash-2", .key_name = "trash",
      .keys = {"cmd+delete", "forwarddelete"}, .command_name = "trash", .bar = {B::file_actions, 0, 0},
-     .enabled = r::editable_or_key},
+     .enabled = r::editable_or_key, .offered = r::not_trash_storage},
     {.id = A::UndoTrash, .label = text::undo_file_operation, .key_name = "undoTrash", .keys = {"cmd+z", "cmd+z"},
      .bar = {B::edit, 0, 0}},
     {.id = A::AddTags, .label = text::add_tags, .icon = "tag", .key_name = "addTags",

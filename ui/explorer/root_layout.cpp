@@ -7,6 +7,7 @@
 #include "kelv/element/media.h"
 #include "kelv/paint/color.h"
 #include "kelv/window/window.h"
+#include "platform/trash/trash_folders.h"
 #include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/explorer/drag_items.h"
@@ -49,6 +50,11 @@ SidebarView::Inputs sidebar_inputs(const ExplorerView& view, const core::PaneSna
             .hidden = view.sidebar_hidden};
 }
 
+bool shows_trash_storage(const core::Location& location) {
+    const auto* folder = std::get_if<core::Location::Folder>(&location.place);
+    return folder != nullptr && platform::within_trash_folder(folder->path);
+}
+
 // What the chrome reads of the window, handed over the same way.
 ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnapshot& pane) {
     return {.palette = view.palette,
@@ -64,7 +70,8 @@ ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnaps
             .info_panel_visible = view.info_panel_visible,
             .command_bar_hidden = view.command_bar_hidden,
             .can_paste = view.screen.clipboard.has_value(),
-            .can_trash = view.services.trash != nullptr,
+            // What a trash keeps is not moved to the Trash again.
+            .can_trash = view.services.trash != nullptr && !shows_trash_storage(pane.location),
             .copy_target = copy_target_folder(view.screen.workspace)};
 }
 
