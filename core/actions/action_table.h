@@ -135,7 +135,7 @@ struct ActionFacts {
     std::uint64_t count = 0;   // number of target items
     bool is_folder = false;    // the target is one folder
     bool has_root = false;     // a target is the root of a file system
-    bool can_paste = false;    // the window's clipboard holds items to paste
+    bool can_paste = false;    // a paste would find items: the clipboard offers files
     bool offer_cut = false;    // "Cut Files" is wanted
     bool is_favorite = false;  // the folder target is a favourite
     // The folder target is the home folder, which the sidebar shows under

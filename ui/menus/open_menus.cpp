@@ -13,6 +13,7 @@
 #include "platform/trash/trash_folders.h"
 #include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/context_commands.h"
+#include "ui/explorer/dispatch.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/menus/open_menus.h"
 #include "ui/sheets/download_offer_sheet.h"
@@ -68,7 +69,7 @@ kelv::Point keyboard_menu_position(const std::optional<kelv::Bounds>& row) {
     return kelv::Point{row->left() + std::min(row->size.width / 2, 48.f), row->top() + row->size.height / 2};
 }
 
-core::ActionFacts action_facts(const ExplorerView& view, const ContextMenuTarget& target, const kelv::App& app,
+core::ActionFacts action_facts(const ExplorerView& view, const ContextMenuTarget& target, kelv::App& app,
                                bool from_key) {
     const std::optional<std::string> folder = view.focused_folder();
     const std::vector<std::string> selection = view.screen.active_tab_snapshot();
@@ -83,7 +84,7 @@ core::ActionFacts action_facts(const ExplorerView& view, const ContextMenuTarget
     return {.count = selection.size(),
             .is_folder = single_folder.has_value(),
             .has_root = std::any_of(selection.begin(), selection.end(), [](const std::string& p) { return is_root(p); }),
-            .can_paste = view.screen.clipboard.has_value() && !view.screen.clipboard->paths.empty(),
+            .can_paste = paste_finds_items(view, app),
             .offer_cut = view.shortcuts.profile != core::ShortcutProfile::mac,
             .is_favorite = single_folder && core::contains_path_key(view.favorite_paths, *single_folder),
             .is_home = favorite && core::is_home_place(*favorite, view.home_folder),
