@@ -1,9 +1,11 @@
 // The small tree every archive format's tests pack with a real tool and read
-// back: the listing it must give, and a walk that reads every file member.
+// back: the listing it must give, a walk that reads every file member, and
+// what an extraction left below a folder.
 #pragma once
 
 #include <fcntl.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -62,6 +64,18 @@ inline std::vector<Row> tree_rows() {
     return {{"docs", 0, true, false},           {"docs/deep", 0, true, false},
             {"docs/deep/data.bin", 20000, false, true}, {"docs/readme.txt", 14, false, true},
             {"empty.txt", 0, false, true},      {"top.txt", 3, false, true}};
+}
+
+// Everything below a folder: files as their content, folders as "/", links as "-> target".
+inline std::map<std::string, std::string> extracted_tree(const std::filesystem::path& root) {
+    std::map<std::string, std::string> seen;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = std::filesystem::relative(entry.path(), root).string();
+        if (entry.is_symlink()) seen[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_directory()) seen[name] = "/";
+        else seen[name] = vorna::testing::read_file(entry.path());
+    }
+    return seen;
 }
 
 // Runs a tool in the tree folder; fails the test when it does not succeed.

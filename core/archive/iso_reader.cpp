@@ -38,26 +38,17 @@ FsResult<std::vector<std::uint8_t>> read_block(ArchiveSource& source, std::uint6
     return bytes;
 }
 
+// UCS-2 as the image holds it, big-endian; an unpaired surrogate (a name
+// from a file system that allows one) is kept, not replaced.
 std::string joliet_name(std::span<const std::uint8_t> id) {
-    if (id.size() < 2) return {};
-    const std::size_t units = id.size() / 2;
-    std::string name;
-    for (std::size_t i = 0; i < units; ++i) {
-        char32_t unit = be16(id, 2 * i);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-            const char32_t low = be16(id, 2 * (i + 1));
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                base::append_utf8(name, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-        base::append_utf8(name, unit);
-    }
+    std::u16string units(id.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(be16(id, 2 * i));
+    std::string name = base::utf8_of_utf16(units);
     return name.substr(0, name.find(';'));
 }
 
+// The names "NM" entries hold are the bytes the file system gave them,
+// whatever they are; they stay those bytes.
 std::string rock_ridge_name(std::span<const std::uint8_t> area) {
     std::string name;
     std::size_t at = 0;
@@ -68,14 +59,22 @@ std::string rock_ridge_name(std::span<const std::uint8_t> area) {
             name.append(reinterpret_cast<const char*>(area.data() + at + 5), length - 5);
         at += length;
     }
-    return name.empty() ? std::string() : base::utf8_lossy(name);
+    return name;
 }
 
 std::string primary_name(std::span<const std::uint8_t> id) {
-    std::string name = base::utf8_lossy({reinterpret_cast<const char*>(id.data()), id.size()});
+    std::string name(reinterpret_cast<const char*>(id.data()), id.size());
     name.resize(std::min(name.size(), name.find(';')));
     if (name.ends_with('.')) name.pop_back();
     return name;
+}
+
+// The System Use area of a directory record: after the identifier and its
+// padding byte, to the record's end.
+std::span<const std::uint8_t> system_use_area(std::span<const std::uint8_t> record) {
+    const std::size_t id_length = record[32];
+    const std::size_t start = 33 + id_length + (id_length % 2 == 0 ? 1 : 0);
+    return start < record.size() ? record.subspan(start) : std::span<const std::uint8_t>();
 }
 
 std::optional<std::int64_t> record_time(std::span<const std::uint8_t> t) {
@@ -86,6 +85,23 @@ std::optional<std::int64_t> record_time(std::span<const std::uint8_t> t) {
     return utc;
 }
 
+// Whether the primary tree carries Rock Ridge: the first record of its root
+// (the root itself) begins its System Use area with the "SP" entry that
+// marks the extension.
+bool carries_rock_ridge(ArchiveSource& source, const Descriptor& primary) {
+    auto root = read_block(source, primary.root_extent * iso_block_size, 255);
+    if (!root) return false;
+    const std::span<const std::uint8_t> record((*root).data(), std::min<std::size_t>((*root)[0], root->size()));
+    if (record.size() < min_record || 33 + std::size_t{record[32]} > record.size()) return false;
+    const auto area = system_use_area(record);
+    return area.size() >= 7 && area[0] == 'S' && area[1] == 'P' && area[4] == 0xBE && area[5] == 0xEF;
+}
+
+// The tree whose names are read. A Joliet tree holds the names as the
+// image's writer made them into UCS-2: where a name had bytes that are not
+// text the writer put something else in (an "_", a number), and long names
+// are cut. Rock Ridge holds the names as the file system had them, so a
+// primary tree that carries it is read before a Joliet one.
 FsResult<std::optional<Descriptor>> find_descriptor(ArchiveSource& source) {
     std::optional<Descriptor> primary;
     std::optional<Descriptor> joliet;
@@ -101,7 +117,7 @@ FsResult<std::optional<Descriptor>> find_descriptor(ArchiveSource& source) {
         if (type == 2 && !joliet && s[88] == 0x25 && s[89] == 0x2F && (s[90] == 0x40 || s[90] == 0x43 || s[90] == 0x45))
             joliet = found;
     }
-    if (joliet) return joliet;
+    if (joliet && !(primary && carries_rock_ridge(source, *primary))) return joliet;
     return primary;
 }
 
@@ -145,8 +161,7 @@ FsResult<std::vector<IsoMember>> read_iso9660(ArchiveSource& source) {
             if (use_joliet) {
                 name = joliet_name(id);
             } else {
-                const std::size_t area_start = 33 + id_length + (id_length % 2 == 0 ? 1 : 0);
-                if (area_start < length && length - area_start >= 4) name = rock_ridge_name(record.subspan(area_start));
+                if (const auto area = system_use_area(record); area.size() >= 4) name = rock_ridge_name(area);
                 if (name.empty()) name = primary_name(id);
             }
             if (name.empty()) continue;

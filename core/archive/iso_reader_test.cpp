@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "test_support/child_process.h"
@@ -204,19 +206,55 @@ TEST_F(IsoToolFixtures, PlainJolietAndRockRidge) {
     const std::vector<std::string> names = {"Mixed Case long name.txt", "sub", "sub/inner.txt"};
     EXPECT_EQ(paths_of(make_and_read({})), names);
     EXPECT_EQ(paths_of(make_and_read({"-R"})), names);
+
+    // Without Rock Ridge the Joliet tree has the names; without the Joliet
+    // escape either, the primary tree's own short names are all there is.
     Bytes image;
-    const auto joliet = make_and_read({"-J"}, &image);
+    const auto joliet = make_and_read({"--norock", "-J"}, &image);
     EXPECT_EQ(paths_of(joliet), names);
     EXPECT_EQ(image.substr(joliet[0].extent * iso_block_size, joliet[0].size), "content");
-
-    // Without the Joliet escape the primary tree is read: the same names
-    // through Rock Ridge, but the folder's own records lie elsewhere.
     ASSERT_EQ(static_cast<std::uint8_t>(image[0x8800]), 2);
     image[0x8800 + 90] = 0x46;
     const auto primary = read(image);
     ASSERT_TRUE(primary);
-    EXPECT_EQ(paths_of(*primary), names);
-    EXPECT_NE((*primary)[1].extent, joliet[1].extent);
+    EXPECT_EQ(paths_of(*primary), (std::vector<std::string>{"MIXED_CA.TXT", "SUB", "SUB/INNER.TXT"}));
+
+    // With both, the names come from Rock Ridge: the primary tree is read,
+    // as it is once the Joliet escape is gone, not the Joliet tree, whose
+    // folder records lie elsewhere.
+    const auto both = make_and_read({"-J"}, &image);
+    EXPECT_EQ(paths_of(both), names);
+    image[0x8800 + 90] = 0x46;
+    const auto primary_only = read(image);
+    ASSERT_TRUE(primary_only);
+    EXPECT_EQ(paths_of(*primary_only), names);
+    EXPECT_EQ(both[1].extent, (*primary_only)[1].extent);
+}
+
+// A Joliet name may hold a surrogate without its pair (Windows allows one in
+// a name): it is kept as the three bytes of its value, so two names that
+// differ only there stay two (bsdtar gives such a member no name at all).
+TEST_F(IsoToolFixtures, JolietNamesKeepUnpairedSurrogates) {
+    temp.write_file("tree/aQb.txt", "high");
+    temp.write_file("tree/aRb.txt", "low");
+    Bytes image;
+    make_and_read({"--norock", "-J"}, &image);
+    const std::pair<std::u16string_view, char16_t> edits[] = {{u"aQb", 0xD800}, {u"aRb", 0xDC01}};
+    for (const auto& [name, unit] : edits) {
+        Bytes utf16;
+        for (char16_t c : name) utf16 += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+        const std::size_t at = image.find(utf16);
+        ASSERT_NE(at, Bytes::npos);
+        image[at + 2] = static_cast<char>(unit >> 8);
+        image[at + 3] = static_cast<char>(unit & 0xFF);
+    }
+    const auto members = read(image);
+    ASSERT_TRUE(members) << members.error().display_text();
+    std::map<std::string, std::string> contents;
+    for (const IsoMember& m : *members)
+        if (m.path.starts_with('a')) contents[m.path] = image.substr(m.extent * iso_block_size, m.size);
+    EXPECT_EQ(contents, (std::map<std::string, std::string>{{"a\xED\xA0\x80" "b.txt", "high"},
+                                                            {"a\xED\xB0\x81" "b.txt", "low"}}));
 }
 
 } // namespace

@@ -310,10 +310,18 @@ std::vector<kelv::AnyElement> render_overlay_layers(ExplorerView& view, kelv::Wi
                         .id("context-menu")
                         .on_mouse_down(kelv::MouseButton::left, stop)
                         .on_mouse_down(kelv::MouseButton::right, stop)
-                        .child(uikit::dropdown_menu_element(
+                        .child(uikit::scrolling_dropdown_menu(
                             context_menu_items(view.menus->context_menu->items, view.shortcuts, view.language()),
-                            view.menus->context_menu->highlighted, std::move(on_select), 250, view.palette,
+                            view.menus->context_menu->highlighted, view.menus->context_menu->scroll, 250,
+                            uikit::menu_max_height(window.viewport_size().height), std::move(on_select), view.palette,
                             uikit::menu_max_width(window.viewport_size().width)));
+        // A menu that does not fit beside the pointer opens on its other side (above it, to
+        // its left), else as far in as it must; one taller than the window scrolls.
+        auto placed = kelv::anchored()
+                          .at(view.menus->context_menu->position)
+                          .fit_by(kelv::AnchorFit::flip)
+                          .window_margin(uikit::menu_window_margin)
+                          .child(std::move(menu));
         layers.push_back(kelv::div()
                              .id("context-menu-layer")
                              .absolute()
@@ -322,7 +330,7 @@ std::vector<kelv::AnyElement> render_overlay_layers(ExplorerView& view, kelv::Wi
                              .size_full()
                              .occlude()
                              .on_any_mouse_down(std::move(close))
-                             .child(kelv::deferred(kelv::anchored().at(view.menus->context_menu->position).child(std::move(menu)))));
+                             .child(kelv::deferred(std::move(placed))));
     }
     if (std::optional<kelv::AnyElement> sheet_layer = render_sheet_overlay(view, window, cx)) layers.push_back(std::move(*sheet_layer));
     if (std::optional<kelv::AnyElement> cards = archive_progress_layer(

@@ -204,9 +204,11 @@ void on_context_menu_key(ExplorerView& view, const kelv::Keystroke& keystroke, k
     if (!view.menus->context_menu) return;
     const std::string& key = keystroke.key;
     const auto step = [&](uikit::MenuStep how) {
-        view.menus->context_menu->highlighted =
-            uikit::menu_step_highlight(context_menu_items(view.menus->context_menu->items, view.shortcuts, view.language()),
-                                       view.menus->context_menu->highlighted, how);
+        ContextMenu& menu = *view.menus->context_menu;
+        const std::vector<uikit::DropdownItem> rows = context_menu_items(menu.items, view.shortcuts, view.language());
+        menu.highlighted = uikit::menu_step_highlight(rows, menu.highlighted, how);
+        // A menu taller than the window scrolls the highlight into view.
+        if (menu.highlighted) uikit::scroll_menu_to_entry(rows, *menu.highlighted, menu.scroll);
         cx.notify();
     };
     if (key == "up") {
