@@ -1,8 +1,9 @@
 // Paste in the real program on a private X server follows what the
 // clipboard offers, as its owner names it, whoever the owner is: on after
 // the window copied files, off once Copy Path put text there instead, on
-// when another program copies files (and the paste brings them), off when
-// another program copies text.
+// when another program copies files (and the folder menu's Paste Items
+// brings them), off when another program copies text. The command bar's
+// Paste button and the folder's menu both say so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,6 +29,14 @@ protected:
                })
             .has_value();
     }
+    // The folder's menu (the command bar's More), left open: its Paste Items entry.
+    std::optional<DumpNode> menu_paste_entry(const std::string& window) {
+        EXPECT_TRUE(eventually([&] {
+            return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.role == "menuitem"; });
+        })) << "a menu stays open";
+        click_node(window, [](const DumpNode& n) { return n.element_id == "cmd:more"; });
+        return settled_node([](const DumpNode& n) { return n.role == "menuitem" && n.label == "Paste Items"; });
+    }
 };
 
 TEST_F(PasteOfferOnX11, PasteIsOnOnlyWhileTheClipboardOffersFiles) {
@@ -50,13 +59,20 @@ TEST_F(PasteOfferOnX11, PasteIsOnOnlyWhileTheClipboardOffersFiles) {
     ASSERT_TRUE(row && press_at(window, *row, "3"));
     click_menu_item(window, "Copy Path");
     EXPECT_TRUE(paste_shown(false)) << "after Copy Path replaced the file by its path";
+    std::optional<DumpNode> entry = menu_paste_entry(window);
+    ASSERT_TRUE(entry) << output();
+    EXPECT_TRUE(entry->has_state("disabled")) << "the folder menu's Paste Items after Copy Path";
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
 
     {
         const std::string list = "copy\nfile://" + (temp / "src" / "a.txt").string();
         vorna::testing::TestSelectionOwner files(server->display(), "CLIPBOARD",
                                                  {.formats = {{"x-special/gnome-copied-files", bytes_of(list)}}});
         ASSERT_TRUE(paste_shown(true)) << "after another program copied a file";
-        click_node(window, [](const DumpNode& n) { return n.element_id == "edit:paste"; });
+        entry = menu_paste_entry(window);
+        ASSERT_TRUE(entry) << output();
+        EXPECT_FALSE(entry->has_state("disabled")) << "the folder menu's Paste Items";
+        ASSERT_TRUE(press_at(window, *entry, "1"));
         EXPECT_TRUE(eventually([&] { return read_text(start / "a.txt") == "a"; })) << output();
     }
 
