@@ -137,12 +137,11 @@ void open_item(ExplorerView& view, const std::string& path, ExplorerView::Cx& cx
         return;
     }
     if (!view.services.open_item) return; // opening items is disabled until the desktop services are handed in
-    const std::string title(core::ui_text(view.language(), core::text::cannot_open));
-    const auto later = [title](ExplorerView& view, std::string detail, ExplorerView::Cx& cx) {
-        show_message(view, title, std::move(detail), cx);
+    const auto cannot_open = [](ExplorerView& view, std::string detail, ExplorerView::Cx& cx) {
+        show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open)), std::move(detail), cx);
     };
-    if (auto opened = open_with_desktop(view, path, later, cx); !opened) {
-        show_message(view, title, path + "\n" + core::error_text(view.language(), opened.error()), cx);
+    if (auto opened = open_with_desktop(view, path, cannot_open, cx); !opened) {
+        cannot_open(view, path + "\n" + core::error_text(view.language(), opened.error()), cx);
         return;
     }
     record_recent(view, path);

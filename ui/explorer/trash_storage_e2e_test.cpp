@@ -14,7 +14,17 @@ namespace {
 using namespace vorna::ui::e2e;
 namespace fs = std::filesystem;
 
+// The menu entries the window shows now, for a failure's message.
+std::string menu_entries(const std::vector<DumpNode>& nodes) {
+    std::string entries;
+    for (const DumpNode& n : nodes) {
+        if (n.role == "menuitem") entries += " [" + n.label + "]";
+    }
+    return entries;
+}
+
 TEST_F(ExplorerOnX11, TheTrashsOwnFolderKeepsItsItemsAndTheirRecords) {
+    const auto menu_now = [&] { return menu_entries(latest_nodes()); };
     std::ofstream(start / "t1.txt") << "kept";
     const fs::path trash = temp / "home" / ".local" / "share" / "Trash";
     RunningChild program = launch({start.string()});
@@ -44,12 +54,14 @@ TEST_F(ExplorerOnX11, TheTrashsOwnFolderKeepsItsItemsAndTheirRecords) {
     ASSERT_TRUE(no_menu());
     choose_from_row_menu(window, "t1.txt", "Show in Folder");
     ASSERT_TRUE(eventually([&] { return shown_folder() == (trash / "files").string(); })) << shown_folder();
-    ASSERT_TRUE(find_node(selected_row_named("t1.txt"))) << output();
-
-    const std::optional<DumpNode> row = find_node(row_named("t1.txt"));
-    ASSERT_TRUE(row && no_menu());
+    // The folder's own row, where it holds still: the Trash's row of the same
+    // name may linger in a dump, and the revealed row is scrolled into view.
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.label == "Edit folder path: files"; })) << output();
+    const std::optional<DumpNode> row = settled_node(selected_row_named("t1.txt"));
+    ASSERT_TRUE(row && no_menu()) << output();
     ASSERT_TRUE(press_at(window, *row, "3"));
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "menuitem" && n.label == "Copy Path"; })) << output();
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "menuitem" && n.label == "Copy Path"; }))
+        << output() << menu_now();
     EXPECT_TRUE(std::ranges::none_of(latest_nodes(), [](const DumpNode& n) {
         return n.role == "menuitem" && n.label == "Move to Trash";
     })) << "the item's menu in the Trash's folder";
