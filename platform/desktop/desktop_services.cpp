@@ -69,6 +69,10 @@ DesktopResult DesktopServices::open_with_default(std::string_view path) const {
     return launch_detached("xdg-open", std::span(&argument, 1));
 }
 
+DesktopResult DesktopServices::open_with_default(std::string_view path, OpenFailed failed) const {
+    return open_watched(path, std::move(failed));
+}
+
 DesktopResult DesktopServices::open_at_page(std::string_view path, std::int32_t page) const {
     // Only the plain attempt's error is worth showing: the page form is a nicety.
     if (names_a_pdf(path) && open_with_xdg_open(file_url_with_page(path, page))) return {};
