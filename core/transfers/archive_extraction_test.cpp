@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -265,28 +266,33 @@ TEST_F(ArchiveExtraction, SameNameInSeveralFoldersMatchesBsdtar) {
 // cannot extract an ar archive with a table of long names, so that one is
 // compared with the tree itself.)
 TEST_F(ArchiveExtraction, NamesThatAreNotUtf8ComeBackAsBsdtarGivesThem) {
-    const std::string long_name = "long name of Latin-1 \xE9\xE8.txt";
-    const std::map<std::string, std::string> files = {{"caf\xE9.txt", "latin-1"},
-                                                      {"caf\xC3.txt", "broken"},
-                                                      {"x\xFF\xFE", "no text at all"},
-                                                      {long_name, "long"},
-                                                      {"r\xC3\xA9sum\xC3\xA9.txt", "utf-8"}};
+    // Names longer than an ISO directory record holds, two of them alike up
+    // to their last bytes, go on in a continuation area.
+    std::string korean;
+    for (int i = 0; i < 8; ++i) korean += "한국어파일이름";
+    const std::set<std::string> long_names = {"long name of Latin-1 \xE9\xE8.txt", korean + " 1.pdf", korean + " 2.pdf",
+                                              std::string(180, 'l') + " of Latin-1 \xE9.txt"};
+    std::map<std::string, std::string> files = {{"caf\xE9.txt", "latin-1"},
+                                                {"caf\xC3.txt", "broken"},
+                                                {"x\xFF\xFE", "no text at all"},
+                                                {"r\xC3\xA9sum\xC3\xA9.txt", "utf-8"}};
+    for (const std::string& name : long_names) files[name] = "long " + name.substr(name.size() - 6);
     for (const auto& [name, content] : files) {
         temp.write_file("tree/" + name, content);
         temp.write_file("tree/d\xE9/" + name, "inner " + content);
     }
     std::vector<std::string> short_ar = {"ar", "rc", "../n.a"};
     for (const auto& entry : files)
-        if (entry.first != long_name) short_ar.push_back(entry.first);
+        if (!long_names.contains(entry.first)) short_ar.push_back(entry.first);
     std::vector<std::string> long_ar = short_ar;
     long_ar[2] = "../n-long.a";
-    long_ar.push_back(long_name);
+    long_ar.insert(long_ar.end(), long_names.begin(), long_names.end());
     const std::string iso = "xorriso -as mkisofs -quiet -o ../";
     const auto tree = extracted_tree(temp / "tree");
     const auto top_files = [&](bool with_long) {
         auto files_only = tree;
         std::erase_if(files_only, [&](const auto& entry) {
-            return entry.first.starts_with("d\xE9") || (!with_long && entry.first == long_name);
+            return entry.first.starts_with("d\xE9") || (!with_long && long_names.contains(entry.first));
         });
         return files_only;
     };
@@ -334,6 +340,38 @@ TEST_F(ArchiveExtraction, NamesThatAreNotUtf8ComeBackAsBsdtarGivesThem) {
         EXPECT_EQ(result->unsafe_skipped, 0u) << c.archive;
         EXPECT_TRUE(c.archive.starts_with(fs::path(result->path).filename().string())) << result->path;
         EXPECT_EQ(extracted_tree(result->path), expected) << c.archive;
+    }
+}
+
+// Images of trees that need Rock Ridge come back as bsdtar extracts them:
+// every long name whole, the folders a writer moved in their place. The link
+// and the FIFO, which an extraction never makes, are left out and counted,
+// not made empty files.
+TEST_F(ArchiveExtraction, RockRidgeTreesComeBackAsBsdtarGivesThem) {
+    archive_test::write_rock_ridge_tree(temp);
+    const auto& files = archive_test::rock_ridge_tree_files();
+    for (const auto& writer : archive_test::rock_ridge_image_writers()) {
+        archive_test::run_in_tree(temp, writer.argv);
+        if (writer.name != "rr-moved-to-root.iso") {
+            const fs::path reference = temp.make_folder("bsdtar-" + writer.name);
+            const auto unpacked =
+                vorna::testing::run_child({"bsdtar", "-xf", (temp / writer.name).string(), "-C", reference.string()});
+            ASSERT_EQ(unpacked.exit_code, 0) << writer.name << ": " << unpacked.err;
+            EXPECT_TRUE(fs::is_symlink(reference / "link")) << writer.name;
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(reference / "fifo"))) << writer.name;
+            fs::remove(reference / "link");
+            fs::remove(reference / "fifo");
+            ASSERT_EQ(extracted_tree(reference), files) << writer.name << ": bsdtar gives the tree back";
+        }
+        fs::remove_all(dest());
+        fs::create_directory(dest());
+        const auto result = extract((temp / writer.name).string());
+        if (!result) {
+            ADD_FAILURE() << writer.name << ": " << result.error().message(UiLanguage::English);
+            continue;
+        }
+        EXPECT_EQ(result->unsafe_skipped, 2u) << writer.name;
+        EXPECT_EQ(extracted_tree(result->path), files) << writer.name;
     }
 }
 
