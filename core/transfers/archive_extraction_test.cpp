@@ -557,13 +557,17 @@ TEST_F(ArchiveExtraction, CompressedNamesComeBackAsTheirBytes) {
 // Compress then Extract gives every file back with its name, or Compress
 // refuses before anything is written, naming the member: Extract leaves a
 // member with ":" out and splits one with "\" into folders, at the top of
-// the archive or deep in a folder alike. Every other character, however odd
-// elsewhere, comes back.
+// the archive or deep in a folder alike, and leaves out a "__MACOSX" folder at
+// the top and a well-formed AppleDouble companion beside its item. Every
+// other name, however odd elsewhere, comes back: a "._" file without its
+// item or that is no AppleDouble file, and a "__MACOSX" folder further down.
 TEST_F(ArchiveExtraction, CompressAndExtractGiveEveryNameBackOrCompressRefusesFirst) {
     for (const char* name : {"plain.txt", " leading space", ".hidden", "a*b?c\"d|e<f>g", "#~ ok ~#", "caf\xE9",
-                             "\xEC\x9A\x94\xEC\x95\xBD.txt"})
+                             "\xEC\x9A\x94\xEC\x95\xBD.txt", "._plain.txt", "._no such item"})
         temp.write_file(std::string("fine/") + name, name);
+    temp.write_file("fine/._no such item", apple_double_companion());
     temp.write_file("fine/deep/er/still fine.txt", "deep");
+    temp.write_file("fine/__MACOSX/._plain.txt", apple_double_companion());
     auto made = create_zip_archive(os, temp.path().string(), {(temp / "fine").string()}, std::nullopt, cancel, {});
     ASSERT_TRUE(made) << made.error().message(UiLanguage::English);
     auto result = extract(*made);
@@ -574,17 +578,38 @@ TEST_F(ArchiveExtraction, CompressAndExtractGiveEveryNameBackOrCompressRefusesFi
     temp.write_file("notes/sub/12:30 notes.txt", "colon");
     temp.write_file("paths/a\\b.txt", "backslash");
     temp.write_file("c:d.txt", "top");
+    temp.write_file("mac/photo.jpg", "jpg");
+    temp.write_file("mac/sub/._photo.jpg", apple_double_companion()); // no item beside it: kept
+    temp.write_file("mac/sub/._sub", apple_double_companion());
+    fs::create_directories(temp / "mac/sub/sub");
+    temp.write_file("pair/notes.txt", "notes");
+    temp.write_file("pair/._notes.txt", apple_double_companion());
+    temp.write_file("__MACOSX/x", "x");
     const fs::path out = temp.make_folder("out");
-    const std::pair<std::string, std::string> refused[] = {
-        {"notes", "notes/sub/12:30 notes.txt"}, {"paths", "paths/a\\b.txt"}, {"c:d.txt", "c:d.txt"}};
-    for (const auto& [item, member] : refused) {
-        made = create_zip_archive(os, out.string(), {(temp / item).string()}, std::string("typed"), cancel, {});
-        ASSERT_FALSE(made) << item;
-        EXPECT_EQ(made.error().kind, Kind::InvalidName) << item;
-        EXPECT_EQ(made.error().message(UiLanguage::English),
-                  "'" + member + "' cannot be compressed: a name with ':' or '\\' would not come back the same when "
-                  "the archive is extracted.");
-        EXPECT_TRUE(fs::is_empty(out)) << item << ": nothing is written";
+    const std::string unsafe_name = "' cannot be compressed: a name with ':' or '\\' would not come back the same "
+                                    "when the archive is extracted.";
+    const std::string metadata = "' cannot be compressed: extracting the archive would leave it out as macOS "
+                                 "metadata (a '__MACOSX' folder, or a '._' file beside the item it describes).";
+    const struct {
+        std::vector<std::string> items;
+        std::string member;
+        std::string why;
+    } refused[] = {
+        {{"notes"}, "notes/sub/12:30 notes.txt", unsafe_name},
+        {{"paths"}, "paths/a\\b.txt", unsafe_name},
+        {{"c:d.txt"}, "c:d.txt", unsafe_name},
+        {{"mac"}, "mac/sub/._sub", metadata},
+        {{"pair/notes.txt", "pair/._notes.txt"}, "._notes.txt", metadata},
+        {{"fine", "__MACOSX"}, "__MACOSX", metadata},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> items;
+        for (const std::string& item : c.items) items.push_back((temp / item).string());
+        made = create_zip_archive(os, out.string(), items, std::string("typed"), cancel, {});
+        ASSERT_FALSE(made) << c.member;
+        EXPECT_EQ(made.error().kind, Kind::InvalidName) << c.member;
+        EXPECT_EQ(made.error().message(UiLanguage::English), "'" + c.member + c.why);
+        EXPECT_TRUE(fs::is_empty(out)) << c.member << ": nothing is written";
     }
 }
 
