@@ -20,8 +20,8 @@
 //                                          totals; prints the count of files and the bytes on disk
 //   vorna-jobs index-documents TREE DATA   TREE indexed from empty into the content index in the folder DATA,
 //                                          texts read as the program reads them; prints the files stored
-//                                          (relative paths are the working folder's; a TREE that is not a
-//                                          folder is refused)
+//                                          (relative paths are the working folder's; the files are stored
+//                                          under TREE's real path; a TREE that is not a folder is refused)
 //   vorna-jobs content-query DATA DIR TEXT the search field's content search of TEXT below DIR over the
 //                                          index in DATA, at most 100 hits; prints the count, and with
 //                                          --rows before DATA each hit (path, count, phrase, page, snippet);
@@ -579,12 +579,17 @@ int sample_documents_job(Args args) {
 
 int index_documents_job(Args args) {
     if (args.size() != 2) return usage_error("index-documents TREE DATA");
-    // The index keeps absolute paths and the scan walks from the root it is
-    // given: a relative TREE or DATA is the working folder's, as a shell means it.
-    const std::string tree = vorna::core::absolute_path_text(args[0]);
-    const std::string data = vorna::core::absolute_path_text(args[1]);
-    if (std::error_code error; !std::filesystem::is_directory(tree, error))
+    // The index keeps the files' real paths, as a content query resolves the
+    // folder it is asked about (links followed, "." and ".." applied), and the
+    // scan walks from the root it is given without following a link there: a
+    // TREE named relative to the working folder, with "..", or through a link
+    // is stored as the folder it leads to.
+    std::error_code error;
+    const std::filesystem::path real_tree = std::filesystem::canonical(std::string(args[0]), error);
+    if (error || !std::filesystem::is_directory(real_tree, error))
         return usage_error("index-documents: TREE is not a folder: " + std::string(args[0]));
+    const std::string tree = real_tree.string();
+    const std::string data = vorna::core::absolute_path_text(args[1]);
     const vorna::platform::LinuxCoreOs os;
     auto index = vorna::content::open_content_index(data);
     if (!index) return usage_error(index.error().display_text());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "test_support/child_process.h"
@@ -22,23 +23,37 @@ protected:
 };
 
 // index-documents takes the tree and the data folder relative to the working
-// folder as well as absolute: either way the tree's documents are stored. A
-// tree that is not there is refused, with its name and a failing status,
-// not counted as a tree of nothing.
-TEST_F(VornaJobs, IndexDocumentsTakesPathsRelativeToTheWorkingFolder) {
+// folder as well as absolute. However the tree is named (with ".", "..", or
+// through a link), its documents are stored under the folder's real path, so
+// a content query for that folder finds every one and no stored path keeps a
+// ".." or the link. A tree that is not there is refused, with its name and a
+// failing status, not counted as a tree of nothing.
+TEST_F(VornaJobs, IndexDocumentsStoresTheTreeUnderItsRealPath) {
     for (int i = 0; i < 30; ++i)
         temp.write_file("work/docs/part " + std::to_string(i % 3) + "/note " + std::to_string(i) + ".txt",
                         "a note about quokkas, number " + std::to_string(i));
-    const auto relative = jobs({"index-documents", "docs", "index"});
-    EXPECT_EQ(relative.exit_code, 0) << relative.err;
-    EXPECT_EQ(relative.out, "30\n") << relative.err;
-    EXPECT_TRUE(fs::is_directory(temp / "work" / "index"));
-
-    const auto dotted = jobs({"index-documents", "./docs/../docs", "../work/index-again"});
-    EXPECT_EQ(dotted.out, "30\n") << dotted.err;
-    const auto absolute =
-        jobs({"index-documents", (temp / "work" / "docs").string(), (temp / "index-absolute").string()});
-    EXPECT_EQ(absolute.out, "30\n") << absolute.err;
+    fs::create_directory(temp / "work" / "other");
+    fs::create_directory_symlink("docs", temp / "work" / "docs-link");
+    const std::string docs = fs::canonical(temp / "work" / "docs").string();
+    const std::pair<std::string, std::string> trees[] = {
+        {"docs", "index"},
+        {"./docs/../docs", "../work/index-dotted"},
+        {"other/../docs", "index-other"},
+        {"docs-link", "index-link"},
+        {(temp / "work" / "docs").string(), (temp / "index-absolute").string()},
+    };
+    for (const auto& [tree, data] : trees) {
+        const auto indexed = jobs({"index-documents", tree, data});
+        EXPECT_EQ(indexed.exit_code, 0) << tree << ": " << indexed.err;
+        EXPECT_EQ(indexed.out, "30\n") << tree << ": " << indexed.err;
+        const auto found = jobs({"content-query", "--rows", data, docs, "quokkas"});
+        ASSERT_EQ(found.exit_code, 0) << tree << ": " << found.err;
+        std::istringstream lines(found.out);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, "30") << tree << ": " << found.out;
+        while (std::getline(lines, line)) EXPECT_TRUE(line.starts_with(docs + "/part ")) << tree << ": " << line;
+    }
 
     const auto missing = jobs({"index-documents", "no such docs", "index-missing"});
     EXPECT_NE(missing.exit_code, 0);
