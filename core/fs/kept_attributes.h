@@ -34,9 +34,10 @@ FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int t
 // The end of every file's copy: the target is closed, which is where a
 // share's FUSE bridge sends the bytes (and reports a send that failed), and
 // only then given the access and modification times of `source_stat` by its
-// name `name` in the folder `dir`, a link not followed; a time that did not
-// take is set once more. A file system that cannot keep times passes them
-// over.
+// name `name` in the folder `dir`, a link not followed. On a FUSE file system
+// the server is first made to close the written file for good, so that a
+// share that dates a file at that close keeps these times. A file system that
+// cannot keep times passes them over.
 FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat);
 
 // Whether the target holds the source's permission bits and user attributes,
