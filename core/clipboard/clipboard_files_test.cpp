@@ -48,15 +48,17 @@ TEST(ClipboardFilesTest, DecodesFileUris) {
         {"file:///a%3A/file", "/a:/file"},
         {"file:///", "/"},
         {"file:///tmp/", "/tmp"},
-        {"file:///a%2", std::nullopt},
-        {"file:///a%", std::nullopt},
-        {"file:///a%zz", std::nullopt},
+        {"file:///a%2", "/a%2"}, // a "%" that starts no escape is text
+        {"file:///a%", "/a%"},
+        {"file:///a%zz", "/a%zz"},
         {"file:///a+b", "/a+b"},
         {"file:///caf%c3%a9", "/café"},
         {"file:///bad%FF", "/bad\xFF"},
         {"file:///over%C0%AF", "/over\xC0\xAF"},
         {"file:///nul%00", std::nullopt},
-        {std::string_view("file:///nul\0", 12), std::nullopt},
+        {std::string_view("file:///nul\0", 12), "/nul"}, // ended as a C string
+        {"file:///ctl\x01\x7f", "/ctl\x01\x7f"},
+        {"\x02" "file:///ctl\x01", "/ctl"},
     };
     for (const auto& [uri, path] : cases) EXPECT_EQ(path_from_file_uri(uri), path) << uri;
 
