@@ -56,8 +56,11 @@ std::optional<ClipboardList> parse_copied_files(std::string_view text) {
 
 std::vector<std::string> parse_uri_list(std::string_view text) {
     std::vector<std::string> paths;
-    for (const std::string_view uri : base::uri_list_urls(text))
-        if (auto path = path_from_file_uri(uri)) paths.push_back(std::move(*path));
+    for (const std::string_view uri : base::uri_list_urls(text)) {
+        // A drive path names no item here: read as a path, it would name one
+        // inside whatever folder the program was started in.
+        if (auto path = path_from_file_uri(uri); path && path->starts_with('/')) paths.push_back(std::move(*path));
+    }
     return paths;
 }
 

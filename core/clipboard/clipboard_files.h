@@ -40,9 +40,9 @@ std::optional<std::string> path_from_file_uri(std::string_view uri);
 // gives a path.
 std::optional<ClipboardList> parse_copied_files(std::string_view text);
 
-// The paths the URIs of a "text/uri-list" text name, in order: the URIs
-// `base::uri_list_urls` finds, each read by `path_from_file_uri`; those that
-// give none are skipped.
+// The paths of this system that the URIs of a "text/uri-list" text name, in
+// order: the URIs `base::uri_list_urls` finds, each read by
+// `path_from_file_uri`; those that give none or a drive path are skipped.
 std::vector<std::string> parse_uri_list(std::string_view text);
 
 } // namespace vorna::core

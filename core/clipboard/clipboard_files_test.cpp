@@ -76,6 +76,11 @@ TEST(ClipboardFilesTest, ParsesCopiedFilesTexts) {
         EXPECT_EQ(parse_uri_list("file:///a\r\nfile:///b" + std::string(ending)), (Paths{"/a", "/b"}));
     }
     EXPECT_EQ(parse_copied_files(" cut \nfile:///a\n\nhttp://x/y\nfile:///b"), (ClipboardList{{"/a", "/b"}, true}));
+    // A drive path names nothing here: taken as a path it would name an item
+    // inside the folder the program was started in.
+    EXPECT_EQ(parse_copied_files("copy\nfile:///C:/Users\nfile:///a"), (ClipboardList{{"/a"}, false}));
+    EXPECT_EQ(parse_copied_files("copy\nfile:///C:%5CUsers"), std::nullopt);
+    EXPECT_EQ(parse_uri_list("file:///c:\r\nfile:///b\r\n"), Paths{"/b"});
     for (std::string_view text : {"", "copy", "cut\n", "move\nfile:///a", "copy\nhttp://x/a", "Copy\nfile:///a"})
         EXPECT_EQ(parse_copied_files(text), std::nullopt) << text;
     // Nothing but the NUL bytes a list may end with.
