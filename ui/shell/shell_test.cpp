@@ -251,6 +251,27 @@ TEST_F(TempFolderTest, OpenUrlsBecomeRequestsInOrder) {
                   {Kind::Plain, folder}, {Kind::Reveal, file}, {Kind::Reveal, temp.path().string() + "/missing"}}));
 }
 
+// Run from a folder that holds "C:/Users" and a relative "inner": a drive
+// path, read as a path, would name an item inside the working folder, and a
+// name that is not UTF-8 cannot be kept in the window's records; neither
+// gives a request. The scheme reads in any case.
+TEST_F(TempFolderTest, OpenUrlsOfADrivePathOrANameThatIsNotUtf8GiveNoRequest) {
+    temp.make_folder("C:/Users");
+    const std::string raw = temp.make_folder("caf\xE9").string();
+    const std::string colon = temp.make_folder("C:").string();
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    auto [sender, receiver] = kelv::unbounded<LaunchRequest>();
+    queue_open_urls({"file:///C:/Users", "file:///C:%5CUsers", "file://" + temp.path().string() + "/caf%E9",
+                     "FILE://" + temp.path().string() + "/C:"},
+                    sender);
+    std::filesystem::current_path(was);
+    std::vector<LaunchRequest> got;
+    while (auto r = receiver.try_recv())
+        got.push_back(*r);
+    EXPECT_EQ(got, (std::vector<LaunchRequest>{{Kind::Plain, colon}})) << "not " << raw;
+}
+
 TEST_F(TempFolderTest, ASecondLaunchsRequestOpensATabInTheFirstWindow) {
     testing::ExplorerHarness h(temp.make_folder("data"));
     const std::string folder = temp.make_folder("d").string();
@@ -267,6 +288,15 @@ TEST_F(TempFolderTest, ASecondLaunchsRequestOpensATabInTheFirstWindow) {
     handle_instance_request(std::nullopt, h.services, h.t.app());
     h.t.run_until_parked();
     EXPECT_EQ(h.read(view).screen.workspace.panes.front().tabs.size(), 2u) << "a missing path opens no tab";
+
+    // A second launch hands over absolute paths; a relative one is not read
+    // against this program's working folder.
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    handle_instance_request("d", h.services, h.t.app());
+    std::filesystem::current_path(was);
+    h.t.run_until_parked();
+    EXPECT_EQ(h.read(view).screen.workspace.panes.front().tabs.size(), 2u) << "a relative path opens no tab";
 
     handle_instance_request("cmd:quit", h.services, h.t.app());
     EXPECT_TRUE(h.t.platform().quit_requested());
