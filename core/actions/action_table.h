@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/actions/action_id.h"
 #include "core/entry/column_kind.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_language.h"

@@ -1,0 +1,15 @@
+// The id of a user action, for headers that only pass actions around (the
+// shortcut model, the menus' records): the list of ids and their rows are in
+// core/actions/action_table.h. The rows name catalog texts, so the table
+// reaches the generated text ids; a header that most sources of a layer
+// parse (and any precompiled one) names the id through this one instead, and
+// a change to a row rebuilds only the sources that read the table.
+#pragma once
+
+#include <cstdint>
+
+namespace vorna::core {
+
+enum class ActionId : std::uint8_t; // listed in core/actions/action_table.h
+
+} // namespace vorna::core
