@@ -7,9 +7,16 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+#include <string_view>
 
 namespace vorna::core {
 
 enum class ActionId : std::uint8_t; // listed in core/actions/action_table.h
+
+// The id's name in the list ("NewWindow"); empty for a number that names no action.
+std::string_view action_id_name(ActionId id);
+// Writes the name, so that a failed check shows which action it was about.
+std::ostream& operator<<(std::ostream& out, ActionId id);
 
 } // namespace vorna::core

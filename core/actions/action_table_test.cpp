@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "core/text/ui_text.h"
 
 namespace vorna::core {
@@ -24,6 +27,21 @@ TEST(ActionTable, EveryStoredAndScriptedNameFindsItsOwnRow) {
     EXPECT_EQ(action_by_key_name(""), nullptr);
     EXPECT_EQ(action_by_command_name(""), nullptr);
     EXPECT_EQ(action_by_command_name("newFolder"), nullptr) << "the scripted names are not the stored ones";
+}
+
+// A failed check about an action says which action it was.
+TEST(ActionTable, AnIdPrintsAsItsName) {
+    EXPECT_EQ(::testing::PrintToString(ActionId::NewWindow), "NewWindow");
+    EXPECT_EQ(::testing::PrintToString(ActionId::PasteIntoFolder), "PasteIntoFolder");
+    EXPECT_EQ(::testing::PrintToString(ActionId::ToggleHidden), "ToggleHidden");
+    EXPECT_EQ(::testing::PrintToString(static_cast<ActionId>(action_count)),
+              "ActionId(" + std::to_string(action_count) + ")");
+    std::set<std::string_view> names;
+    for (const ActionRow& row : action_rows()) {
+        const std::string_view name = action_id_name(row.id);
+        EXPECT_FALSE(name.empty()) << static_cast<int>(row.id);
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
 }
 
 // One rule per action answers for a menu and for a key; where they differ the
