@@ -134,7 +134,7 @@ TEST_F(MediaSearchOnX11, TheWindowIndexesAVideoAToneAndAPictureWithVectorsAndACo
     choose_content_search(window_id);
     type_in_search_field(window_id, "zebra");
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "2 results"; }))
-        << output();
+        << "the status reads " << label_now("search:status") << "\n" << output();
     screenshot(*window, "media-search.png");
     std::set<std::string> listed;
     for (const DumpNode& n : latest_nodes()) {
