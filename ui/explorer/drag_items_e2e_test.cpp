@@ -234,7 +234,9 @@ TEST_F(DragOnX11, ARowDraggedOutOntoAnotherProgramHandsItTheFileUrl) {
     });
     ASSERT_TRUE(press_and_move(id, *note, 1200, 200, ""));
     ASSERT_TRUE(xdotool({"mousemove", "1210", "210"}));
-    std::this_thread::sleep_for(200ms);
+    // Released once the other program has said it takes the drop: its answer is then ahead of the release in the
+    // program's queue, as when a person lets go over a window that shows it would take the file.
+    EXPECT_TRUE(eventually([&] { return target.accepts > 0; })) << output();
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     EXPECT_TRUE(eventually([&] { return output().find("세션 끝: Dropped { copied: true }") != std::string::npos; }))
         << output();
