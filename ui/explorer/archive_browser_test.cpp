@@ -100,6 +100,24 @@ TEST_F(ArchiveBrowser, KeysMoveTheSelectionAndTheShownFolder) {
     EXPECT_FALSE(h.read(view).archive->sheet) << "closing takes the browsing state away";
 }
 
+// Two names that are not UTF-8 are drawn alike ("caf\uFFFD.txt"); each row
+// still selects its own member.
+TEST_F(ArchiveBrowser, RowsOfNamesDrawnAlikeSelectTheirOwnMember) {
+    const std::vector<std::string> raw = {"caf\xE9.txt", "caf\xFF.txt", "caf%E9.txt"};
+    for (const std::string& name : raw) std::ofstream(tree / name) << name;
+    std::vector<std::string> argv = {"tar", "-cf", (folder / "odd.tar").string()};
+    argv.insert(argv.end(), raw.begin(), raw.end());
+    pack(argv);
+    browse((folder / "odd.tar").string());
+    ASSERT_FALSE(state().busy);
+    const kelv::WindowId window = h.last_window;
+    for (const std::string& name : raw) {
+        SCOPED_TRACE(sheet::archive_row_id(name));
+        h.t.click_id(window, sheet::archive_row_id(name));
+        EXPECT_EQ(state().selected, name);
+    }
+}
+
 TEST_F(ArchiveBrowser, RowsAndCrumbsNavigateUnlessTheSheetIsBusy) {
     write_tree();
     browse(zip("t.zip"));

@@ -246,7 +246,8 @@ TEST_F(ArchivesOnX11, NamesThatAreNotUtf8ComeBackFromCompressAndExtract) {
     ASSERT_TRUE(archive);
     ASSERT_TRUE(press_at(window, *archive, "3"));
     click_menu_item(window, "Browse Archive Contents");
-    ASSERT_TRUE(shown(element("arc-row-" + repaired))) << output() << listed();
+    ASSERT_TRUE(shown([&](const DumpNode& n) { return n.element_id == "arc-row-dir%E9" && n.label == repaired; }))
+        << "drawn repaired, its row named by its bytes" << output() << listed();
     ASSERT_TRUE(key("Escape"));
     ASSERT_TRUE(gone(element("arc-list")));
 

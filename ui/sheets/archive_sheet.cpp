@@ -1,5 +1,6 @@
 #include "ui/sheets/archive_sheet.h"
 
+#include "base/percent_encoding.h"
 #include "base/utf8.h"
 #include "core/path/path.h"
 #include "core/text/size_format.h"
@@ -119,7 +120,7 @@ kelv::AnyElement entry_row(const core::ArchiveEntry& entry, bool selected, core:
             uikit::status_pill(std::string(core::ui_text(language, core::text::cannot_extract)), palette.text_faint);
     }
     auto row = kelv::div()
-                   .id("arc-row-" + base::utf8_lossy(entry.path))
+                   .id(archive_row_id(entry.path))
                    .role("row")
                    .aria_label(name)
                    .h(row_height)
@@ -163,6 +164,11 @@ kelv::AnyElement list_note(core::TextId text, core::UiLanguage language, const u
 }
 
 } // namespace
+
+std::string archive_row_id(std::string_view member_path) {
+    const bool plain = base::is_valid_utf8(member_path) && member_path.find('%') == std::string_view::npos;
+    return "arc-row-" + (plain ? std::string(member_path) : base::percent_encode(member_path, "-._~/"));
+}
 
 std::optional<kelv::AnyElement> Archive::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
     if (!view.archive->sheet) return std::nullopt;

@@ -4,6 +4,9 @@
 // nothing without one.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "ui/sheets/sheet.h"
 
 namespace vorna::ui::sheet {
@@ -12,5 +15,11 @@ struct Archive {
     static constexpr std::string_view name = "archive";
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
 };
+
+// The element id of a member's row: its path, or, for a path that is not
+// UTF-8 or holds a "%", the path with every byte outside ASCII letters,
+// digits and "-._~/" percent-encoded, so two names that are drawn alike keep
+// rows of their own and no encoded id is another member's path.
+std::string archive_row_id(std::string_view member_path);
 
 } // namespace vorna::ui::sheet
