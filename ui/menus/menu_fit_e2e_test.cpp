@@ -399,10 +399,15 @@ TEST_F(MenuFitOnX11, TheStatusBarLeavesOffWhatDoesNotFitAndTheViewMenuReachesEve
         };
         const auto expect_inside = [&](const std::string& when) {
             std::string past;
-            for (const DumpNode& n : status_nodes())
+            bool counts_shown = false;
+            for (const DumpNode& n : status_nodes()) {
                 if (n.x < 0 || n.x + n.width > small_width + 0.5)
                     past += fmt::format("{} at {}+{}; ", n.element_id, n.x, n.width);
+                if (n.element_id == "status:counts") counts_shown = n.width > 0 && n.text_fits();
+            }
             EXPECT_EQ(past, "") << when << ": past the window's edge";
+            // What is left off is what does not fit, never the counts the bar is for.
+            EXPECT_TRUE(counts_shown) << when << ": the counts are shown whole";
         };
         expect_inside("nothing selected");
         screenshot(number, std::string("small-status-") + language + ".png");
