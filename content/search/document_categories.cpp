@@ -8,6 +8,8 @@
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/scope/mount_table.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::content {
 
@@ -16,26 +18,28 @@ namespace {
 struct Category {
     std::string_view key;
     std::string_view description;
-    std::string_view label_en;
-    std::string_view label_ko;
+    core::TextId label;
 };
 
 constexpr Category categories[] = {
     {"contract", "계약 당사자, 의무, 해지 조건, 서명. Signed agreement, contract terms, parties and signatures.",
-     "Contract", "계약"},
-    {"estimate", "견적 금액, 수량, 단가, 공급가액, 납기. Quotation for pricing and delivery.", "Estimate", "견적"},
+     core::text::document_category_contract},
+    {"estimate", "견적 금액, 수량, 단가, 공급가액, 납기. Quotation for pricing and delivery.",
+     core::text::document_category_estimate},
     {"receipt", "결제 내역, 부가세, 승인 번호, 구매 증빙. Receipt, purchase details, total paid and payment method.",
-     "Receipt", "영수증"},
-    {"meeting", "회의 참석자, 안건, 의사 결정과 할 일. Meeting minutes with decisions and action items.", "Meeting",
-     "회의"},
-    {"report", "조사 및 분석 결과, 데이터 지표와 결론. Findings, metrics, report and analysis.", "Report", "보고서"},
+     core::text::document_category_receipt},
+    {"meeting", "회의 참석자, 안건, 의사 결정과 할 일. Meeting minutes with decisions and action items.",
+     core::text::document_category_meeting},
+    {"report", "조사 및 분석 결과, 데이터 지표와 결론. Findings, metrics, report and analysis.",
+     core::text::document_category_report},
     {"technical",
      "소프트웨어 설계, 서버 설정, 배포 명령. Technical documentation, APIs, deployment and architecture.",
-     "Technical Document", "기술 문서"},
+     core::text::document_category_technical},
     {"reservation",
      "숙박이나 교통, 행사 예약 시간과 장소. Booking confirmation, hotel reservation and check-in date.",
-     "Reservation", "예약"},
-    {"study", "강의 노트, 예제 문제, 과제, 읽을거리. Course notes, study guides and lessons.", "Study", "학습"},
+     core::text::document_category_reservation},
+    {"study", "강의 노트, 예제 문제, 과제, 읽을거리. Course notes, study guides and lessons.",
+     core::text::document_category_study},
 };
 
 // At most this many characters of a document are embedded, whatever its size.
@@ -107,14 +111,9 @@ std::optional<std::vector<std::string>> classify_document(const ContentSearcher&
     return keys;
 }
 
-std::string category_label_en(std::string_view key) {
+std::string category_label(core::UiLanguage language, std::string_view key) {
     const Category* category = category_of(key);
-    return category ? std::string(category->label_en) : std::string();
-}
-
-std::string category_label_ko(std::string_view key) {
-    const Category* category = category_of(key);
-    return category ? std::string(category->label_ko) : std::string();
+    return category ? std::string(core::ui_text(language, category->label)) : std::string();
 }
 
 }  // namespace vorna::content

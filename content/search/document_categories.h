@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text/ui_language.h"
+
 namespace vorna::content {
 
 class ContentSearcher;
@@ -15,8 +17,9 @@ class ContentSearcher;
 // file is not indexed and current, or has neither text nor fragments.
 std::optional<std::vector<std::string>> classify_document(const ContentSearcher& searcher, std::string_view path);
 
-// Display names of a category key; empty for any other key.
-std::string category_label_en(std::string_view key);
-std::string category_label_ko(std::string_view key);
+// The name a category key is shown under in `language`; empty for any other
+// key. The Korean name is also the tag a suggestion gives, whatever the
+// window's language, so that a category is one tag in every window.
+std::string category_label(core::UiLanguage language, std::string_view key);
 
 }  // namespace vorna::content

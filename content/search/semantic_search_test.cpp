@@ -7,6 +7,7 @@
 #include <future>
 #include <limits>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -143,10 +144,30 @@ TEST_F(SemanticSearchTest, CategoriesClosestFirstFromTextOrFragments) {
     // Changed since indexing: no answer, however long its stored text.
     temp.write_file("root/deal.txt", "rewritten");
     EXPECT_FALSE(classify_document(*searcher(), doc));
+}
 
-    EXPECT_EQ(category_label_en("technical"), "Technical Document");
-    EXPECT_EQ(category_label_ko("reservation"), "예약");
-    EXPECT_EQ(category_label_en("Contract"), "");
+// A category's Korean name is the tag it gives, so it stays as stored; every
+// language names every category, and an unknown key has no name.
+TEST(DocumentCategories, EachKeyHasItsNameInEveryLanguageAndTheKoreanOneIsTheStoredTag) {
+    using enum core::UiLanguage;
+    const std::pair<const char*, const char*> stored_tags[] = {
+        {"contract", "계약"}, {"estimate", "견적"},   {"receipt", "영수증"},        {"meeting", "회의"},
+        {"report", "보고서"}, {"technical", "기술 문서"}, {"reservation", "예약"}, {"study", "학습"},
+    };
+    for (const auto& [key, tag] : stored_tags) {
+        EXPECT_EQ(category_label(Korean, key), tag);
+        for (core::UiLanguage language : {English, Japanese, Spanish, French, German}) {
+            EXPECT_FALSE(category_label(language, key).empty()) << key << " in language " << int(language);
+            EXPECT_NE(category_label(language, key), tag) << key << " in language " << int(language);
+        }
+    }
+    const std::tuple<core::UiLanguage, const char*, const char*> names[] = {
+        {English, "technical", "Technical Document"}, {Japanese, "receipt", "領収書"}, {Spanish, "meeting", "Reunión"},
+        {French, "estimate", "Devis"},                {German, "study", "Lernen"},    {English, "Contract", ""},
+        {Korean, "", ""},
+    };
+    for (const auto& [language, key, name] : names)
+        EXPECT_EQ(category_label(language, key), name) << key << " in language " << int(language);
 }
 
 TEST_F(SemanticSearchTest, SimilarFilesRankByBestVectorThenNewerThenPath) {

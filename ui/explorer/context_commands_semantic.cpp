@@ -54,9 +54,11 @@ void fill_tag_suggestions(const SemanticRequest& request, sheet::SimilarFiles& s
     const auto categories = content::classify_document(*request.search, request.path);
     if (!categories) return;
     for (const std::string& key : *categories) {
-        std::string tag = content::category_label_ko(key);
+        // The tag stored is the Korean name in every window; the button says it
+        // in the window's language.
+        std::string tag = content::category_label(core::UiLanguage::Korean, key);
         if (tag.empty()) continue;
-        sheet.tag_labels.push_back(request.language == core::UiLanguage::Korean ? tag : content::category_label_en(key));
+        sheet.tag_labels.push_back(content::category_label(request.language, key));
         sheet.tags.push_back(std::move(tag));
     }
     sheet.message = text_of(request.language, sheet.tags.empty() ? core::text::no_tags_to_suggest

@@ -94,6 +94,18 @@ TEST_F(SemanticSheetTest, SuggestedTagsComeFromTheCategoriesWithLabelsInTheLangu
     EXPECT_EQ(korean.tag_labels, korean.tags);
     EXPECT_EQ(korean.title, "태그 추천");
 
+    // Every other window names the categories in its own language and gives the same Korean tags.
+    const std::pair<core::UiLanguage, Strings> shown[] = {
+        {core::UiLanguage::Japanese, {"契約", "会議"}},
+        {core::UiLanguage::German, {"Vertrag", "Besprechung"}},
+    };
+    for (const auto& [language, labels] : shown) {
+        const sheet::SimilarFiles answer = build(SemanticKind::suggest_tags, deal, root, language);
+        EXPECT_EQ(answer.tags, english.tags);
+        ASSERT_EQ(answer.tag_labels.size(), 3u);
+        EXPECT_EQ((Strings{answer.tag_labels[0], answer.tag_labels[1]}), labels);
+    }
+
     // A file the index cannot classify keeps the unavailable line and its target.
     const std::string blank = temp.write_file("root/blank.txt", "never indexed").string();
     const sheet::SimilarFiles none = build(SemanticKind::suggest_tags, blank, root);

@@ -28,7 +28,8 @@ class SuggestTagsOnX11 : public ExplorerOnX11 {};
 // The stored (Korean) tag of the category shown under this English name.
 std::string suggested_tag_named(std::string_view english) {
     for (const char* key : {"contract", "estimate", "receipt", "meeting", "report", "technical", "reservation", "study"})
-        if (content::category_label_en(key) == english) return content::category_label_ko(key);
+        if (content::category_label(core::UiLanguage::English, key) == english)
+            return content::category_label(core::UiLanguage::Korean, key);
     return "<no category " + std::string(english) + ">";
 }
 
