@@ -25,6 +25,7 @@
 #include <system_error>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "test_support/child_process.h"
 #include "test_support/dbus_session.h"
@@ -131,6 +132,9 @@ public:
         nginx_.reset();
     }
 
+    // The WebDAV server's log of requests, one line each ("MOVE /dav/... HTTP/1.1").
+    std::filesystem::path dav_requests() const { return folder_ / "nginx" / "access.log"; }
+
     // Whether the bridge still shows the share (gio still has it mounted).
     bool mounted(const LoopbackShare& share) const { return in_bridge(share.mounted.filename().string()); }
     // Empty when the servers run (and, for guests, both shares are
@@ -224,6 +228,8 @@ private:
             << "      if ($request_method = DELETE) { set $folder_delete \"D\"; }\n"
             << "      if (-d $request_filename) { set $folder_delete \"${folder_delete}d\"; }\n"
             << "      if ($folder_delete = \"Dd\") { rewrite ^(.*[^/])$ $1/ break; }\n"
+            // Files of any size, as a share for people's files takes them.
+            << "      client_max_body_size 0;\n"
             << "      dav_methods PUT DELETE MKCOL COPY MOVE;\n"
             << "      dav_ext_methods PROPFIND OPTIONS;\n      create_full_put_path on;\n"
             << "      dav_access user:rw group:rw all:r;\n    }\n  }\n}\n";

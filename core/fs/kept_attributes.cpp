@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "core/fs/desktop_bridge.h"
 #include "core/fs/mount_lines.h"
 #include "core/fs/xattrs.h"
 
@@ -16,7 +17,6 @@ namespace vorna::core {
 namespace {
 
 constexpr unsigned long fuse_magic = 0x65735546;
-constexpr std::string_view desktop_fuse_type = "fuse.gvfsd-fuse";
 
 // Repeats a call that an interrupt cut short.
 template <typename Call>
@@ -51,7 +51,7 @@ bool reports_no_mode(int fd, const struct stat& st) {
     path.resize(static_cast<std::size_t>(got));
     auto table = read_mount_table_text();
     if (!table) return false;
-    return mount_type_at(*table, path) == desktop_fuse_type;
+    return mount_type_at(*table, path) == desktop_bridge_type;
 }
 
 FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, int target) {
@@ -61,24 +61,37 @@ FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, 
     return {};
 }
 
-FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat) {
-    const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
-    if (retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }) != 0 && !attribute_not_kept(errno))
-        return last_os_fail();
+namespace {
+
+// A refusal to keep an attribute passes, and is noted where asked.
+FsResult<void> kept_or_refused(int rc, bool* refused) {
+    if (rc == 0) return {};
+    if (!attribute_not_kept(errno)) return last_os_fail();
+    if (refused != nullptr) *refused = true;
     return {};
 }
 
-FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target) {
+} // namespace
+
+FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat, KeptRefusals* refused) {
+    if (refused != nullptr && refused->times) return {};
+    const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
+    return kept_or_refused(retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }),
+                           refused != nullptr ? &refused->times : nullptr);
+}
+
+FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target, KeptRefusals* refused) {
     auto list = read_user_xattrs_of(source);
     if (!list) return std::unexpected(list.error());
     for (const auto& [name, value] : *list) {
-        if (::fsetxattr(target, name.c_str(), value.data(), value.size(), 0) == 0) continue;
-        if (!attribute_not_kept(errno)) return last_os_fail();
+        if (refused != nullptr && refused->xattrs) break;
+        auto kept = kept_or_refused(::fsetxattr(target, name.c_str(), value.data(), value.size(), 0),
+                                    refused != nullptr ? &refused->xattrs : nullptr);
+        if (!kept) return kept;
     }
-    if (!reports_no_mode(source, source_stat) &&
-        retried([&] { return ::fchmod(target, source_stat.st_mode & 07777); }) != 0 && !attribute_not_kept(errno))
-        return last_os_fail();
-    return {};
+    if ((refused != nullptr && refused->modes) || reports_no_mode(source, source_stat)) return {};
+    return kept_or_refused(retried([&] { return ::fchmod(target, source_stat.st_mode & 07777); }),
+                           refused != nullptr ? &refused->modes : nullptr);
 }
 
 FsResult<bool> same_kept_xattrs(int source, int target) {

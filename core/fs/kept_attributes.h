@@ -20,6 +20,15 @@ bool attribute_not_kept(int error);
 // WebDAV). A copy of such an item gets the user's default mode instead.
 bool reports_no_mode(int fd, const struct stat& st);
 
+// What a target's file system refused to keep once: a copy of many files
+// into it asks no more of it (on a share, each ask is a request to its
+// server).
+struct KeptRefusals {
+    bool xattrs = false;
+    bool modes = false;
+    bool times = false;
+};
+
 // The source's user attributes, then its permission bits (left as the target
 // was created when the source reports none), then its access and modification
 // times from `source_stat`, read before the copy read the source. What the
@@ -29,12 +38,13 @@ FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, 
 // The same without the times, for a file still open for writing: a share's
 // FUSE bridge sends the bytes when the file is closed and dates it then, so
 // its times are set afterwards with keep_times_at.
-FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target);
+FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target, KeptRefusals* refused = nullptr);
 // The access and modification times of `source_stat` onto the entry `name`
 // of the folder `dir`, a link not followed; for a file whose last write has
 // reached its file system (it has been closed). A file system that cannot
 // keep times passes it over.
-FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat);
+FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat,
+                             KeptRefusals* refused = nullptr);
 
 // Whether the target holds the source's permission bits and user attributes,
 // as far as its file system keeps them; times are not compared. A bit the

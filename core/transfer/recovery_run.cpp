@@ -199,6 +199,85 @@ bool complete_folder_made_in_place(const LocalFileSystem& fs, const Record& reco
     return true;
 }
 
+// A copy written at its place straight from the original (filled_in_place)
+// is complete once its payload vouched for it, while the item at its name is
+// still the one made.
+bool filled_in_place_complete(const LocalFileSystem& fs, const Record& record) {
+    if (!record.filled_in_place || record.filled_in_place->empty() || !record.payload || record.abandoned) return false;
+    auto identity = fs.identity(target_path(record));
+    return identity && *identity == *record.filled_in_place;
+}
+
+// The item `name` of `folder` while it is an empty folder or an empty file.
+bool remove_empty_item(const CoreOs& os, const std::string& folder, const std::string& name) {
+    auto parent = os.open_path_checked(folder);
+    auto leaf = c_path(name);
+    if (!parent || !leaf) return false;
+    auto kind = os.kind_at(parent->get(), leaf->c_str());
+    if (!kind) return is_not_found_error(kind.error());
+    if (kind->first == FsItemKind::Folder) return static_cast<bool>(os.unlink_at(parent->get(), leaf->c_str(), true));
+    auto status = os.stat_at(parent->get(), *leaf);
+    if (kind->first != FsItemKind::File || !status || status->size != 0) return false;
+    return static_cast<bool>(os.unlink_at(parent->get(), leaf->c_str(), false));
+}
+
+// The kind and size of a fingerprint ("kind:created:modified:size").
+std::pair<std::string_view, std::string_view> kind_and_size(std::string_view fingerprint) {
+    return {fingerprint.substr(0, fingerprint.find(':')), fingerprint.substr(fingerprint.rfind(':') + 1)};
+}
+
+// Whether the listing of a partly written copy holds only what the
+// original's does: each entry there too, of the same kind, a file no longer.
+bool part_of(const TreeManifest& copy, const TreeManifest& original) {
+    std::map<std::string_view, std::string_view> of_original;
+    for (const auto& [relative, fingerprint] : original) of_original.emplace(relative, fingerprint);
+    for (const auto& [relative, fingerprint] : copy) {
+        const auto found = of_original.find(relative);
+        if (found == of_original.end()) return false;
+        const auto [kind, size] = kind_and_size(fingerprint);
+        const auto [original_kind, original_size] = kind_and_size(found->second);
+        if (kind != original_kind) return false;
+        if (kind == "File" && (size.size() > original_size.size() || (size.size() == original_size.size() && size > original_size)))
+            return false;
+    }
+    return true;
+}
+
+FsResult<TreeManifest> manifest_of(const LocalFileSystem& fs, std::string_view path) {
+    const auto parent = path_parent(path);
+    if (!parent) return text_fail(ErrorKind::InvalidInput, text::parent_folder_unknown);
+    auto folder = fs.open_dir(*parent);
+    if (!folder) return std::unexpected(folder.error());
+    return folder->tree_manifest(path_file_name(path));
+}
+
+// A copy written at its place that a run left before its payload holds what
+// came of the original so far and nothing that was vouched for: it goes (the
+// original was never touched), with its work folder, while the item at its
+// name is still the one made and holds nothing the original does not (a
+// folder is seen filling, and a person may have put something in it).
+bool remove_partly_filled_copy(const LocalFileSystem& fs, const Record& record) {
+    if (!record.filled_in_place || filled_in_place_complete(fs, record)) return false;
+    const std::string target = target_path(record);
+    auto identity = fs.identity(target);
+    if (identity && record.filled_in_place->empty()) {
+        // Killed before the item's identity was recorded: it holds nothing yet.
+        if (!remove_empty_item(fs.core_os(), record.folder, record.target_name)) return false;
+    } else if (identity) {
+        if (*identity != *record.filled_in_place) return false;
+        auto copy = manifest_of(fs, target);
+        auto original = manifest_of(fs, record.source);
+        if (!copy || !original || !part_of(*copy, *original)) return false;
+        if (!remove_item_made_at(fs.core_os(), record.folder, record.target_name, *record.filled_in_place)) return false;
+    } else if (!is_not_found_error(identity.error())) {
+        return false;
+    }
+    if (!remove_work_folder_tree(fs.core_os(), record.folder, record.stage_name, record.stage_id)) return false;
+    // The record goes next: the removals must be durable first.
+    sync_dir(record.folder);
+    return true;
+}
+
 // A move sets its original aside, on its way to the Trash, in a folder named
 // like its work folder inside the original's own folder; the record stands
 // until the Trash has taken it. The folder, when it is there and private, is
@@ -296,7 +375,8 @@ void recover_record(const LocalFileSystem& fs, const JournalStore& store, const 
         // at its place as it was recorded.
         auto now = fs.fingerprint(target_path(record));
         const bool copy_in_place = record.payload && !record.made_in_place && now && *now == *record.payload;
-        const bool copy_made_in_place = record.made_in_place && complete_folder_made_in_place(fs, record);
+        const bool copy_made_in_place = (record.made_in_place && complete_folder_made_in_place(fs, record)) ||
+                                        filled_in_place_complete(fs, record);
         if ((copy_in_place || copy_made_in_place) &&
             remove_work_folder_tree(fs.core_os(), *path_parent(record.source), record.stage_name, std::nullopt)) {
             aside = SetAside::None;
@@ -321,6 +401,12 @@ void recover_record(const LocalFileSystem& fs, const JournalStore& store, const 
 void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
                           RecoveryReport& report) {
     const std::string target = target_path(record);
+    if (record.filled_in_place) {
+        if (filled_in_place_complete(fs, record)) finish_recovered_record(fs, store, record, report, true);
+        else if (remove_partly_filled_copy(fs, record)) (void)store.remove(record.id);
+        else hold(report, target, record);
+        return;
+    }
     if (record.made_in_place) {
         if (complete_folder_made_in_place(fs, record)) finish_recovered_record(fs, store, record, report, true);
         else hold(report, work_path(record), record);
