@@ -200,6 +200,8 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         if (auto listed = list_tree(fs, target)) copy_manifest = std::move(*listed);
     }
     guard->set_published();
+    // What follows runs to its end: a stop asked from here on waits for it.
+    if (steer != nullptr) steer->commit();
 
     // From here on the copy stands at its name: whatever happens next, it is
     // listed as created and recorded for Undo.
