@@ -12,29 +12,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 
-#include "testing/explorer_on_x11.h"
-#include "testing/loopback_shares.h"
+#include "testing/share_window.h"
 
 namespace vorna::ui::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every entry below the folder by its relative path: "/" for a folder, the
-// bytes for a file.
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        const std::string relative = fs::relative(it->path(), root).string();
-        entries[relative] = it->is_directory() ? "/" : read_text(it->path());
-    }
-    if (error) entries["(unreadable)"] = error.message();
-    return entries;
-}
 
 // A small tree with a nested folder, an empty one and bytes no text has.
 void make_tree(const fs::path& root) {
@@ -47,71 +31,7 @@ void make_tree(const fs::path& root) {
     std::ofstream(root / "inner" / "deeper" / "c.bin", std::ios::binary) << bytes;
 }
 
-// Whether a work folder is left anywhere below the folder.
-bool work_folder_below(const fs::path& root) {
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
-        if (it->path().filename().string().starts_with(".vorna-work-")) return true;
-    return false;
-}
-
-class ShareTransfersInTheWindow : public ExplorerOnX11 {
-protected:
-    static auto sidebar_row(std::string label) {
-        return [label](const DumpNode& n) { return n.role == "listitem" && n.label == label; };
-    }
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
-    bool type(const std::string& text) { return xdotool({"type", "--delay", "30", text}); }
-    static auto id_is(std::string id) {
-        return [id](const DumpNode& n) { return n.element_id == id; };
-    }
-    bool shown(const std::function<bool(const DumpNode&)>& match) const {
-        return std::ranges::any_of(latest_nodes(), match);
-    }
-    // The row clicked where it has come to rest, and shown selected.
-    void select_row(const std::string& window, const std::string& name) {
-        click_settled_node(window, row_named(name));
-        ASSERT_TRUE(find_node(selected_row_named(name))) << output();
-    }
-    // The share's row in the sidebar, and its listing (which holds `marker`).
-    void open_share(const std::string& window, const std::string& label, const std::string& marker) {
-        click_settled_node(window, sidebar_row(label));
-        ASSERT_TRUE(find_node(row_named(marker))) << output();
-    }
-    // Back to the folder the tab showed before, which holds `marker`.
-    void go_back(const std::string& marker) {
-        ASSERT_TRUE(key("alt+Left"));
-        ASSERT_TRUE(find_node(row_named(marker))) << output();
-    }
-
-    // Connect to Server with the address a person types, then the user and
-    // password the server asks for; the window opens the share, whose
-    // listing holds `marker`.
-    void sign_in(const std::string& window, const vorna::testing::LoopbackShares& shares,
-                 const vorna::testing::LoopbackShare& share, const std::string& marker) {
-        click_settled_node(window, id_is("row:network"));
-        ASSERT_TRUE(find_node(id_is("server-address"))) << output();
-        click_node(window, id_is("server-address"));
-        ASSERT_TRUE(key("ctrl+a") && type(share.typed) && key("Return"));
-        ASSERT_TRUE(find_node(id_is("server-user"))) << output();
-        click_node(window, id_is("server-user"));
-        ASSERT_TRUE(key("ctrl+a") && type(shares.user()));
-        click_node(window, id_is("server-password"));
-        ASSERT_TRUE(key("ctrl+a") && type(shares.password()) && key("Return"));
-        ASSERT_TRUE(find_node(row_named(marker))) << output();
-        ASSERT_TRUE(shares.mounted(share));
-    }
-
-    struct Share {
-        vorna::testing::LoopbackShare share;
-        std::string label;
-        std::string tag; // "dav" or "smb", for names of its own
-    };
-    static std::vector<Share> both(const vorna::testing::LoopbackShares& shares) {
-        return {{shares.dav(), "dav on 127.0.0.1", "dav"}, {shares.smb(), "share on 127.0.0.1", "smb"}};
-    }
-};
+using ShareTransfersInTheWindow = ShareWindow;
 
 TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteForByte) {
     vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
