@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -96,6 +97,23 @@ protected:
     };
     static std::vector<Share> both(const vorna::testing::LoopbackShares& shares) {
         return {{shares.dav(), "dav on 127.0.0.1", "dav"}, {shares.smb(), "share on 127.0.0.1", "smb"}};
+    }
+
+    // The program's window, focused and signed in to each share (whose
+    // listing holds "marker-{tag}.txt"), back at the folder it opened, whose
+    // listing holds `marker`; none, with the failure reported, when that fails.
+    std::optional<std::uint32_t> signed_in_window(const RunningChild& program,
+                                                  const vorna::testing::LoopbackShares& shares,
+                                                  const std::vector<Share>& signed_into, const std::string& marker) {
+        const std::optional<std::uint32_t> window = window_of(program.pid());
+        EXPECT_TRUE(window) << output();
+        if (!window || !xdotool({"windowfocus", "--sync", std::to_string(*window)})) return std::nullopt;
+        for (const Share& each : signed_into) {
+            sign_in(std::to_string(*window), shares, each.share, "marker-" + each.tag + ".txt");
+            go_back(marker);
+            if (HasFatalFailure()) return std::nullopt;
+        }
+        return window;
     }
 };
 

@@ -83,14 +83,9 @@ TEST_F(LargeTreeOnShares, AThousandFilesInNestedFoldersArriveOnEachShareByteForB
     make_large_tree(up / "tree");
     for (const Share& each : both(shares)) std::ofstream(each.share.served / ("marker-" + each.tag + ".txt")) << "m";
     RunningChild program = launch({up.string()}, {machine_mounts()});
-    const std::optional<std::uint32_t> window = window_of(program.pid());
-    ASSERT_TRUE(window) << output();
+    const std::optional<std::uint32_t> window = signed_in_window(program, shares, both(shares), "tree");
+    ASSERT_TRUE(window);
     const std::string id = std::to_string(*window);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
-    for (const Share& each : both(shares)) {
-        sign_in(id, shares, each.share, "marker-" + each.tag + ".txt");
-        go_back("tree");
-    }
 
     for (const Share& each : both(shares)) {
         SCOPED_TRACE(each.share.address);
@@ -147,17 +142,14 @@ TEST_F(LargeTreeOnShares, AServerThatStopsAnsweringEndsTheCopyWhileTheWindowAnsw
     make_large_tree(up / "tree");
     const vorna::testing::LoopbackShare dav = shares.dav();
     const fs::path copy = dav.served / "tree";
-    std::ofstream(dav.served / "marker.txt") << "m";
+    std::ofstream(dav.served / "marker-dav.txt") << "m";
     RunningChild program = launch({up.string()}, {machine_mounts()});
-    const std::optional<std::uint32_t> window = window_of(program.pid());
-    ASSERT_TRUE(window) << output();
+    const std::optional<std::uint32_t> window = signed_in_window(program, shares, {both(shares).front()}, "tree");
+    ASSERT_TRUE(window);
     const std::string id = std::to_string(*window);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
-    sign_in(id, shares, dav, "marker.txt");
-    go_back("tree");
     select_row(id, "tree");
     ASSERT_TRUE(key("ctrl+c"));
-    open_share(id, "dav on 127.0.0.1", "marker.txt");
+    open_share(id, "dav on 127.0.0.1", "marker-dav.txt");
     const auto row_is = [&](const std::string& state) {
         return eventually([&] {
             return shown([&](const DumpNode& n) {
@@ -205,7 +197,7 @@ TEST_F(LargeTreeOnShares, AServerThatStopsAnsweringEndsTheCopyWhileTheWindowAnsw
     taken_away_once_answering();
 
     // The share still serves: the tree arrives whole.
-    open_share(id, "dav on 127.0.0.1", "marker.txt");
+    open_share(id, "dav on 127.0.0.1", "marker-dav.txt");
     ASSERT_TRUE(key("ctrl+v"));
     ASSERT_TRUE(eventually([&] { return fs::exists(copy) && !work_folder_below(dav.served); })) << output();
     EXPECT_TRUE(tree_of(copy) == tree_of(up / "tree")) << "the tree arrives byte for byte";

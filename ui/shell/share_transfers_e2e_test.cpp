@@ -48,14 +48,9 @@ TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteFo
         std::ofstream(each.share.served / ("marker-" + each.tag + ".txt")) << "marker";
     }
     RunningChild program = launch({up.string()}, {machine_mounts()});
-    const std::optional<std::uint32_t> window = window_of(program.pid());
-    ASSERT_TRUE(window) << output();
+    const std::optional<std::uint32_t> window = signed_in_window(program, shares, both(shares), "tree");
+    ASSERT_TRUE(window);
     const std::string id = std::to_string(*window);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
-    for (const Share& each : both(shares)) {
-        sign_in(id, shares, each.share, "marker-" + each.tag + ".txt");
-        go_back("tree");
-    }
 
     for (const Share& each : both(shares)) {
         SCOPED_TRACE(each.share.address);
@@ -106,14 +101,9 @@ TEST_F(ShareTransfersInTheWindow, AFileMovedOffEachShareIsGoneFromTheServerOnceT
         std::ofstream(each.share.served / ("marker-" + each.tag + ".txt")) << "marker";
     }
     RunningChild program = launch({start.string()}, {machine_mounts()});
-    const std::optional<std::uint32_t> window = window_of(program.pid());
-    ASSERT_TRUE(window) << output();
+    const std::optional<std::uint32_t> window = signed_in_window(program, shares, both(shares), "note.txt");
+    ASSERT_TRUE(window);
     const std::string id = std::to_string(*window);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
-    for (const Share& each : both(shares)) {
-        sign_in(id, shares, each.share, "marker-" + each.tag + ".txt");
-        go_back("note.txt");
-    }
     const auto asks = [](const DumpNode& n) {
         return n.element_id == "dialog-confirm" && n.label == "Move and Delete Permanently";
     };
