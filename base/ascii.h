@@ -17,6 +17,15 @@ inline std::string ascii_lower(std::string_view text) {
     return out;
 }
 
+// Without the spaces, tabs and line ends (a CR left by a CR LF line among
+// them) at either end.
+constexpr std::string_view trim_ascii_white_space(std::string_view text) {
+    constexpr std::string_view white = " \t\n\v\f\r";
+    const std::size_t start = text.find_first_not_of(white);
+    if (start == std::string_view::npos) return {};
+    return text.substr(start, text.find_last_not_of(white) - start + 1);
+}
+
 constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

@@ -101,6 +101,22 @@ void append_utf8(std::string& out, char32_t code) {
     }
 }
 
+std::string utf8_of_utf16(std::u16string_view units) {
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char32_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            append_utf8(out, unit); // an unpaired surrogate too, as its three bytes
+        }
+    }
+    return out;
+}
+
 namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";

@@ -19,6 +19,14 @@ bool is_valid_utf8(std::string_view text);
 // Appends the UTF-8 bytes of a Unicode scalar value.
 void append_utf8(std::string& out, char32_t code);
 
+// UTF-16 code units (a name an archive stores that way) as UTF-8 that keeps
+// every unit: a surrogate pair is its character, and an unpaired surrogate
+// keeps its value in the three bytes UTF-8 would give it were it a
+// character. Those bytes are not UTF-8, so such a name is drawn repaired, but
+// two names that differ only there stay two, and the name goes to disk as
+// the same bytes every time.
+std::string utf8_of_utf16(std::u16string_view units);
+
 // `bytes` as UTF-8 text: every maximal invalid subsequence becomes one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

@@ -52,6 +52,23 @@ TEST(Utf8, StrictValidationAndRoundTrip) {
     EXPECT_EQ(char_count(text), 4u);
 }
 
+// Pairs are characters; an unpaired surrogate, wherever it stands, keeps
+// its own three bytes, so no two unit sequences give the same text.
+TEST(Utf8, Utf16UnitsKeepEveryUnpairedSurrogate) {
+    const struct {
+        std::u16string_view units;
+        std::string_view expected;
+    } cases[] = {
+        {u"caf\u00e9 \U0001F600", "caf\u00e9 \U0001F600"},
+        {std::u16string_view(u"a\xD800", 2), "a\xED\xA0\x80"},             // a high one at the end
+        {std::u16string_view(u"\xDC01" "b", 2), "\xED\xB0\x81" "b"},       // a low one alone
+        {std::u16string_view(u"\xD800\xD800\xDC00", 3), "\xED\xA0\x80\xF0\x90\x80\x80"},
+        {std::u16string_view(u"\xDC00\xD800", 2), "\xED\xB0\x80\xED\xA0\x80"}, // low before high: no pair
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8_of_utf16(c.units), c.expected);
+    EXPECT_EQ(utf8_lossy(utf8_of_utf16(std::u16string_view(u"a\xD800", 2))), "a\uFFFD\uFFFD\uFFFD");
+}
+
 TEST(Utf8, CutsAtAByteLimitWithoutSplittingACharacter) {
     EXPECT_EQ(cut_at_byte_limit("Worker-한글", 8), "Worker-");
     EXPECT_EQ(cut_at_byte_limit("Worker-한글", 10), "Worker-한");

@@ -23,6 +23,8 @@
 //                                          totals; prints the count of files and the bytes on disk
 //   vorna-jobs index-documents TREE DATA   TREE indexed from empty into the content index in the folder DATA,
 //                                          texts read as the program reads them; prints the files stored
+//                                          (relative paths are the working folder's; the files are stored
+//                                          under TREE's real path; a TREE that is not a folder is refused)
 //   vorna-jobs content-query DATA DIR TEXT the search field's content search of TEXT below DIR over the
 //                                          index in DATA, at most 100 hits; prints the count, and with
 //                                          --rows before DATA each hit (path, count, phrase, page, snippet);
@@ -95,6 +97,7 @@
 #include "core/compare/folder_compare.h"
 #include "core/entry/listing_sort.h"
 #include "core/fs/folder_listing.h"
+#include "core/fs/path_text.h"
 #include "core/fs/local_file_system.h"
 #include "core/fs/open_file.h"
 #include "core/fs/parallel_items.h"
@@ -613,8 +616,19 @@ int sample_documents_job(Args args) {
 
 int index_documents_job(Args args) {
     if (args.size() != 2) return usage_error("index-documents TREE DATA");
+    // The index keeps the files' real paths, as a content query resolves the
+    // folder it is asked about (links followed, "." and ".." applied), and the
+    // scan walks from the root it is given without following a link there: a
+    // TREE named relative to the working folder, with "..", or through a link
+    // is stored as the folder it leads to.
+    std::error_code error;
+    const std::filesystem::path real_tree = std::filesystem::canonical(std::string(args[0]), error);
+    if (error || !std::filesystem::is_directory(real_tree, error))
+        return usage_error("index-documents: TREE is not a folder: " + std::string(args[0]));
+    const std::string tree = real_tree.string();
+    const std::string data = vorna::core::absolute_path_text(args[1]);
     const vorna::platform::LinuxCoreOs os;
-    auto index = vorna::content::open_content_index(std::string(args[1]));
+    auto index = vorna::content::open_content_index(data);
     if (!index) return usage_error(index.error().display_text());
     auto context = vorna::content::IndexerContext::make(*index, std::make_shared<vorna::core::DiskFileSystem>(os), {});
     context.text_reader = [](std::string_view path, vorna::base::UniqueFd fd, vorna::content::IndexKind) {
@@ -622,7 +636,7 @@ int index_documents_job(Args args) {
     };
     const std::atomic<bool> cancel{false};
     const auto options = vorna::content::batch_options_for(vorna::content::PowerState());
-    auto report = vorna::content::scan_folder(context, args[0], args[0], options, cancel, {});
+    auto report = vorna::content::scan_folder(context, tree, tree, options, cancel, {});
     if (!report) return usage_error(report.error().display_text());
     std::printf("%llu\n", static_cast<unsigned long long>(report->added));
     return 0;

@@ -1,6 +1,8 @@
 // Shared body of the fuzz targets of the ar, cpio and xar readers: list the
 // members, check what the reader promises, copy each member's data into a
-// scratch file under a small budget.
+// scratch file under a small budget. An ar or cpio name is bytes of the
+// archive itself (a header field, the table of long names, the bytes after a
+// header), so each member's path is found there as it is: never repaired.
 #pragma once
 
 #include <fcntl.h>
@@ -20,7 +22,10 @@ inline void read_legacy_and_copy(core::ArchiveFormat format, const std::uint8_t*
     static const int scratch = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     core::ExtractBudget budget;
     budget.output_budget = 1 << 20;
+    const std::string_view bytes = as_text(data, size);
     for (const auto& member : *members) {
+        if (format != core::ArchiveFormat::Xar)
+            require(bytes.find(member.path) != std::string_view::npos, "a name is the archive's own bytes");
         require(member.data_offset <= size, "data offset inside the archive");
         if (member.encoding == core::MemberEncoding::Stored)
             require(member.data_length <= size - member.data_offset, "stored data inside the archive");

@@ -8,7 +8,6 @@ using namespace vorna::core;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = vorna::fuzz::as_text(data, size);
     (void)mimeapps_find_line(text, "inode/directory");
-    (void)file_url_to_path(text);
     const std::string set = mimeapps_set_default(text, "inode/directory", "vorna-fuzz.desktop");
     vorna::fuzz::require(mimeapps_find_line(set, "inode/directory") == "vorna-fuzz.desktop", "a set value is found");
     vorna::fuzz::require(mimeapps_set_default(set, "inode/directory", "vorna-fuzz.desktop") == set,

@@ -1,10 +1,8 @@
 // The mount-table parser over any text: every mount point it gives must come
 // from a line of a remote type, the parser must step through to the end, and
-// the type of the mount holding a path is one the table names, and the share
-// of a bridge holding it is named for a component of the path.
+// the type of the mount holding a path is one the table names.
 #include <string>
 
-#include "core/fs/desktop_bridge.h"
 #include "core/scope/mount_table.h"
 #include "fuzz/fuzz_input.h"
 
@@ -24,12 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto type = mount_type_at(text, path))
             vorna::fuzz::require(!type->empty() && text.find(*type) != std::string_view::npos,
                                  "a mount's type is a field of the table");
-        if (const auto share = bridge_share_folder(text, path)) {
-            const std::string_view name = std::string_view(*share).substr(share->rfind('/') + 1);
-            vorna::fuzz::require(share->starts_with('/') && !name.empty() && std::string_view(path).find(name) != 0 &&
-                                     std::string_view(path).find(name) != std::string_view::npos,
-                                 "a share folder is absolute and named for a component of the path");
-        }
     }
     return 0;
 }

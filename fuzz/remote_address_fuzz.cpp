@@ -1,7 +1,7 @@
 // Typed server addresses and the stored recent-servers list: any text is
 // either refused or gives an address whose canonical URL reads back as the
 // same address.
-#include "core/path/percent_encoding.h"
+#include "base/percent_encoding.h"
 #include "core/remote/recent_servers.h"
 #include "core/remote/remote_address.h"
 #include "fuzz/fuzz_input.h"
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& segment : server->path)
             vorna::fuzz::require(!segment.empty() && !has_forbidden_address_char(segment), "segments are plain names");
     }
-    if (const auto decoded = percent_decode(text))
+    if (const auto decoded = vorna::base::percent_decode(text))
         vorna::fuzz::require(decoded->size() <= text.size(), "decoding never grows a segment");
 
     if (text.size() <= max_recent_servers_document) {

@@ -1,9 +1,12 @@
 // The small tree every archive format's tests pack with a real tool and read
-// back: the listing it must give, and a walk that reads every file member.
+// back: the listing it must give, a walk that reads every file member, and
+// what an extraction left below a folder.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -62,6 +65,69 @@ inline std::vector<Row> tree_rows() {
     return {{"docs", 0, true, false},           {"docs/deep", 0, true, false},
             {"docs/deep/data.bin", 20000, false, true}, {"docs/readme.txt", 14, false, true},
             {"empty.txt", 0, false, true},      {"top.txt", 3, false, true}};
+}
+
+// Everything below a folder: files as their content, folders as "/", links as "-> target".
+inline std::map<std::string, std::string> extracted_tree(const std::filesystem::path& root) {
+    std::map<std::string, std::string> seen;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = std::filesystem::relative(entry.path(), root).string();
+        if (entry.is_symlink()) seen[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_directory()) seen[name] = "/";
+        else seen[name] = vorna::testing::read_file(entry.path());
+    }
+    return seen;
+}
+
+// A tree that plain ISO 9660 has no room for and Rock Ridge carries: names
+// longer than a directory record holds (two of them alike up to their last
+// bytes), folders nested deeper than eight levels, a link and a FIFO. The
+// files and folders, as extracted_tree gives them; the link ("link") and the
+// FIFO ("fifo") lie beside them.
+inline const std::map<std::string, std::string>& rock_ridge_tree_files() {
+    static const std::map<std::string, std::string> files = [] {
+        std::string korean;
+        for (int i = 0; i < 8; ++i) korean += "한국어파일이름";
+        std::map<std::string, std::string> made = {{korean + ".pdf", "korean"},
+                                                   {korean + " 1.pdf", "first"},
+                                                   {korean + " 2.pdf", "second"},
+                                                   {std::string(211, 'x') + ".txt", "ascii"}};
+        std::string folder;
+        for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}) {
+            folder += folder.empty() ? name : std::string("/") + name;
+            made[folder] = "/";
+        }
+        made[folder + "/deep.txt"] = "deep";
+        made["a/b/c/d/e/f/g/h/i/beside.txt"] = "beside";
+        return made;
+    }();
+    return files;
+}
+
+inline void write_rock_ridge_tree(const vorna::testing::TempFolder& temp) {
+    for (const auto& [path, content] : rock_ridge_tree_files())
+        if (content == "/") std::filesystem::create_directories(temp / "tree" / path);
+        else temp.write_file("tree/" + path, content);
+    std::filesystem::create_symlink("a/b/c", temp / "tree/link");
+    ASSERT_EQ(::mkfifo((temp / "tree/fifo").c_str(), 0644), 0);
+}
+
+// Images of that tree as the writers make them, each made in the tree folder
+// into "../" + name: bsdtar reads all but the last, whose writer moves deep
+// folders to the image's root.
+struct ImageWriter {
+    std::string name;
+    std::vector<std::string> argv;
+};
+inline std::vector<ImageWriter> rock_ridge_image_writers() {
+    return {
+        {"rr.iso", {"xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "-o", "../rr.iso", "."}},
+        {"rr-moved.iso", {"xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "-rr_reloc_dir", "rr_moved", "-o",
+                          "../rr-moved.iso", "."}},
+        {"rr-genisoimage.iso", {"genisoimage", "-quiet", "-R", "-o", "../rr-genisoimage.iso", "."}},
+        {"rr-moved-to-root.iso", {"xorriso", "-report_about", "SORRY", "-outdev", "../rr-moved-to-root.iso",
+                                  "-compliance", "deep_paths_off", "-joliet", "on", "-map", ".", "/"}},
+    };
 }
 
 // Runs a tool in the tree folder; fails the test when it does not succeed.

@@ -221,9 +221,10 @@ struct CrashSteps {
 };
 
 // Runs the operation once to count its changes (recorded as "kill_points"),
-// then once for every change, killed just before it, each time followed by
-// the recovery and the check; stops at the first failing check.
-inline void kill_at_every_step(const CrashSteps& steps) {
+// then once for each of the steps `kills` picks from that count, killed just
+// before it, each time followed by the recovery and the check; stops at the
+// first failing check.
+inline void kill_at_steps(const CrashSteps& steps, const std::function<std::vector<int>(int total)>& kills) {
     int total = 0;
     {
         CrashRoot root;
@@ -232,8 +233,8 @@ inline void kill_at_every_step(const CrashSteps& steps) {
     }
     ASSERT_GT(total, 0);
     ::testing::Test::RecordProperty("kill_points", total);
-    for (int step = 1; step <= total; ++step) {
-        SCOPED_TRACE("killed at step " + std::to_string(step));
+    for (const int step : kills(total)) {
+        SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(total));
         CrashRoot root;
         steps.prepare(root);
         const pid_t child = ::fork();
@@ -257,6 +258,15 @@ inline void kill_at_every_step(const CrashSteps& steps) {
         EXPECT_EQ(orphan_record_temporaries(root / "journal"), std::vector<std::string>{});
         if (::testing::Test::HasFailure()) return;
     }
+}
+
+// The same for every change, in order.
+inline void kill_at_every_step(const CrashSteps& steps) {
+    kill_at_steps(steps, [](int total) {
+        std::vector<int> all;
+        for (int step = 1; step <= total; ++step) all.push_back(step);
+        return all;
+    });
 }
 
 } // namespace vorna::testing

@@ -273,6 +273,14 @@ protected:
                         std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
                xdotool({"click", button});
     }
+    // Double-clicks the listing row of that name (opening it: an archive is extracted beside itself).
+    bool double_click_row(const std::string& window, const std::string& name) {
+        const auto row = find_node(row_named(name));
+        if (!row) return false;
+        return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(row->x + row->width / 2)),
+                        std::to_string(static_cast<int>(row->y + row->height / 2))}) &&
+               xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+    }
     // The node that matches where two dumps in a row put it: the newest dump
     // may be a frame old, and a menu or a tab strip may still be moving into
     // place. None when it never holds still within the patience.

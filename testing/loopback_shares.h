@@ -148,8 +148,64 @@ public:
     // The WebDAV server's log of requests, one line each ("MOVE /dav/... HTTP/1.1").
     std::filesystem::path dav_requests() const { return folder_ / "nginx" / "access.log"; }
 
+    // Starts the desktop's file-system daemon and its FUSE bridge anew, the
+    // servers left running: every share is unmounted, the bridge's process
+    // ended (it is killed when it does not end by itself), and the new
+    // bridge shows no share until gio mounts it again. A program killed in
+    // the middle of a request on the bridge can leave the bridge answering
+    // nothing more; a new session of the desktop starts a new one. Empty
+    // when the new bridge is mounted, else what went wrong.
+    std::string restart_bridge() {
+        (void)run_child({"gio", "mount", "-u", dav().address});
+        (void)run_child({"gio", "mount", "-u", smb().address});
+        // The daemon's backends (one a share) would mount their shares again
+        // with the new daemon: they end with it.
+        const pid_t daemon = daemon_ ? daemon_->pid() : -1;
+        const auto processes = [&](const auto& wanted) {
+            std::vector<pid_t> found;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+                const std::string name = entry.path().filename().string();
+                if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+                if (wanted(entry.path())) found.push_back(static_cast<pid_t>(std::stol(name)));
+            }
+            return found;
+        };
+        const std::vector<pid_t> backends = processes([&](const std::filesystem::path& process) {
+            std::istringstream stat(read(process / "stat"));
+            std::string pid, command, state;
+            pid_t parent = 0;
+            return stat >> pid >> command >> state >> parent && parent == daemon;
+        });
+        daemon_.reset();
+        for (const pid_t pid : backends) ::kill(pid, SIGKILL);
+        (void)run_child({"fusermount3", "-u", "-z", bridge().string()});
+        const auto bridges = [&] {
+            return processes([&](const std::filesystem::path& process) {
+                const std::string command = read(process / "cmdline");
+                return command.starts_with("/usr/libexec/gvfsd-fuse") && command.find(bridge().string()) != std::string::npos;
+            });
+        };
+        if (!eventually([&] { return bridges().empty(); })) {
+            for (const pid_t pid : bridges()) ::kill(pid, SIGKILL);
+            if (!eventually([&] { return bridges().empty(); })) return "the old bridge never ended";
+        }
+        bridge_mounted_ = false;
+        daemon_.emplace(RunningChild::start({"/usr/libexec/gvfsd"}, {}, (folder_ / "gvfsd.txt").string()));
+        const std::string mounted = " " + bridge().string() + " fuse.gvfsd-fuse ";
+        if (!eventually([&] { return read("/proc/self/mounts").find(mounted) != std::string::npos; }))
+            return "the FUSE bridge never mounted again: " + read(folder_ / "gvfsd.txt");
+        bridge_mounted_ = true;
+        return {};
+    }
+
     // Whether the bridge still shows the share (gio still has it mounted).
     bool mounted(const LoopbackShare& share) const { return in_bridge(share.mounted.filename().string()); }
+    // The WebDAV server ends at once, as a server that dies does.
+    void stop_dav_server() { nginx_.reset(); }
+    // Where the WebDAV server keeps the body of a request while it receives
+    // it: a file appears here once an upload is under way.
+    std::filesystem::path dav_uploads() const { return folder_ / "nginx" / "body"; }
     // Empty when the servers run (and, for guests, both shares are
     // mounted); else what went wrong.
     const std::string& failure() const { return failure_; }
@@ -248,6 +304,7 @@ private:
             << "  client_body_temp_path " << logs << "/body;\n  proxy_temp_path " << logs << "/proxy;\n"
             << "  fastcgi_temp_path " << logs << "/fastcgi;\n  uwsgi_temp_path " << logs << "/uwsgi;\n"
             << "  scgi_temp_path " << logs << "/scgi;\n"
+            << "  client_max_body_size 0;\n" // uploads of any size
             << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << served().string() << ";\n"
             << "    location /dav {\n";
         if (signs_in())
@@ -259,8 +316,6 @@ private:
             << "      if ($request_method = DELETE) { set $folder_delete \"D\"; }\n"
             << "      if (-d $request_filename) { set $folder_delete \"${folder_delete}d\"; }\n"
             << "      if ($folder_delete = \"Dd\") { rewrite ^(.*[^/])$ $1/ break; }\n"
-            // Files of any size, as a share for people's files takes them.
-            << "      client_max_body_size 0;\n"
             << "      dav_methods PUT DELETE MKCOL COPY MOVE;\n"
             << "      dav_ext_methods PROPFIND OPTIONS;\n      create_full_put_path on;\n"
             << "      dav_access user:rw group:rw all:r;\n    }\n  }\n}\n";

@@ -28,6 +28,9 @@ namespace vorna::testing {
 using kelv::linux_platform::ClipboardAtoms;
 using kelv::linux_platform::ClipboardConnection;
 
+// A text's bytes, as a selection owner serves them.
+inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
 // A connection with a window and a thread that hands it every event until stopped.
 class X11PeerClient {
 public:
@@ -128,6 +131,8 @@ public:
     ~TestSelectionOwner() override { stop(); }
     // Bytes handed out in INCR chunks so far.
     std::size_t sent() const { return sent_; }
+    // Requests for the data of a format (TARGETS aside) so far.
+    std::size_t data_requests() const { return data_requests_; }
 
 private:
     void handle(const xcb_generic_event_t& event) override {
@@ -148,6 +153,7 @@ private:
                 if (targets_[i] != request.target) {
                     continue;
                 }
+                ++data_requests_;
                 const auto& bytes = script_.formats[i].second;
                 if (!script_.incr_chunk) {
                     write(request.requestor, request.property, request.target, 8, bytes.data(), bytes.size());
@@ -193,6 +199,7 @@ private:
     std::vector<xcb_atom_t> targets_;
     std::optional<Transfer> transfer_;
     std::atomic<std::size_t> sent_ = 0;
+    std::atomic<std::size_t> data_requests_ = 0;
 };
 
 // Owns CLIPBOARD_MANAGER. At SAVE_TARGETS it reads CLIPBOARD's TARGETS and

@@ -38,7 +38,8 @@ kelv::AnyElement icon_button(IconButtonParams p, const Palette& palette) {
     } else {
         box = std::move(box).w(p.width);
     }
-    if (p.selected) box = std::move(box).bg(hsla(palette.accent_soft));
+    // The tinted look of a toggle that is on is what "pressed" tells a screen reader.
+    if (p.selected) box = std::move(box).bg(hsla(palette.accent_soft)).aria_state("pressed");
     if (reacts) {
         box = std::move(box)
                   .hover([c = hsla(palette.hover)](Style& s) { s.background = c; })

@@ -1,7 +1,8 @@
 #pragma once
 // Buttons: `clickable` turns a box into an accessible button with a pointing-hand cursor and
 // a click handler; icon, primary and secondary buttons are built on it. A disabled control
-// loses its hover and pressed looks, the cursor and its listener, and is drawn faded.
+// loses its hover and pressed looks, the cursor and its listener, and is drawn faded. A
+// selected icon button (a toggle that is on) is "pressed" for assistive programs.
 
 #include <functional>
 #include <memory>

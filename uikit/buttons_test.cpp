@@ -87,6 +87,8 @@ TEST_F(ButtonsTest, SelectedIconButtonIsTintedWithoutHoverOrPressedLooks) {
     app->run_until_parked();
     EXPECT_EQ(el("b").style.background, hsla(button_palette.accent_soft));
     EXPECT_FLOAT_EQ(el("b").style.opacity, 0.32f);
+    EXPECT_EQ(app->platform_window(w).accessibility_node("b")->states, (std::vector<std::string>{"pressed", "disabled"}))
+        << "a toggle that is on reads as pressed";
 }
 
 TEST_F(ButtonsTest, IconButtonColorsAndAccessibleNames) {
@@ -104,6 +106,7 @@ TEST_F(ButtonsTest, IconButtonColorsAndAccessibleNames) {
     ASSERT_NE(plain, nullptr) << "a button without a label is still a button";
     EXPECT_EQ(plain->role, "button");
     EXPECT_EQ(plain->label, "");
+    EXPECT_TRUE(plain->states.empty()) << "neither pressed nor disabled";
     EXPECT_EQ(app->platform_window(w).accessibility_node("named")->label, "Close");
 }
 

@@ -5,6 +5,7 @@
 #include "kelv/element/media.h"
 #include "uikit/frames.h"
 #include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 
 namespace vorna::uikit {
 
@@ -55,7 +56,9 @@ kelv::AnyElement entry_row(const DropdownItem::Item& e, size_t index, bool highl
                    .rounded(6)
                    .text_size(13)
                    .text_color(hsla(color));
-    if (e.checkable && e.checked) row = std::move(row).aria_state("checked");
+    // What the row draws it tells: a tick or a filled box is "checked", the faded row "disabled".
+    if (e.checked) row = std::move(row).aria_state("checked");
+    if (!e.enabled) row = std::move(row).aria_state("disabled");
     if (highlighted) row = std::move(row).bg(hsla(p.accent_soft)).aria_state("current");
     if (e.enabled) {
         row = std::move(row).cursor_pointer().on_click(
@@ -100,7 +103,7 @@ kelv::AnyElement select_button(SelectButtonParams s, const Palette& p) {
                    .text_size(13)
                    .text_color(hsla(color))
                    .whitespace_nowrap();
-    if (s.open) box = std::move(box).bg(hsla(p.accent_soft)).border(1).border_color(hsla(p.accent_border));
+    if (s.open) box = std::move(box).bg(hsla(p.accent_soft)).border(1).border_color(hsla(p.accent_border)).aria_state("expanded");
     else if (s.filled) box = std::move(box).bg(hsla(p.control)).border(1).border_color(hsla(p.border));
     if (s.enabled && !s.open) box = std::move(box).hover([c = hsla(p.hover)](Style& st) { st.background = c; });
     if (s.enabled) box = std::move(box).active([c = hsla(p.pressed)](Style& st) { st.background = c; });
@@ -160,13 +163,22 @@ kelv::AnyElement dropdown_menu_element(const std::vector<DropdownItem>& items, s
 kelv::AnyElement scrolling_dropdown_menu(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
                                          const kelv::ScrollHandle& scroll, float width, float max_height,
                                          MenuSelectHandler on_select, Palette palette, float max_width) {
-    return dropdown_menu(items, highlighted, std::move(on_select), width, palette, max_width)
-        .max_h(max_height)
-        .overflow_y_scroll()
-        .track_scroll(scroll);
+    // The bar over the panel's right edge shows that more entries lie below or above; it is
+    // kept off the rounded corners.
+    return kelv::div()
+        .relative_position()
+        .flex()
+        .flex_col()
+        .child(dropdown_menu(items, highlighted, std::move(on_select), width, palette, max_width)
+                   .max_h(max_height)
+                   .overflow_y_scroll()
+                   .track_scroll(scroll))
+        .child(vertical_scroll_bar("dropdown-menu-scroll-bar", scroll).top(8).bottom(8).right(2).w(8));
 }
 
-float menu_max_width(float window_width) { return std::max(0.f, window_width - 16); }
+float menu_max_width(float window_width) { return std::max(0.f, window_width - 2 * menu_window_margin); }
+
+float menu_max_height(float window_height) { return std::max(48.f, window_height - 2 * menu_window_margin); }
 
 std::optional<size_t> menu_step_highlight(const std::vector<DropdownItem>& items, std::optional<size_t> current,
                                           MenuStep step) {

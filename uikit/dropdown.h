@@ -1,7 +1,9 @@
 #pragma once
 // Pop-up menus and the button that opens a choice list. The menus keep no state: the owner
 // keeps which menu is open, the highlighted entry and the scroll handle, rebuilds the menu
-// on every render, and hears of a click on an item as the item's index.
+// on every render, and hears of a click on an item as the item's index. What a row or the
+// button draws it also tells assistive programs: a ticked row is "checked", a faded one
+// "disabled", the highlighted one "current", an open select button "expanded".
 
 #include <cstdint>
 #include <functional>
@@ -70,13 +72,19 @@ kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<si
 kelv::AnyElement dropdown_menu_element(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
                                        MenuSelectHandler on_select, float width, Palette palette,
                                        float max_width = unbounded_menu_width);
-// The panel at most `max_height` high, scrolling with the owner's handle.
+// The panel at most `max_height` high, scrolling with the owner's handle (by the wheel, and
+// by the bar over its right edge that shows while some entries lie out of view).
 kelv::AnyElement scrolling_dropdown_menu(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
                                          const kelv::ScrollHandle& scroll, float width, float max_height,
                                          MenuSelectHandler on_select, Palette palette, float max_width = unbounded_menu_width);
 
+// What a menu keeps clear of the window's edges where it can.
+inline constexpr float menu_window_margin = 8;
 // The widest a menu may be in a window of `window_width`: the window less a margin each side.
 float menu_max_width(float window_width);
+// The tallest a menu may be in a window of `window_height`: the window less a margin above and
+// below; a longer menu scrolls. Never under 48, so that a tiny window still shows an entry.
+float menu_max_height(float window_height);
 
 // Scrolls a scrolling menu just enough that the entry at `index` is wholly in view.
 void scroll_menu_to_entry(const std::vector<DropdownItem>& items, size_t index, const kelv::ScrollHandle& scroll);

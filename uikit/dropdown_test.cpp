@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelv/testing/test_app.h"
 #include "uikit/dropdown.h"
 #include "uikit/icons.h"
@@ -122,6 +124,28 @@ TEST_F(DropdownTest, HighlightDangerCheckAndCheckboxLooks) {
     EXPECT_EQ(long_row.children[1]->resolved_text.overflow, kelv::TextOverflow::ellipsis);
 }
 
+TEST_F(DropdownTest, EachRowTellsAssistiveProgramsWhatItDraws) {
+    open({DropdownItem::Item{.id = "plain", .label = "Plain"},
+          DropdownItem::Item{.id = "mark", .label = "By name", .checked = true},
+          DropdownItem::Item{.id = "box", .label = "Hidden", .checked = true, .checkable = true},
+          DropdownItem::Item{.id = "empty-box", .label = "Shown", .checkable = true},
+          DropdownItem::Item{.id = "off", .label = "Off", .enabled = false},
+          DropdownItem::Item{.id = "off-mark", .label = "Off mark", .checked = true, .enabled = false}},
+         0);
+    const struct {
+        const char* id;
+        std::vector<std::string> states;
+    } cases[] = {
+        {"plain", {"current"}},  {"mark", {"checked"}}, {"box", {"checked"}},
+        {"empty-box", {}},       {"off", {"disabled"}}, {"off-mark", {"checked", "disabled"}},
+    };
+    for (const auto& c : cases) {
+        const auto* node = t.platform_window(w).accessibility_node(std::string("dropdown:") + c.id);
+        ASSERT_NE(node, nullptr) << c.id;
+        EXPECT_EQ(node->states, c.states) << c.id;
+    }
+}
+
 TEST_F(DropdownTest, TheMenuIsAsWideAsItsWidestEntryWithinItsMostWidth) {
     const std::string german = "Einstellungen des Inhaltsindex …";
     const struct {
@@ -185,6 +209,20 @@ TEST(ScrollingDropdownMenu, IsCappedAndScrollsWithTheOwnersHandle) {
     t.window(w).refresh();
     t.run_until_parked();
     EXPECT_FLOAT_EQ(t.bounds_of(w, "dropdown:10")->top(), 6 + 10 * 28 - 200);
+    const auto bar_shown = [&] {
+        const kelv::Element* bar = t.window(w).element_by_id("dropdown-menu-scroll-bar");
+        return bar != nullptr && bar->style.display != kelv::Display::none;
+    };
+    EXPECT_TRUE(bar_shown()) << "the bar shows that the menu scrolls";
+
+    t.scroll(w, t.bounds_of(w, "dropdown-menu")->center(), kelv::ScrollDelta::pixels(0, -56));
+    EXPECT_FLOAT_EQ(t.bounds_of(w, "dropdown:10")->top(), 6 + 10 * 28 - 256) << "the wheel scrolls the menu";
+
+    items.erase(items.begin() + 5, items.end());
+    scroll.set_offset({0, 0});
+    t.window(w).refresh();
+    t.run_until_parked();
+    EXPECT_FALSE(bar_shown()) << "a menu that fits has no bar";
 }
 
 TEST(SelectButton, ColorsByStateAndDisabledLooks) {
@@ -224,6 +262,8 @@ TEST(SelectButton, ColorsByStateAndDisabledLooks) {
         EXPECT_EQ(*e.children[2]->style.text.color, hsla(c.open ? p.accent : p.text_secondary));
         EXPECT_FLOAT_EQ(e.style.border_widths.top, c.open || c.filled ? 1 : 0);
         EXPECT_FLOAT_EQ(e.style.opacity, c.enabled ? 1 : 0.32f);
+        const auto& states = t.platform_window(w).accessibility_node("sel")->states;
+        EXPECT_EQ(std::ranges::find(states, "expanded") != states.end(), c.open);
         t.click_id(w, "sel");
         EXPECT_EQ(clicks, c.enabled ? 1 : 0);
     }

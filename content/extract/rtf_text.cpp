@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/hex_digits.h"
 #include "base/utf8.h"
 #include "content/extract/pending_bytes.h"
 
@@ -27,13 +28,6 @@ bool is_skipped_destination(std::string_view word) {
     for (auto w : words)
         if (w == word) return true;
     return false;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 class RtfReader {
@@ -91,8 +85,8 @@ class RtfReader {
     void flush_escaped_bytes() { decode_pending_bytes(pending_, out_); }
 
     void hex_escape(char high, char low) {
-        const int h = hex_value(high);
-        const int l = hex_value(low);
+        const int h = base::hex_digit_value(high);
+        const int l = base::hex_digit_value(low);
         if (h < 0 || l < 0) return;
         if (!skip_ && !fallback_skip_) pending_ += static_cast<char>(h * 16 + l);
         fallback_skip_ = false;

@@ -135,13 +135,19 @@ struct ActionFacts {
     std::uint64_t count = 0;   // number of target items
     bool is_folder = false;    // the target is one folder
     bool has_root = false;     // a target is the root of a file system
-    bool can_paste = false;    // the window's clipboard holds items to paste
+    bool can_paste = false;    // a paste would find items: the clipboard offers files
     bool offer_cut = false;    // "Cut Files" is wanted
     bool is_favorite = false;  // the folder target is a favourite
+    // The folder target is the home folder, which the sidebar shows under
+    // Locations whether or not it is a favourite.
+    bool is_home = false;
     bool is_archive = false;   // the one target is a regular file in a readable archive format
     bool archive_busy = false; // an archive job of the window is running
     bool no_folder = false;    // the pane shows Recent items, Shared, Trash or a tag
     bool in_trash = false;     // the pane shows the Trash: its items are restored or deleted, not trashed
+    // The pane shows a trash's own folder, where the Trash's items lie with
+    // their records: none is moved to the Trash again.
+    bool in_trash_storage = false;
     // The semantic engine can run in this build: its text model is in place
     // or can be fetched (semantic_search_obtainable).
     bool semantic_search = true;
@@ -190,6 +196,9 @@ constexpr bool has_items(const ActionFacts& f, std::uint8_t) { return f.count > 
 constexpr bool editable_or_key(const ActionFacts& f, std::uint8_t) { return f.from_key || f.editable(); }
 constexpr bool several_tabs(const ActionFacts& f, std::uint8_t) { return f.tabs > 1; }
 constexpr bool semantic_search(const ActionFacts& f) { return f.semantic_search; }
+constexpr bool not_trash_storage(const ActionFacts& f) { return !f.in_trash_storage; }
+// The favourites are changed only where the sidebar shows the change.
+constexpr bool favorite_shown(const ActionFacts& f) { return !f.is_home; }
 
 } // namespace action_rules
 
@@ -243,10 +252,11 @@ inline constexpr std::array<ActionRow, action_count> rows{{
     {.id = A::NewFolder, .label = text::new_folder, .icon = "folder-plus", .key_name = "newFolder",
      .keys = {"cmd+shift+n", "cmd+shift+n"}, .command_name = "new_folder", .bar = {B::go, 2, 2},
      .enabled = r::in_a_folder},
-    // In the Trash the key deletes for good, after the confirmation.
+    // In the Trash the key deletes for good, after the confirmation. In a
+    // trash's own folder a menu leaves it out, and a key's request is refused.
     {.id = A::MoveToTrash, .label = text::move_to_trash, .icon = "trash-2", .key_name = "trash",
      .keys = {"cmd+delete", "forwarddelete"}, .command_name = "trash", .bar = {B::file_actions, 0, 0},
-     .enabled = r::editable_or_key},
+     .enabled = r::editable_or_key, .offered = r::not_trash_storage},
     {.id = A::UndoTrash, .label = text::undo_file_operation, .key_name = "undoTrash", .keys = {"cmd+z", "cmd+z"},
      .bar = {B::edit, 0, 0}},
     {.id = A::AddTags, .label = text::add_tags, .icon = "tag", .key_name = "addTags",
@@ -261,8 +271,8 @@ inline constexpr std::array<ActionRow, action_count> rows{{
      .enabled = r::rootless},
     {.id = A::PasteIntoFolder, .label = text::paste_items, .icon = "clipboard-paste", .key_from = A::PasteItems,
      .enabled = [](const ActionFacts& f, std::uint8_t) { return f.can_paste && !f.no_folder; }},
-    {.id = A::AddToFavorites, .label = text::add_to_favorites, .icon = "star"},
-    {.id = A::RemoveFromFavorites, .label = text::remove_from_favorites, .icon = "star"},
+    {.id = A::AddToFavorites, .label = text::add_to_favorites, .icon = "star", .offered = r::favorite_shown},
+    {.id = A::RemoveFromFavorites, .label = text::remove_from_favorites, .icon = "star", .offered = r::favorite_shown},
     {.id = A::RestoreFromTrash, .label = text::restore, .icon = "arrow-left"},
     {.id = A::DeleteFromTrash, .label = text::delete_permanently, .icon = "trash-2"},
     {.id = A::FindSimilarFiles, .label = text::find_similar_files, .icon = "search", .command_name = "find_similar",

@@ -1,6 +1,7 @@
-// The fixed six-language texts of the launcher window and the media player,
-// kept apart from the UI catalog: ids 0 to 78 belong to the launcher, 79 to 94
-// to the media player (which asks for 80 to 84 and 89 to 91).
+// The launcher window's and the media player's texts by their fixed ids: ids
+// 0 to 78 belong to the launcher, 79 to 94 to the media player (which asks for
+// 80 to 84 and 89 to 91). The texts are rows of the catalog; the ids stay, so
+// the callers keep asking by number.
 #pragma once
 
 #include <cstddef>

@@ -38,18 +38,35 @@ TEST(LauncherTexts, MediaPlayerRowsInEveryLanguage) {
             EXPECT_EQ(launcher_text(all_languages[l], c.id), c.texts[l]) << int(c.id);
 }
 
-TEST(LauncherTexts, EnglishLauncherRowsAsGiven) {
-    const std::pair<std::uint8_t, std::string_view> cases[] = {
-        {0, "Name Search"},
-        {2, "App or file name, or a calculation"},
-        {23, "Show in Vorna"},
-        {52, "supplier quote kind:pdf"},
-        {64, "The supported variables are {argument}, {clipboard} and {selection}."},
-        {78, "No text to preview"},
-        {79, "Media playback"},
+// Every id in English, in id order: the ids keep their texts, whichever
+// catalog rows hold them.
+TEST(LauncherTexts, EnglishRowsAsGiven) {
+    const std::string_view english[launcher_text_count] = {
+        "Name Search", "Content Search", "App or file name, or a calculation",
+        "Something you remember, a scene or a sound", "Recent Searches", "Suggestions", "Examples", "Web Search",
+        "Apps", "Names", "Videos", "Documents", "Images", "Audio", "Application", "Search", "Calculator",
+        "Web Search", "Web Address", "Folder", "File", "Open", "Show in Folder", "Show in Vorna", "Search",
+        "Copy Result", "Search the Web", "Open in Browser", "Switch Tab", "Continue with Result", "Close",
+        "Searching", "Type to Search", "Enter the name of an app or a file.", "No apps found.", "No files found.",
+        "Try other words or another kind.", "Content Search Unavailable", "The content index is not supported here.",
+        "Could not open it.", "Could not save the usage history. Trying again.", "Search", "Search Scope", "Results",
+        "Remove Recent Search", "Hide Suggested App", "Open Vorna", "Global Search", "Settings", "Check for Updates",
+        "Quit Vorna", "beach house booking", "supplier quote kind:pdf", "Quick Links", "Commands", "Quick Link",
+        "Vorna Command", "Run", "Save as Quick Link", "Open Vorna Settings", "Content Index Settings",
+        "Manage Quick Links", "Enter a name for the quick link.",
+        "Enter an http or https web address or an absolute file path.",
+        "The supported variables are {argument}, {clipboard} and {selection}.",
+        "File and folder paths cannot contain variables.", "Choose the app to open it with again.",
+        "Could not open the quick link.", "Enter the text to put in the link.", "Search terms or a value", "Cancel",
+        "Open", "No Indexed Folders", "Add a folder to search in the content index settings.",
+        "No matching content found.", "Try other words or wait for indexing to finish.", "Nothing Selected",
+        "The file could not be found.", "No text to preview", "Media playback", "Play", "Pause", "Play again",
+        "Back to segment", "Back to start", "Back 10 seconds", "Forward 10 seconds", "Playback position",
+        "Matched segment {range}", "FFmpeg is needed to play this file.", "This file cannot be played.",
+        "The audio output device cannot be opened.", "Show", "Hide", "Index settings",
     };
-    for (const auto& [id, text] : cases)
-        EXPECT_EQ(launcher_text(UiLanguage::English, id), text);
+    for (std::size_t id = 0; id < launcher_text_count; ++id)
+        EXPECT_EQ(launcher_text(UiLanguage::English, static_cast<std::uint8_t>(id)), english[id]) << id;
 }
 
 // Every row is filled in every language with valid UTF-8, and a translation

@@ -1,5 +1,11 @@
 #include "core/archive/apple_double.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
 #include "core/archive/byte_fields.h"
 
 namespace vorna::core {
@@ -63,6 +69,26 @@ bool is_well_formed_apple_double(std::span<const std::uint8_t> data) {
         if (!attribute_block_fits(data, block)) return false;
     }
     return true;
+}
+
+FsResult<bool> is_well_formed_apple_double_file(int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return std::unexpected(FsError::last_os());
+    if (static_cast<std::uint64_t>(st.st_size) > max_companion_bytes) return false;
+    std::vector<std::uint8_t> content;
+    content.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(FsError::last_os());
+        }
+        if (n == 0) break;
+        content.insert(content.end(), buffer, buffer + n);
+        if (content.size() > max_companion_bytes) return false;
+    }
+    return is_well_formed_apple_double(content);
 }
 
 } // namespace vorna::core

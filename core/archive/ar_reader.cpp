@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "core/text/text_ids.h"
-#include "base/utf8.h"
 #include "core/archive/legacy_archive.h"
 
 namespace vorna::core {
@@ -55,7 +54,7 @@ FsResult<std::string> read_bytes(ArchiveSource& source, std::uint64_t offset, st
 } // namespace
 
 std::string ar_field_text(std::span<const std::uint8_t> field) {
-    std::string text = base::utf8_lossy({reinterpret_cast<const char*>(field.data()), field.size()});
+    std::string text(reinterpret_cast<const char*>(field.data()), field.size());
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
     return text;
 }
@@ -117,7 +116,7 @@ FsResult<std::vector<LegacyMember>> read_ar_archive(ArchiveSource& source) {
             if (!n || *n > *size || *n > max_bsd_name) return fs_fail(invalid_data_text(text::ar_name_length_invalid));
             auto long_name = read_bytes(source, data, *n);
             if (!long_name) return std::unexpected(long_name.error());
-            name = base::utf8_lossy(*long_name);
+            name = std::move(*long_name);
             trim_trailing(name, '\0');
             member_data += *n;
             member_size -= *n;
@@ -126,7 +125,7 @@ FsResult<std::vector<LegacyMember>> read_ar_archive(ArchiveSource& source) {
             if (!offset || *offset > name_table.size()) return fs_fail(invalid_data_text(text::ar_name_offset_invalid));
             std::string_view rest = std::string_view(name_table).substr(*offset);
             rest = rest.substr(0, rest.find('\n'));
-            name = base::utf8_lossy(rest);
+            name = std::string(rest);
             trim_trailing(name, '/');
         } else {
             trim_trailing(name, '/');

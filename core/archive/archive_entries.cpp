@@ -127,7 +127,7 @@ std::expected<void, ArchiveError> read_iso_entries(std::string_view archive, Ext
         if (auto ended = before_member(budget)) return *ended;
         const IsoMember& iso = (*members)[index];
         const MemberInfo member{.modified = iso.modified, .path = iso.path, .size = iso.size, .is_dir = iso.is_dir,
-                                .is_file = !iso.is_dir, .encrypted = false};
+                                .is_file = iso.is_file, .encrypted = false};
         auto action = steps.visit(index, member);
         if (!action) return std::unexpected(action.error());
         auto* writer = std::get_if<std::unique_ptr<LimitedWriter>>(&*action);

@@ -102,6 +102,7 @@ ArchiveError ArchiveError::from_rar(const RarError& error) {
 
 std::string ArchiveError::message(UiLanguage language) const {
     if (kind == Kind::Io) return detail_in(language, detail);
+    if (kind == Kind::InvalidName && detail.text_row) return detail_in(language, detail);
     const std::string_view catalog_text = ui_text(language, message_ids[static_cast<std::size_t>(kind)]);
     if (kind == Kind::Unreadable) return fill_placeholders(catalog_text, {{"why", detail_in(language, detail)}});
     return std::string(catalog_text);

@@ -44,7 +44,7 @@ struct ArchiveError {
         NothingToCompress = 8,
         NotFound = 9,
         NotAFile = 10,
-        InvalidName = 11,
+        InvalidName = 11,      // text, when there is one: which name and why
         SourceChanged = 12,
         Unreadable = 13,       // text: why the archive could not be read
         NoWritePermission = 14,
@@ -52,9 +52,10 @@ struct ArchiveError {
     };
 
     Kind kind = Kind::Io;
-    // Only Unreadable (why the archive could not be read) and Io carry one: a
-    // catalog row, shown in the window's language, or a system's or library's
-    // own text, shown as it is.
+    // Only Unreadable (why the archive could not be read), InvalidName (which
+    // name, and why it cannot be used there) and Io carry one: a catalog row,
+    // shown in the window's language, or a system's or library's own text,
+    // shown as it is.
     FsError detail;
 
     static ArchiveError of(Kind kind) { return ArchiveError{.kind = kind, .detail = {}}; }

@@ -52,7 +52,7 @@ std::expected<void, ArchiveError> list_own_format(std::string_view path, Archive
         if (!iso) return std::unexpected(ArchiveError::unreadable(iso.error()));
         for (auto& m : *iso)
             members.push_back({.modified = m.modified, .path = std::move(m.path), .size = m.size,
-                               .is_dir = m.is_dir, .is_file = !m.is_dir, .encrypted = false});
+                               .is_dir = m.is_dir, .is_file = m.is_file, .encrypted = false});
     } else {
         auto legacy = read_legacy_archive(format, source);
         if (!legacy) return std::unexpected(ArchiveError::unreadable(legacy.error()));

@@ -20,7 +20,7 @@ std::string file_name_text(std::string_view path) { return normal_file_name(path
 
 } // namespace
 
-std::optional<std::string> normal_file_name(std::string_view path) {
+std::optional<std::string> normal_file_name_bytes(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     // A trailing "." component names the folder before it.
     while (path.size() >= 2 && path.ends_with("/.")) {
@@ -30,7 +30,13 @@ std::optional<std::string> normal_file_name(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (last.empty() || last == "." || last == "..") return std::nullopt;
-    return base::utf8_lossy(last);
+    return std::string(last);
+}
+
+std::optional<std::string> normal_file_name(std::string_view path) {
+    auto name = normal_file_name_bytes(path);
+    if (name) *name = base::utf8_lossy(*name);
+    return name;
 }
 
 std::string ArchiveTask::failure_title(UiLanguage language) const {

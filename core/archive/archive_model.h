@@ -62,7 +62,9 @@ std::string archive_task_title(const ArchiveTask& task, UiLanguage language);
 std::string default_archive_name(const std::vector<std::string>& items, UiLanguage language);
 
 // The last component of a path when it is a plain name (not ".", ".." or
-// missing), lossily decoded as UTF-8.
+// missing; trailing "/" and "/." name the folder before them), as its bytes.
+std::optional<std::string> normal_file_name_bytes(std::string_view path);
+// The same name lossily decoded as UTF-8, for a text that shows it.
 std::optional<std::string> normal_file_name(std::string_view path);
 
 } // namespace vorna::core

@@ -51,14 +51,15 @@ std::optional<SuffixMatch> matching_suffix(const std::string& name) {
 } // namespace
 
 ArchiveFormat archive_format_of(std::string_view path) {
-    const auto name = normal_file_name(path);
+    const auto name = normal_file_name_bytes(path);
     if (!name) return ArchiveFormat::None;
     const auto match = matching_suffix(*name);
     return match ? match->format : ArchiveFormat::None;
 }
 
+// The folder an extraction makes is named as the archive is, by its bytes.
 std::string archive_stem(std::string_view path) {
-    auto name = normal_file_name(path);
+    auto name = normal_file_name_bytes(path);
     if (!name) return {};
     // Lower-casing is ASCII only, so the suffix is as many bytes long in the
     // name as written.

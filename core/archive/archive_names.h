@@ -54,8 +54,9 @@ const ArchiveFormatRow* archive_format_row(ArchiveFormat format);
 
 ArchiveFormat archive_format_of(std::string_view path);
 
-// The file name without its archive suffix ("Backup.Tar.Gz" gives "Backup");
-// the whole name when it has none, empty when the path has no file name.
+// The file name without its archive suffix ("Backup.Tar.Gz" gives "Backup"),
+// as its bytes; the whole name when it has none, empty when the path has no
+// file name.
 std::string archive_stem(std::string_view path);
 
 // The only way a member name becomes a path: the kept components joined with

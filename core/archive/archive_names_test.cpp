@@ -46,6 +46,8 @@ TEST(ArchiveNames, StemCutsTheFirstMatchingSuffixAsWritten) {
     EXPECT_EQ(archive_stem("data.bin"), "data.bin");
     EXPECT_EQ(archive_stem("lib.a"), "lib");
     EXPECT_EQ(archive_stem("/"), "");
+    EXPECT_EQ(archive_stem("/x/caf\xE9.tar.gz"), "caf\xE9"); // its bytes, not repaired
+    EXPECT_EQ(archive_format_of("/x/caf\xE9.TGZ"), ArchiveFormat::TarGz);
 }
 
 TEST(ArchiveNames, SanitizeEntryPath) {

@@ -150,7 +150,8 @@ FsResult<std::vector<LegacyMember>> read_cpio_archive(ArchiveSource& source) {
                                       {reinterpret_cast<std::uint8_t*>(raw_name.data()), raw_name.size()});
             !read)
             return std::unexpected(read.error());
-        std::string name = base::utf8_lossy(std::string_view(raw_name).substr(0, raw_name.find('\0')));
+        // The name's bytes as they are: one that is not UTF-8 stays itself.
+        std::string name = raw_name.substr(0, raw_name.find('\0'));
         const std::uint64_t data = at + round_up(h.length + h.name_size, h.alignment);
         if (name == trailer) break;
 

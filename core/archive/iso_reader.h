@@ -1,6 +1,6 @@
-// ISO 9660 images: the primary volume descriptor, Joliet names and Rock
-// Ridge alternate names. Only locates members; their data is the `size`
-// bytes at `extent` × 2048.
+// ISO 9660 images: the primary volume descriptor, Joliet names, and in the
+// primary tree the Rock Ridge names, kinds and relocated folders. Only
+// locates members; their data is the `size` bytes at `extent` × 2048.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ struct IsoMember {
     std::uint64_t extent = 0; // logical block of 2048 bytes
     std::uint64_t size = 0;   // 0 for folders
     bool is_dir = false;
+    bool is_file = false; // neither a folder nor a link nor a special file
 
     bool operator==(const IsoMember&) const = default;
 };

@@ -2,8 +2,13 @@
 
 #include <fcntl.h>
 
+#include <map>
+#include <set>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
+#include "testing/archive_tree.h"
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 
@@ -159,6 +164,81 @@ TEST(IsoReader, Errors) {
     }
 }
 
+Bytes both32(std::uint32_t value) {
+    Bytes out(8, '\0');
+    put_both32(out, 0, value);
+    return out;
+}
+
+// A System Use entry: signature, length, version 1, then its bytes.
+Bytes entry(std::string_view signature, const Bytes& payload) {
+    return Bytes(signature) + static_cast<char>(4 + payload.size()) + '\1' + payload;
+}
+Bytes name_entry(std::string_view part, bool continues = false) {
+    return entry("NM", Bytes(1, continues ? '\1' : '\0') + Bytes(part));
+}
+Bytes continuation(std::uint32_t block, std::uint32_t offset, std::uint32_t length) {
+    return entry("CE", both32(block) + both32(offset) + both32(length));
+}
+Bytes mode_entry(std::uint32_t mode) { return entry("PX", both32(mode) + both32(1) + both32(0) + both32(0)); }
+
+// The image of a tree that does not fit in the plain format: a name
+// continued in an area of another block, a folder moved away from its place
+// with a placeholder left there, and members that are not files.
+ImageBuilder rock_ridge_image(const Bytes& continued_area) {
+    auto image = ImageBuilder::simple({
+        {.id = "LONG.TXT;1", .extent = 30, .length = 4,
+         .system_use = name_entry("a long name that ", true) +
+                       continuation(25, 100, static_cast<std::uint32_t>(continued_area.size()))},
+        {.id = "G", .extent = 19, .length = 2048, .folder = true, .system_use = name_entry("g")},
+        {.id = "RR_MOVED", .extent = 20, .length = 2048, .folder = true},
+        {.id = "LINK.;1", .extent = 0, .length = 0, .system_use = mode_entry(0120777) + name_entry("link")},
+        {.id = "FIFO.;1", .extent = 0, .length = 0, .system_use = mode_entry(0010644) + name_entry("fifo")},
+        {.id = "PLAIN.;1", .extent = 30, .length = 4, .system_use = mode_entry(0100644) + name_entry("plain")},
+    });
+    image.block(19, folder_bytes(19, {{.id = "H", .extent = 0, .length = 0,
+                                       .system_use = entry("CL", both32(21)) + name_entry("h")}}));
+    image.block(20, folder_bytes(20, {{.id = "H", .extent = 21, .length = 2048, .folder = true,
+                                       .system_use = entry("RE", {}) + name_entry("h")}}));
+    image.block(21, folder_bytes(21, {{.id = "DEEP.TXT;1", .extent = 30, .length = 4}}));
+    Bytes area_block(2048, '\0');
+    area_block.replace(100, continued_area.size(), continued_area);
+    image.block(25, area_block);
+    image.block(30, "data");
+    return image;
+}
+
+TEST(IsoReader, RockRidgeContinuationsRelocatedFoldersAndKinds) {
+    const auto members = read(rock_ridge_image(name_entry("goes on in another block.txt")).bytes());
+    ASSERT_TRUE(members) << members.error().display_text();
+    using Kinds = std::vector<std::tuple<std::string, bool, bool>>; // path, folder, file
+    Kinds kinds;
+    for (const auto& m : *members) kinds.emplace_back(m.path, m.is_dir, m.is_file);
+    // The moved folder is read where its placeholder stands; the folder it
+    // was kept in holds nothing else and is left out.
+    EXPECT_EQ(kinds, (Kinds{{"a long name that goes on in another block.txt", false, true},
+                            {"fifo", false, false},
+                            {"g", true, false},
+                            {"g/h", true, false},
+                            {"g/h/DEEP.TXT", false, true},
+                            {"link", false, false},
+                            {"plain", false, true}}));
+    EXPECT_EQ((*members)[3].extent, 21u);
+
+    // A continuation that ends the chain by pointing back at itself, lies
+    // past the image's end or past its block is damage, not a loop or a read
+    // outside the image.
+    const Bytes again = name_entry("again ", true);
+    const Bytes loop = again + continuation(25, 100, static_cast<std::uint32_t>(again.size() + 28));
+    const Bytes cases[] = {loop, name_entry("x", true) + continuation(4000, 0, 10),
+                           name_entry("x", true) + continuation(25, 2040, 20)};
+    for (const Bytes& area : cases) {
+        const auto damaged = read(rock_ridge_image(area).bytes());
+        ASSERT_FALSE(damaged);
+        EXPECT_EQ(damaged.error().display_text(), "ISO 디렉터리 레코드가 잘못됨");
+    }
+}
+
 TEST(IsoReader, MemberCap) {
     for (const std::size_t count : {std::size_t{199998}, std::size_t{199999}}) {
         // "." and ".." are not members; the folder F is one, its records the rest.
@@ -204,19 +284,90 @@ TEST_F(IsoToolFixtures, PlainJolietAndRockRidge) {
     const std::vector<std::string> names = {"Mixed Case long name.txt", "sub", "sub/inner.txt"};
     EXPECT_EQ(paths_of(make_and_read({})), names);
     EXPECT_EQ(paths_of(make_and_read({"-R"})), names);
+
+    // Without Rock Ridge the Joliet tree has the names; without the Joliet
+    // escape either, the primary tree's own short names are all there is.
     Bytes image;
-    const auto joliet = make_and_read({"-J"}, &image);
+    const auto joliet = make_and_read({"--norock", "-J"}, &image);
     EXPECT_EQ(paths_of(joliet), names);
     EXPECT_EQ(image.substr(joliet[0].extent * iso_block_size, joliet[0].size), "content");
-
-    // Without the Joliet escape the primary tree is read: the same names
-    // through Rock Ridge, but the folder's own records lie elsewhere.
     ASSERT_EQ(static_cast<std::uint8_t>(image[0x8800]), 2);
     image[0x8800 + 90] = 0x46;
     const auto primary = read(image);
     ASSERT_TRUE(primary);
-    EXPECT_EQ(paths_of(*primary), names);
-    EXPECT_NE((*primary)[1].extent, joliet[1].extent);
+    EXPECT_EQ(paths_of(*primary), (std::vector<std::string>{"MIXED_CA.TXT", "SUB", "SUB/INNER.TXT"}));
+
+    // With both, the names come from Rock Ridge: the primary tree is read,
+    // as it is once the Joliet escape is gone, not the Joliet tree, whose
+    // folder records lie elsewhere.
+    const auto both = make_and_read({"-J"}, &image);
+    EXPECT_EQ(paths_of(both), names);
+    image[0x8800 + 90] = 0x46;
+    const auto primary_only = read(image);
+    ASSERT_TRUE(primary_only);
+    EXPECT_EQ(paths_of(*primary_only), names);
+    EXPECT_EQ(both[1].extent, (*primary_only)[1].extent);
+}
+
+// The trees that need Rock Ridge, as the writers make them: every long name
+// whole, the folders a writer moved back in their place and the folder it
+// moved them into gone, the link and the FIFO listed as members that are not
+// files; the same paths bsdtar lists, where it reads the image.
+TEST_F(IsoToolFixtures, RockRidgeTreesListAsBsdtarListsThem) {
+    archive_test::write_rock_ridge_tree(temp);
+    using Kinds = std::map<std::string, std::pair<bool, bool>>; // folder, file
+    Kinds expected = {{"link", {false, false}}, {"fifo", {false, false}}};
+    for (const auto& [path, content] : archive_test::rock_ridge_tree_files())
+        expected[path] = {content == "/", content != "/"};
+    for (const auto& writer : archive_test::rock_ridge_image_writers()) {
+        archive_test::run_in_tree(temp, writer.argv);
+        const auto members = read(vorna::testing::read_file(temp / writer.name));
+        if (!members) {
+            ADD_FAILURE() << writer.name << ": " << members.error().display_text();
+            continue;
+        }
+        Kinds kinds;
+        for (const auto& m : *members) kinds[m.path] = {m.is_dir, m.is_file};
+        EXPECT_EQ(kinds, expected) << writer.name;
+        if (writer.name == "rr-moved-to-root.iso") continue;
+        const auto listed = vorna::testing::run_child({"bsdtar", "-tf", (temp / writer.name).string()});
+        ASSERT_EQ(listed.exit_code, 0) << writer.name << ": " << listed.err;
+        std::set<std::string> bsdtar_paths;
+        std::istringstream lines(listed.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.ends_with('/')) line.pop_back();
+            if (line != ".") bsdtar_paths.insert(line);
+        }
+        std::set<std::string> paths;
+        for (const auto& [path, kind] : kinds) paths.insert(path);
+        EXPECT_EQ(paths, bsdtar_paths) << writer.name;
+    }
+}
+
+// A Joliet name may hold a surrogate without its pair (Windows allows one in
+// a name): it is kept as the three bytes of its value, so two names that
+// differ only there stay two (bsdtar gives such a member no name at all).
+TEST_F(IsoToolFixtures, JolietNamesKeepUnpairedSurrogates) {
+    temp.write_file("tree/aQb.txt", "high");
+    temp.write_file("tree/aRb.txt", "low");
+    Bytes image;
+    make_and_read({"--norock", "-J"}, &image);
+    const std::pair<std::u16string_view, char16_t> edits[] = {{u"aQb", 0xD800}, {u"aRb", 0xDC01}};
+    for (const auto& [name, unit] : edits) {
+        Bytes utf16;
+        for (char16_t c : name) utf16 += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+        const std::size_t at = image.find(utf16);
+        ASSERT_NE(at, Bytes::npos);
+        image[at + 2] = static_cast<char>(unit >> 8);
+        image[at + 3] = static_cast<char>(unit & 0xFF);
+    }
+    const auto members = read(image);
+    ASSERT_TRUE(members) << members.error().display_text();
+    std::map<std::string, std::string> contents;
+    for (const IsoMember& m : *members)
+        if (m.path.starts_with('a')) contents[m.path] = image.substr(m.extent * iso_block_size, m.size);
+    EXPECT_EQ(contents, (std::map<std::string, std::string>{{"a\xED\xA0\x80" "b.txt", "high"},
+                                                            {"a\xED\xB0\x81" "b.txt", "low"}}));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "base/hex_digits.h"
+
 namespace vorna::core {
 
 FsResult<std::vector<LegacyMember>> read_legacy_archive(ArchiveFormat format, ArchiveSource& source) {
@@ -31,11 +33,9 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned base
     if (text.empty()) return std::nullopt;
     std::uint64_t value = 0;
     for (const char c : text) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-        else return std::nullopt;
+        const int value_of_digit = base::hex_digit_value(c);
+        if (value_of_digit < 0) return std::nullopt;
+        const auto digit = static_cast<unsigned>(value_of_digit);
         if (digit >= base) return std::nullopt;
         if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / base) return std::nullopt;
         value = value * base + digit;

@@ -17,7 +17,7 @@ enum class MemberEncoding : std::uint8_t { Stored = 0, Deflate = 1, Bzip2 = 2, L
 
 struct LegacyMember {
     std::optional<std::int64_t> modified;
-    std::string path; // as the archive names it, after the format's own clean-up
+    std::string path; // as the archive names it (its bytes), after the format's own clean-up
     std::uint64_t data_offset = 0;
     std::uint64_t data_length = 0;
     std::uint64_t size = 0; // 0 for folders, else the uncompressed size
@@ -38,7 +38,8 @@ FsResult<std::vector<LegacyMember>> read_ar_archive(ArchiveSource& source);
 FsResult<std::vector<LegacyMember>> read_cpio_archive(ArchiveSource& source);
 FsResult<std::vector<LegacyMember>> read_xar_archive(ArchiveSource& source);
 
-// An ar header field as text: lossy UTF-8 without trailing spaces and NULs.
+// An ar header field without trailing spaces and NULs. A name keeps its
+// bytes, UTF-8 or not.
 std::string ar_field_text(std::span<const std::uint8_t> field);
 
 // ASCII header numbers of cpio: an optional "+", at least one digit, nothing

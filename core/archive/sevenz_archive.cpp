@@ -313,24 +313,12 @@ std::expected<Streams, Error> read_streams(Cursor& cursor) {
     return streams;
 }
 
-std::string utf16_name(std::span<const std::uint8_t> units) {
-    std::string name;
-    for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
-        char32_t code = le16(units, i);
-        if (code >= 0xD800 && code < 0xDC00 && i + 3 < units.size()) {
-            const char32_t low = le16(units, i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            } else {
-                code = 0xFFFD;
-            }
-        } else if (code >= 0xD800 && code < 0xE000) {
-            code = 0xFFFD;
-        }
-        base::append_utf8(name, code);
-    }
-    return name;
+// UTF-16 little-endian; an unpaired surrogate (Windows allows one in a
+// name) is kept, not replaced, so two such names stay two.
+std::string utf16_name(std::span<const std::uint8_t> bytes) {
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(le16(bytes, 2 * i));
+    return base::utf8_of_utf16(units);
 }
 
 std::expected<std::vector<SevenZipFile>, Error> read_files(Cursor& cursor) {

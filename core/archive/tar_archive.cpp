@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "base/unique_fd.h"
-#include "base/utf8.h"
 #include "core/archive/archive_source.h"
 #include "core/archive/bzip2_reader.h"
 #include "core/archive/decoder_input.h"
@@ -151,9 +150,11 @@ bool names_the_top(std::string_view path) {
            path.find("..") == std::string_view::npos;
 }
 
+// The path keeps its bytes: a name that is not UTF-8 is the name the file
+// system had, and two such names stay two members.
 MemberInfo member_info_of(const TarHeader& header) {
     return MemberInfo{.modified = header.modified,
-                      .path = base::utf8_lossy(header.path),
+                      .path = header.path,
                       .size = header.size,
                       .is_dir = header.type == '5',
                       .is_file = header.type == '0' || header.type == '\0',

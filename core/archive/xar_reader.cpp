@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "base/base64.h"
 #include "base/utf8.h"
 #include "core/archive/byte_fields.h"
 #include "core/archive/inflate_reader.h"
@@ -82,6 +83,14 @@ struct MemberState {
     std::uint64_t size = 0;
     bool has_data = false;
 };
+
+// A name whose bytes are not UTF-8 cannot stand in the table as text: the
+// writer puts it in as Base64 and says so (enctype="base64"). Such a name is
+// its decoded bytes; a text that does not decode stays as written.
+std::string name_text(const std::string& text, std::string_view attributes) {
+    if (attributes.find("enctype=\"base64\"") == std::string_view::npos) return text;
+    return base::decode_base64(text).value_or(text);
+}
 
 std::optional<MemberEncoding> encoding_of(std::string_view style) {
     if (style.empty() || style == "application/octet-stream") return MemberEncoding::Stored;
@@ -166,7 +175,7 @@ private:
         if (elements_.size() >= 2) enclosing = elements_[elements_.size() - 2];
         MemberState& member = members_open_.back();
         if (enclosing == "file") {
-            if (name == "name") member.name = text;
+            if (name == "name") member.name = name_text(text, attributes);
             else if (name == "type") member.type = text;
             else if (name == "mtime") member.modified = parse_xar_time(text);
         } else if (enclosing == "data") {

@@ -127,6 +127,24 @@ TEST(XarReader, FoldersNamesTimesAndOrder) {
     EXPECT_EQ((*late)[1].path, "late");
 }
 
+// A name that is not UTF-8 stands in the table as Base64 (enctype="base64"):
+// the member's path is those bytes, also as a folder of others; a text that
+// is not Base64 stays as written.
+TEST(XarReader, Base64NamesAreTheirBytes) {
+    const auto named = [](std::string_view base64, std::string_view type, std::string_view inner = {}) {
+        return fmt::format("<file id=\"1\"><name enctype=\"base64\">{}</name><type>{}</type>{}</file>", base64, type,
+                           inner);
+    };
+    const std::string toc =
+        toc_of(named("ZOk=", "directory", named("Y2Fm6S50eHQ=", "file") + named("Y2Fmwy50eHQ=", "file")) +
+               named("not base64!", "file"));
+    const auto members = read_xar(xar_file(toc, ""));
+    ASSERT_TRUE(members) << members.error().display_text();
+    std::vector<std::string> paths;
+    for (const auto& m : *members) paths.push_back(m.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"d\xE9/caf\xE9.txt", "d\xE9/caf\xC3.txt", "d\xE9", "not base64!"}));
+}
+
 TEST(XarReader, EncodingsAndBounds) {
     const std::string styles[] = {"application/x-gzip", "application/x-bzip2", "application/x-xz", "application/x-7z"};
     const MemberEncoding expected[] = {MemberEncoding::Deflate, MemberEncoding::Bzip2, MemberEncoding::Lzma};

@@ -79,7 +79,18 @@ TEST_F(ZipArchives, PasswordsMissingOrWrong) {
     archive_test::run_in_tree(temp, {"7zz", "a", "-bd", "-tzip", "-mem=AES256", "-pright", path("aes.zip"), "top.txt"});
     for (const char* name : {"classic.zip", "aes.zip"}) {
         EXPECT_EQ(read_all(name, std::nullopt), std::unexpected(ArchiveError::of(Kind::PasswordRequired))) << name;
-        EXPECT_EQ(read_all(name, "wrong"), std::unexpected(ArchiveError::of(Kind::WrongPassword))) << name;
+        // The classic cipher checks a password against one byte of a header
+        // `zip` draws at random, so a wrong one passes that check once in 256
+        // archives and fails on the data instead; three wrong passwords never
+        // all pass it (one archive in 16.7 million), and none ever opens it.
+        int refused = 0;
+        for (const char* wrong : {"wrong", "wrong1", "wrong2"}) {
+            const auto read = read_all(name, std::string(wrong));
+            ASSERT_FALSE(read) << name << " opened with " << wrong;
+            EXPECT_NE(read.error().kind, Kind::PasswordRequired) << name;
+            if (read.error() == ArchiveError::of(Kind::WrongPassword)) ++refused;
+        }
+        EXPECT_GE(refused, std::string_view(name) == "aes.zip" ? 3 : 1) << name;
         // A member the visitor skips needs no password.
         ExtractBudget budget;
         EXPECT_TRUE(read_archive_entries(path(name), ArchiveFormat::Zip, std::nullopt, budget,

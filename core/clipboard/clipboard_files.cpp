@@ -1,7 +1,8 @@
 #include "core/clipboard/clipboard_files.h"
 
+#include "base/file_url.h"
+#include "base/percent_encoding.h"
 #include "core/naming/white_space.h"
-#include "core/path/percent_encoding.h"
 
 namespace vorna::core {
 
@@ -53,38 +54,10 @@ std::string file_uri_from_path(std::string_view path) {
     return uri;
 }
 
-std::string percent_encode_path(std::string_view text) { return percent_encode(text, "-./:_~"); }
+std::string percent_encode_path(std::string_view text) { return base::percent_encode(text, "-./:_~"); }
 
 std::optional<std::string> path_from_file_uri(std::string_view uri) {
-    const std::string trimmed = trim_white_space(uri);
-    std::string_view rest = trimmed;
-    if (!rest.starts_with("file://")) return std::nullopt;
-    rest.remove_prefix(7);
-    if (rest.size() > 8 && rest.starts_with("localhost")) rest.remove_prefix(9);
-    if (!rest.starts_with('/')) return std::nullopt; // empty, or another host
-    // A drive path has its colon as such and a separator (or nothing) after
-    // it; anything else ("/a:b/file", or a colon that came escaped) is a
-    // POSIX path that stays absolute.
-    const bool drive_form = starts_like_drive(rest);
-
-    std::string path;
-    path.reserve(rest.size());
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] != '%') {
-            path += rest[i];
-            continue;
-        }
-        const int high = i + 1 < rest.size() ? hex_digit_value(rest[i + 1]) : -1;
-        const int low = i + 2 < rest.size() ? hex_digit_value(rest[i + 2]) : -1;
-        if (high < 0 || low < 0) return std::nullopt;
-        path += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    // A name is bytes: only a NUL, which no path can hold, makes the URI unusable.
-    if (path.find('\0') != std::string::npos) return std::nullopt;
-    if (drive_form && (path.size() == 3 || path[3] == '/' || path[3] == '\\')) path.erase(0, 1);
-    if (path.size() >= 2 && path.ends_with('/')) path.pop_back();
-    return path;
+    return base::file_url_to_path(trim_white_space(uri), base::DrivePaths::drive_letters);
 }
 
 std::optional<ClipboardList> parse_copied_files(std::string_view text) {

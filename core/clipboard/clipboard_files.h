@@ -30,10 +30,9 @@ std::string file_uri_from_path(std::string_view path);
 // hexadecimal digits, so no line break, "%" or "#" of a name survives as such.
 std::string percent_encode_path(std::string_view text);
 
-// None for another scheme or host, a bad escape or a NUL byte; other bytes
-// come back as they were, UTF-8 or not (a name is bytes).
-// "/X:" loses its "/" (a drive path) only when that colon stands unescaped
-// and is followed by "/", "\" or nothing.
+// A file URI of a list, white space around it dropped, read by
+// `base::file_url_to_path` with drive paths: "/X:" loses its "/" only when
+// that colon stands unescaped and is followed by "/", "\" or nothing.
 std::optional<std::string> path_from_file_uri(std::string_view uri);
 
 // None when the first line is not "copy" or "cut" or no line gives a path.

@@ -39,7 +39,7 @@ TEST(ClipboardFilesTest, DecodesFileUris) {
         {"file://server/share", std::nullopt},
         {"file://localhost", std::nullopt},
         {"file://", std::nullopt},
-        {"FILE:///x", std::nullopt},
+        {"FILE:///x", "/x"}, // a scheme is read in any case
         {"https://example.org/x", std::nullopt},
         {"file:///C:/Users/", "C:/Users"},
         {"file:///C:%5CUsers", "C:\\Users"},

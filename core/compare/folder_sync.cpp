@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "core/compare/folder_stack.h"
 #include "core/fs/c_path.h"
+#include "core/fs/kept_attributes.h"
 #include "core/fs/work_folder.h"
 #include "core/naming/numbered_name.h"
 #include "core/transfer/durable_write.h"
@@ -87,8 +88,14 @@ private:
             {
                 auto out = work_->create_file(staged_rel);
                 if (!out) return fail_reading(std::move(out.error()));
-                if (auto copied = os_->copy_data(file->fd.get(), out->get()); !copied)
-                    return fail_reading(std::move(copied.error()));
+                auto source = os_->copy_data(file->fd.get(), out->get());
+                if (!source) return fail_reading(std::move(source.error()));
+                // The staged file's folder is the one the walk is in.
+                auto staged_parent = staged_.top();
+                if (!staged_parent) return std::unexpected(staged_parent.error());
+                auto closed =
+                    close_keeping_times(std::move(*out), (*staged_parent)->fd(), staged_leaf.c_str(), *source);
+                if (!closed) return fail_reading(std::move(closed.error()));
             }
             auto back = work_->open_file(staged_rel);
             if (!back) return fail_reading(std::move(back.error()));

@@ -37,8 +37,10 @@ public:
     explicit SyncStepCoreOs(Step step) : CountingCoreOs(std::move(step), Files::new_files) {}
     // The kills are under test here, not the copy loop: a small reused
     // buffer keeps the sanitizer build from clearing a large one per file.
-    core::FsResult<void> copy_data(int source, int target) const override {
+    core::FsResult<struct stat> copy_data(int source, int target) const override {
         step();
+        struct stat before{};
+        if (::fstat(source, &before) != 0) return core::last_os_fail();
         char buffer[4096];
         for (;;) {
             const ssize_t got = ::read(source, buffer, sizeof buffer);
@@ -46,7 +48,8 @@ public:
             if (got == 0) break;
             if (::write(target, buffer, static_cast<std::size_t>(got)) != got) return core::last_os_fail();
         }
-        return RealCoreOs::copy_attributes(source, target);
+        if (auto kept = RealCoreOs::copy_attributes(source, target); !kept) return std::unexpected(kept.error());
+        return before;
     }
 };
 

@@ -65,7 +65,7 @@ TEST(SyncPlan, FollowsTheDirectionAndTheConflictChoices) {
 class CopyHookCoreOs final : public RealCoreOs {
 public:
     std::function<void()> before_copy;
-    core::FsResult<void> copy_data(int source, int target) const override {
+    core::FsResult<struct stat> copy_data(int source, int target) const override {
         if (before_copy) before_copy();
         return RealCoreOs::copy_data(source, target);
     }

@@ -3,21 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <string_view>
 
 #include "core/path/path.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::core {
-
-namespace {
-
-constexpr std::array<std::string_view, ui_language_count> archive_word = {
-    "압축 파일", "Archive", "書庫", "Archivo comprimido", "Archive", "Archiv",
-};
-
-}  // namespace
 
 StattedPaths stat_paths(std::span<const std::string> paths) {
     StattedPaths result;
@@ -43,8 +36,7 @@ StattedPaths stat_paths(std::span<const std::string> paths) {
 
 std::string archive_base_name(std::span<const PathItem> items, UiLanguage language) {
     if (items.size() == 1) return items.front().name;
-    const auto slot = static_cast<std::size_t>(language);
-    return std::string(archive_word[slot < archive_word.size() ? slot : 0]);
+    return std::string(ui_text(language, text::archive_item_kind));
 }
 
 std::vector<std::string> item_paths(std::span<const PathItem> items) {

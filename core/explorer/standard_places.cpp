@@ -130,7 +130,7 @@ std::vector<SidebarItem> favorite_items(std::span<const std::string> paths, std:
         SidebarItem item{std::string(path_file_name(path)), path, "folder"};
         if (item.name.empty()) item.name = trim_trailing_separators(path);
         if (item.name.empty()) item.name = path; // the root folder
-        if (home && path_key(path) == path_key(*home)) {
+        if (is_home_place(path, home)) {
             item.name = korean(text::home);
             item.kind = "home";
         } else if (const std::optional<std::string_view> ko = standard_folder_ko_name(path, home)) {
@@ -144,6 +144,10 @@ std::vector<SidebarItem> favorite_items(std::span<const std::string> paths, std:
         items.push_back(std::move(item));
     }
     return items;
+}
+
+bool is_home_place(std::string_view path, std::optional<std::string_view> home) {
+    return home && path_key(path) == path_key(*home);
 }
 
 } // namespace vorna::core

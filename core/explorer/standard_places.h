@@ -62,5 +62,9 @@ std::optional<SidebarItem> applications_item(const FolderCheck& is_folder);
 // Documents and Downloads get their kinds and Korean names, every other
 // folder is a "folder" named by its last component.
 std::vector<SidebarItem> favorite_items(std::span<const std::string> paths, std::optional<std::string_view> home);
+// Whether the folder is the home folder, whose row stands under Locations
+// whether or not it is a favourite: adding it to the favourites or removing
+// it changes nothing the sidebar shows.
+bool is_home_place(std::string_view path, std::optional<std::string_view> home);
 
 } // namespace vorna::core

@@ -136,9 +136,7 @@ FsResult<void> write_file_at(int dir, const char* name, int create, int in, cons
     if (auto copied = copy_bytes(out.get(), in, source.st_size, write.flush, write.step, write.steered); !copied)
         return copied;
     if (auto kept = copy_kept_modes(in, source, out.get(), write.refused); !kept) return kept;
-    // The bridge reports a failed send at the close.
-    if (::close(out.release()) != 0 && errno != EINTR) return last_os_fail();
-    return keep_times_at(dir, name, source, write.refused);
+    return close_keeping_times(std::move(out), dir, name, source, write.refused);
 }
 
 // Copies files through one private staging folder beside the top target:

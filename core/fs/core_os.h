@@ -4,6 +4,8 @@
 // keeps it by reference and never owns it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -87,8 +89,11 @@ public:
     // Vanished names are skipped; any other failure fails the whole call.
     virtual FsResult<std::vector<ChildEntry>> stat_children(int dir, const std::vector<std::string>& names) const = 0;
     virtual FsResult<std::vector<std::string>> list_fd_names(int fd) const = 0;
-    // Bytes, then user attributes and permission bits.
-    virtual FsResult<void> copy_data(int source, int target) const = 0;
+    // Bytes, then user attributes and permission bits; returns the source's
+    // status as it was before it was read. Its times are the caller's to set
+    // once the target is closed (`close_keeping_times`, core/fs/kept_attributes.h):
+    // a share's FUSE bridge sends the bytes at the close and dates the file then.
+    virtual FsResult<struct stat> copy_data(int source, int target) const = 0;
     virtual FsResult<void> copy_attributes(int source, int target) const = 0;
     virtual FsResult<bool> same_mode_and_xattrs(int a, int b) const = 0;
     virtual FsResult<bool> same_xattrs(int a, int b) const = 0;

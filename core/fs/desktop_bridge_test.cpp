@@ -1,5 +1,5 @@
-// Which share of the desktop's FUSE bridge holds a path, read from mount
-// table text: the bridge's own folder and every other mount hold none.
+// Which paths lie on shares of the desktop's FUSE bridge, and which of those
+// on WebDAV shares (written in place, since each rename costs the bridge).
 #include "core/fs/desktop_bridge.h"
 
 #include <gtest/gtest.h>
@@ -7,31 +7,21 @@
 namespace vorna::core {
 namespace {
 
-TEST(DesktopBridge, APathBelowABridgeBelongsToTheShareFolderItLiesIn) {
-    // A mount on top of the bridge's folder and a mount point with an escaped space.
-    const std::string table = "/dev/sda1 / ext4 rw 0 0\n"
-                              "gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw,nosuid 0 0\n"
-                              "gvfsd-fuse /home/u/my\\040bridge fuse.gvfsd-fuse rw 0 0\n"
-                              "tmpfs /run/user/1000/gvfs/over tmpfs rw 0 0\n"
-                              "server:/x /mnt/nfs nfs rw 0 0\n";
+TEST(DesktopBridge, PathsOnSharesAreKnownByTheirShareAndWebDavOnesApart) {
     const std::string dav = "/run/user/1000/gvfs/dav:host=h,ssl=false";
+    const std::string davs = "/run/user/1000/gvfs/davs:host=h";
+    const std::string smb = "/run/user/1000/gvfs/smb-share:server=s,share=x";
     struct Case {
         std::string path;
-        std::optional<std::string> share;
+        bool webdav;
     };
     const Case cases[] = {
-        {dav, dav},
-        {dav + "/a/b.txt", dav},
-        {"/run/user/1000/gvfs//smb-share:server=s,share=x/f", "/run/user/1000/gvfs/smb-share:server=s,share=x"},
-        {"/home/u/my bridge/sftp:host=h/x", "/home/u/my bridge/sftp:host=h"},
-        {"/run/user/1000/gvfs", std::nullopt},
-        {"/run/user/1000/gvfs/", std::nullopt},
-        {"/run/user/1000/gvfs/over/file", std::nullopt},
-        {"/run/user/1000/gvfsx/dav:host=h", std::nullopt},
-        {"/mnt/nfs/dav:host=h", std::nullopt},
-        {"relative/dav:host=h", std::nullopt},
+        {dav, true}, {dav + "/a/b.txt", true}, {davs + "/a", true}, {smb + "/a", false},
+        {"/run/user/1000/gvfs", false}, {"/home/u/dav:host=h/a", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(bridge_share_folder(table, c.path), c.share) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(on_bridge_webdav_share(c.path), c.webdav) << c.path;
+    const std::vector<std::string> paths = {smb + "/a", "/home/u/x", dav + "/b", smb + "/c/d", dav};
+    EXPECT_EQ(bridge_share_folders(paths), (std::vector<std::string>{smb, dav}));
 }
 
 } // namespace

@@ -14,48 +14,16 @@
 #include "core/naming/fold.h"
 #include "core/path/path.h"
 #include "core/text/kind_names.h"
+#include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::core {
 
-namespace {
-
-constexpr std::array<std::string_view, 6> not_found_text = {
-    "폴더를 찾을 수 없습니다.",        "The folder could not be found.", "フォルダが見つかりませんでした。",
-    "No se encontró la carpeta.",      "Le dossier est introuvable.",    "Der Ordner wurde nicht gefunden.",
-};
-constexpr std::array<std::string_view, 6> denied_text = {
-    "이 폴더를 열 권한이 없습니다.",
-    "You do not have permission to open this folder.",
-    "このフォルダを開く権限がありません。",
-    "No tienes permiso para abrir esta carpeta.",
-    "Vous n'avez pas l'autorisation d'ouvrir ce dossier.",
-    "Sie haben keine Berechtigung, diesen Ordner zu öffnen.",
-};
-constexpr std::array<std::string_view, 6> unreadable_text = {
-    "폴더를 읽을 수 없습니다. ({error})",
-    "The folder could not be read. ({error})",
-    "フォルダを読み込めませんでした。({error})",
-    "No se pudo leer la carpeta. ({error})",
-    "Impossible de lire le dossier. ({error})",
-    "Der Ordner konnte nicht gelesen werden. ({error})",
-};
-
-std::size_t language_slot(UiLanguage language) {
-    const auto slot = static_cast<std::size_t>(language);
-    return slot < ui_language_count ? slot : 0;
-}
-
-} // namespace
-
 std::string listing_error_text(UiLanguage language, const FsError& error) {
-    const std::size_t slot = language_slot(language);
-    if (error.kind == ErrorKind::NotFound) return std::string(not_found_text[slot]);
-    if (error.kind == ErrorKind::PermissionDenied) return std::string(denied_text[slot]);
-    std::string text(unreadable_text[slot]);
-    const auto at = text.find("{error}");
-    text.replace(at, 7, error.display_text());
-    return text;
+    if (error.kind == ErrorKind::NotFound) return std::string(ui_text(language, text::folder_not_found));
+    if (error.kind == ErrorKind::PermissionDenied) return std::string(ui_text(language, text::folder_open_denied));
+    return fill_placeholders(ui_text(language, text::folder_unreadable_because), {{"error", error.display_text()}});
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "core/fs/desktop_bridge.h"
@@ -76,8 +77,27 @@ FsResult<void> kept_or_refused(int rc, bool* refused) {
 FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat, KeptRefusals* refused) {
     if (refused != nullptr && refused->times) return {};
     const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
-    return kept_or_refused(retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }),
-                           refused != nullptr ? &refused->times : nullptr);
+    // The SMB bridge now and then answers a change of times that did not
+    // take: the time is read back and set once more where it was lost. Two
+    // seconds either way are a file system's own rounding (FAT), not a loss.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }) != 0) {
+            bool not_kept = false;
+            auto set = kept_or_refused(-1, &not_kept);
+            if (not_kept && refused != nullptr) refused->times = true;
+            return set;
+        }
+        struct stat kept{};
+        if (::fstatat(dir, name, &kept, AT_SYMLINK_NOFOLLOW) != 0) break;
+        if (std::llabs(static_cast<long long>(kept.st_mtim.tv_sec - source_stat.st_mtim.tv_sec)) <= 2) break;
+    }
+    return {};
+}
+
+FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat,
+                                   KeptRefusals* refused) {
+    if (::close(target.release()) != 0 && errno != EINTR) return last_os_fail();
+    return keep_times_at(dir, name, source_stat, refused);
 }
 
 FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target, KeptRefusals* refused) {

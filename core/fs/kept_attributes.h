@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "base/unique_fd.h"
 #include "core/fs/fs_error.h"
 
 namespace vorna::core {
@@ -37,14 +38,19 @@ struct KeptRefusals {
 FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, int target);
 // The same without the times, for a file still open for writing: a share's
 // FUSE bridge sends the bytes when the file is closed and dates it then, so
-// its times are set afterwards with keep_times_at.
+// its times come with close_keeping_times.
 FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target, KeptRefusals* refused = nullptr);
 // The access and modification times of `source_stat` onto the entry `name`
-// of the folder `dir`, a link not followed; for a file whose last write has
-// reached its file system (it has been closed). A file system that cannot
-// keep times passes it over.
+// of the folder `dir`, a link not followed; a time that did not take is set
+// once more. For a file whose last write has reached its file system (it
+// has been closed). A file system that cannot keep times passes them over.
 FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat,
                              KeptRefusals* refused = nullptr);
+// The end of every file's copy: the target is closed, which is where a
+// share's FUSE bridge sends the bytes (and reports a send that failed), and
+// only then given its times by its name with keep_times_at.
+FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat,
+                                   KeptRefusals* refused = nullptr);
 
 // Whether the target holds the source's permission bits and user attributes,
 // as far as its file system keeps them; times are not compared. A bit the

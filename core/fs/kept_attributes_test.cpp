@@ -70,13 +70,15 @@ TEST_F(KeptAttributesTest, ACopiedTreeKeepsItsModificationAndAccessTimes) {
     date(temp / "dst/a.txt", 1'700'000'000, 1'700'000'000);
     EXPECT_TRUE(*disk.same_tree(at("src"), at("dst")));
 
-    // The descriptor copy (used by Compare and Sync) keeps them too.
+    // The descriptor copy (used by Compare and Sync) keeps them too, once closed.
     temp.write_file("single", "one");
     date(temp / "single", 1'600'000'400, 1'500'000'400);
     base::UniqueFd in(::open(at("single").c_str(), O_RDONLY | O_CLOEXEC));
     base::UniqueFd out(::open(at("single-copy").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    ASSERT_TRUE(os.copy_data(in.get(), out.get()));
-    out.reset();
+    auto before = os.copy_data(in.get(), out.get());
+    ASSERT_TRUE(before);
+    base::UniqueFd folder(::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(close_keeping_times(std::move(out), folder.get(), "single-copy", *before));
     expect_dates(temp / "single-copy", 1'600'000'400, 1'500'000'400);
 }
 
@@ -129,15 +131,22 @@ TEST_F(ShareCopyTest, ACopyOntoAShareThatKeepsNoModeOrAttributesTakesTheBytes) {
     }
 }
 
-// The SMB bridge sends a file's bytes when it is closed and dates it then: the
-// copy's files still carry their sources' modification times on the server.
-// (The WebDAV share cannot keep a time at all; its copy is checked above.)
+// The SMB bridge sends a file's bytes when it is closed and dates it then,
+// and now and then answers a change of times that did not take: the copy's
+// files, a thousand of them in a tree, still carry their sources'
+// modification times on the server. (The WebDAV share cannot keep a time at
+// all; its copy is checked above.)
 TEST_F(ShareCopyTest, AFileCopiedOntoSmbKeepsItsModificationTimeOnTheServer) {
     ASSERT_EQ(shares.failure(), "");
     temp.write_file("src/sub/b.txt", "bravo");
     temp.write_file("src/a.txt", "alpha");
     date(temp / "src/sub/b.txt", 1'600'000'000, 1'580'000'000);
     date(temp / "src/a.txt", 1'600'000'100, 1'580'000'100);
+    const auto many = [](int i) { return "src/many/" + std::to_string(i % 10) + "/" + std::to_string(i) + ".txt"; };
+    for (int i = 0; i < 1000; ++i) {
+        temp.write_file(many(i), many(i));
+        date(temp / many(i), 1'600'000'000, 1'570'000'000 + i);
+    }
     const vorna::testing::LoopbackShare share = shares.smb();
     ASSERT_TRUE(disk.copy_tree(at("src"), (share.mounted / "tree").string(), CopyFlush::by_caller));
     ASSERT_TRUE(disk.copy_tree(at("src/a.txt"), (share.mounted / "single.txt").string(), CopyFlush::later_by_kernel));
@@ -145,6 +154,12 @@ TEST_F(ShareCopyTest, AFileCopiedOntoSmbKeepsItsModificationTimeOnTheServer) {
     EXPECT_EQ(stat_of(share.served / "tree/a.txt").st_mtim.tv_sec, 1'580'000'100);
     EXPECT_EQ(stat_of(share.served / "single.txt").st_mtim.tv_sec, 1'580'000'100);
     EXPECT_EQ(read_file(share.served / "tree/sub/b.txt"), "bravo");
+    std::vector<std::string> redated;
+    for (int i = 0; i < 1000; ++i) {
+        const fs::path copy = share.served / "tree" / many(i).substr(4);
+        if (stat_of(copy).st_mtim.tv_sec != 1'570'000'000 + i) redated.push_back(copy.string());
+    }
+    EXPECT_EQ(redated.size(), 0u) << "the first: " << (redated.empty() ? "" : redated[0]);
 }
 
 // Items of the shares report 0700, which is no mode of theirs: the copy gets

@@ -85,22 +85,15 @@ std::optional<std::size_t> mount_prefix_match(std::string_view path, std::string
     return std::nullopt;
 }
 
-std::optional<MountAt> mount_at(std::string_view table, std::string_view path) {
-    std::optional<MountAt> found;
+std::optional<std::string> mount_type_at(std::string_view table, std::string_view path) {
+    std::optional<std::string> type;
     MountTableLines lines(table);
     while (const auto line = lines.next()) {
         const auto fields = mount_fields(*line);
         if (!fields || fields->type.empty()) continue;
-        std::string point = decode_mount_field(fields->mount_point);
-        if (mount_prefix_match(path, point)) found = MountAt{std::move(point), std::string(fields->type)};
+        if (mount_prefix_match(path, decode_mount_field(fields->mount_point))) type = std::string(fields->type);
     }
-    return found;
-}
-
-std::optional<std::string> mount_type_at(std::string_view table, std::string_view path) {
-    auto found = mount_at(table, path);
-    if (!found) return std::nullopt;
-    return std::move(found->type);
+    return type;
 }
 
 } // namespace vorna::core

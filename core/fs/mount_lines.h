@@ -50,16 +50,10 @@ std::string decode_mount_field(std::string_view field);
 // components (compared at a separator); none otherwise.
 std::optional<std::size_t> mount_prefix_match(std::string_view path, std::string_view mount_point);
 
-// The mount that holds the absolute path: the last line whose decoded mount
-// point is the path or one of its leading components (the kernel lists a
-// mount after the one it is mounted on); none when no line has such a mount
-// point and a type.
-struct MountAt {
-    std::string mount_point; // decoded
-    std::string type;
-};
-std::optional<MountAt> mount_at(std::string_view table, std::string_view path);
-// The type of that mount.
+// The type of the mount that holds the absolute path: of the last line
+// whose decoded mount point is the path or one of its leading components
+// (the kernel lists a mount after the one it is mounted on); none when no
+// line has such a mount point and a type.
 std::optional<std::string> mount_type_at(std::string_view table, std::string_view path);
 
 } // namespace vorna::core

@@ -16,6 +16,7 @@
 #include <unicode/unistr.h>
 
 #include "base/ascii.h"
+#include "base/hex_digits.h"
 #include "core/fs/c_path.h"
 #include "core/fs/item_kind.h"
 #include "core/fs/siphash.h"
@@ -61,11 +62,7 @@ bool has_work_folder_form(std::string_view text) {
     for (std::size_t i = 0; i < work_folder_prefix.size(); ++i) {
         if (base::ascii_lower(text[i]) != work_folder_prefix[i]) return false;
     }
-    for (std::size_t i = work_folder_prefix.size(); i < text.size(); ++i) {
-        const char c = text[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-    }
-    return true;
+    return base::all_hex_digits(text.substr(work_folder_prefix.size()));
 }
 
 } // namespace

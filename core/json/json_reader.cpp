@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/hex_digits.h"
 #include "base/utf8.h"
 
 namespace vorna::core::json {
@@ -168,10 +169,7 @@ private:
         for (int i = 0; i < 4; ++i) {
             if (at_end()) return fail("EOF while parsing a string");
             char c = peek();
-            int digit = c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                               : -1;
+            const int digit = base::hex_digit_value(c);
             if (digit < 0) return fail("invalid escape");
             value = value * 16 + static_cast<std::uint32_t>(digit);
             ++at_;

@@ -92,12 +92,12 @@ std::vector<ContextMenuItem> column_menu_items(UiLanguage language, std::span<co
     return menu.take();
 }
 
-std::vector<ContextMenuItem> sidebar_folder_menu_items(UiLanguage language, bool is_favorite) {
-    return MenuBuilder(language, {.on_place = true})
+std::vector<ContextMenuItem> sidebar_folder_menu_items(UiLanguage language, const FolderMenuContext& context) {
+    return MenuBuilder(language, {.is_home = context.is_home, .on_place = true})
         .item(ContextCommand::Open)
         .item(ContextCommand::OpenInNewTab)
         .separator()
-        .favorite_toggle(is_favorite)
+        .favorite_toggle(context.is_favorite)
         .item(ContextCommand::CopyPath)
         .take();
 }
@@ -114,7 +114,8 @@ std::vector<ContextMenuItem> connect_menu_items(UiLanguage language) {
 }
 
 std::vector<ContextMenuItem> folder_menu_items(UiLanguage language, const FolderMenuContext& context) {
-    MenuBuilder menu(language, {.can_paste = context.can_paste, .no_folder = context.no_folder});
+    MenuBuilder menu(language,
+                     {.can_paste = context.can_paste, .is_home = context.is_home, .no_folder = context.no_folder});
     if (context.no_folder) {
         return menu.item(ContextCommand::Reload).append(connect_menu_items(language)).take();
     }

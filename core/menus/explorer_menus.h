@@ -24,16 +24,18 @@ namespace vorna::core {
 // exactly when its key would run.
 using ItemMenuContext = ActionFacts;
 
-// Facts about the folder whose empty area was clicked.
+// Facts about the folder whose empty area or sidebar row was clicked.
 struct FolderMenuContext {
     bool can_paste = false;
     bool no_folder = false; // the pane shows no folder
     bool is_favorite = false;
+    bool is_home = false; // the home folder: its row stands under Locations, a favourite or not
 };
 
 std::vector<ContextMenuItem> layout_menu_items(UiLanguage language, PaneLayout current);
 std::vector<ContextMenuItem> column_menu_items(UiLanguage language, std::span<const ColumnKind> visible);
-std::vector<ContextMenuItem> sidebar_folder_menu_items(UiLanguage language, bool is_favorite);
+// Reads is_favorite and is_home.
+std::vector<ContextMenuItem> sidebar_folder_menu_items(UiLanguage language, const FolderMenuContext& context);
 // `in_folder`: whether the pane shows a folder to create in.
 std::vector<ContextMenuItem> new_item_menu_items(UiLanguage language, bool in_folder);
 std::vector<ContextMenuItem> folder_menu_items(UiLanguage language, const FolderMenuContext& context);

@@ -113,11 +113,28 @@ TEST(ChoiceMenus, PermissionRowChecksTheCurrentLevel) {
 }
 
 TEST(ChoiceMenus, SidebarFolderTogglesFavorite) {
-    EXPECT_EQ(describe(sidebar_folder_menu_items(en, false)),
+    EXPECT_EQ(describe(sidebar_folder_menu_items(en, {})),
               (Entries{"Open", "Open in New Tab", "---", "Add to Favorites", "Copy Path"}));
-    const auto favorite = sidebar_folder_menu_items(en, true);
+    const auto favorite = sidebar_folder_menu_items(en, {.is_favorite = true});
     EXPECT_EQ(favorite[3].label.text, "Remove from Favorites");
     EXPECT_EQ(favorite[3].command, ContextCommand::RemoveFromFavorites);
+}
+
+// The home folder's row stands under Locations, a favourite or not: no menu
+// of it offers a change of the favourites that the sidebar would not show.
+TEST(ChoiceMenus, TheHomeFolderOffersNoFavoritesEntry) {
+    const auto favorites_entry = [](const std::vector<ContextMenuItem>& items) {
+        return std::ranges::any_of(items, [](const ContextMenuItem& item) {
+            return item.command == ContextCommand::AddToFavorites || item.command == ContextCommand::RemoveFromFavorites;
+        });
+    };
+    for (const bool is_favorite : {false, true}) {
+        EXPECT_FALSE(favorites_entry(sidebar_folder_menu_items(en, {.is_favorite = is_favorite, .is_home = true})));
+        EXPECT_FALSE(favorites_entry(folder_menu_items(en, {.is_favorite = is_favorite, .is_home = true})));
+        EXPECT_FALSE(favorites_entry(
+            item_menu_items(en, {.count = 1, .is_folder = true, .is_favorite = is_favorite, .is_home = true})));
+        EXPECT_TRUE(favorites_entry(item_menu_items(en, {.count = 1, .is_folder = true, .is_favorite = is_favorite})));
+    }
 }
 
 TEST(FolderMenus, EmptyAreaOfAFolder) {
@@ -312,7 +329,7 @@ TEST(MenuLanguages, OnlyLabelsChange) {
                                                         layout_menu_items(language, PaneLayout::rows3),
                                                         column_menu_items(language, {}),
                                                         tab_menu_items(language, 2, 0),
-                                                        sidebar_folder_menu_items(language, true),
+                                                        sidebar_folder_menu_items(language, {.is_favorite = true}),
                                                         permission_menu_items(language, 0, 2)};
         return menus;
     };

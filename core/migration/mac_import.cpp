@@ -1,5 +1,6 @@
 #include "core/migration/mac_import.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -7,9 +8,10 @@
 
 #include <fmt/format.h>
 
+#include "base/file_url.h"
+#include "base/utf8.h"
 #include "core/json/json_record.h"
 #include "core/path/path.h"
-#include "core/settings/mimeapps.h"
 #include "core/shortcuts/key_combination.h"
 #include "core/shortcuts/shortcuts_file.h"
 #include "core/view_state/view_state_file.h"
@@ -18,6 +20,14 @@ namespace vorna::core {
 namespace {
 
 using S = SnapshotSection;
+
+// A path the earlier application kept as a file URL; its records are UTF-8
+// text, and so are the ones it becomes.
+std::optional<std::string> recorded_path(std::string_view url) {
+    std::optional<std::string> path = base::file_url_to_path(url);
+    if (path && !base::is_valid_utf8(*path)) return std::nullopt;
+    return path;
+}
 
 // The hotkey document inside the data value.
 struct LauncherKey {
@@ -314,7 +324,7 @@ void read_file_shelf(const PlistValue& top, LegacyData& data) {
     }
     std::vector<std::string> paths;
     for (const std::string& address : *addresses)
-        if (auto path = file_url_to_path(address, FileUrlRules::strict)) paths.push_back(std::move(*path));
+        if (auto path = recorded_path(address)) paths.push_back(std::move(*path));
     data.file_shelf = std::move(paths);
 }
 
@@ -382,13 +392,13 @@ std::optional<LegacyWorkspace> legacy_workspace_from_saved(const json::JsonValue
     LegacyWorkspace workspace{std::move(saved->id), std::move(saved->name), {}, saved->activeIndex,
                               std::move(saved->layout), std::nullopt, {}, std::nullopt, false, false};
     for (const std::string& tab : saved->tabs) {
-        auto path = file_url_to_path(tab, FileUrlRules::strict);
+        auto path = recorded_path(tab);
         if (!path) return std::nullopt;
         workspace.tabs.push_back(std::move(*path));
     }
     std::vector<std::string> peers;
     for (const std::string& peer : saved->peers) {
-        auto path = file_url_to_path(peer, FileUrlRules::strict);
+        auto path = recorded_path(peer);
         if (!path) return std::nullopt;
         peers.push_back(std::move(*path));
     }

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -21,30 +20,6 @@
 namespace vorna::core {
 
 namespace {
-
-using LanguageTexts = std::array<std::string_view, ui_language_count>;
-
-constexpr LanguageTexts not_a_file_texts = {
-    "파일만 템플릿으로 쓸 수 있습니다.",
-    "Only files can be used as templates.",
-    "テンプレートに使用できるのはファイルだけです。",
-    "Solo se pueden usar archivos como plantillas.",
-    "Seuls les fichiers peuvent servir de modèles.",
-    "Nur Dateien können als Vorlage verwendet werden.",
-};
-
-constexpr LanguageTexts no_template_name_texts = {
-    "템플릿 이름을 알 수 없습니다.",
-    "The template name could not be determined.",
-    "テンプレートの名前を取得できませんでした。",
-    "No se pudo determinar el nombre de la plantilla.",
-    "Le nom du modèle n'a pas pu être déterminé.",
-    "Der Name der Vorlage konnte nicht ermittelt werden.",
-};
-
-std::string in_language(const LanguageTexts& texts, UiLanguage language) {
-    return std::string(texts[static_cast<std::size_t>(language)]);
-}
 
 std::string_view package_of(NewDocumentKind kind) {
     switch (kind) {
@@ -148,9 +123,9 @@ std::expected<std::string, std::string> create_new_item_file(const CoreOs& os, U
     if (!source.valid()) return std::unexpected(create_error_text(language, FsError::last_os()));
     struct stat st{};
     if (::fstat(source.get(), &st) != 0) return std::unexpected(create_error_text(language, FsError::last_os()));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(in_language(not_a_file_texts, language));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string(ui_text(language, text::template_not_a_file)));
     const auto name = template_name(template_path);
-    if (!name) return std::unexpected(in_language(no_template_name_texts, language));
+    if (!name) return std::unexpected(std::string(ui_text(language, text::template_name_unknown)));
     const int from = source.get();
     return build_and_publish(os, language, folder, *name, [from](int data) { return copy_bytes(from, data); });
 }

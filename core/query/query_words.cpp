@@ -5,23 +5,17 @@
 
 #include "core/entry/query_terms.h"
 #include "core/naming/unicode.h"
+#include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::core {
 namespace {
 
-using KindLabels = std::array<std::string_view, ui_language_count>;
-
-// Rows in bit order, columns in the order of UiLanguage.
-constexpr std::array<KindLabels, 8> kind_labels = {{
-    {"앱", "Apps", "アプリ", "Apps", "Apps", "Apps"},
-    {"폴더", "Folders", "フォルダ", "Carpetas", "Dossiers", "Ordner"},
-    {"문서", "Documents", "書類", "Documentos", "Documents", "Dokumente"},
-    {"PDF", "PDF", "PDF", "PDF", "PDF", "PDF"},
-    {"사진", "Photos", "写真", "Fotos", "Photos", "Fotos"},
-    {"동영상", "Videos", "ビデオ", "Vídeos", "Vidéos", "Videos"},
-    {"오디오", "Audio", "オーディオ", "Audio", "Audio", "Audio"},
-    {"압축 파일", "Archives", "圧縮ファイル", "Comprimidos", "Archives", "Archive"},
-}};
+// The label rows in bit order.
+constexpr std::array<TextId, 8> kind_labels = {text::group_apps,       text::group_folders,      text::group_documents,
+                                               text::kind_filter_pdf,  text::kind_filter_photos, text::group_videos,
+                                               text::group_audio,      text::group_archives};
 
 } // namespace
 
@@ -44,25 +38,17 @@ std::vector<std::string> query_kind_filters(std::string_view text) {
 
 std::string_view kind_label(std::size_t bit, UiLanguage language) {
     if (bit >= kind_labels.size()) return {};
-    return kind_labels[bit][static_cast<std::size_t>(language)];
+    return ui_text(language, kind_labels[bit]);
 }
 
 std::optional<std::string> kind_filter_caption(KindSet kinds, UiLanguage language) {
     const unsigned named = kinds & 0xFFu;
     if (named == 0) return std::nullopt;
     const int lowest = std::countr_zero(named);
-    std::string caption(kind_labels[static_cast<std::size_t>(lowest)][static_cast<std::size_t>(language)]);
+    const std::string_view caption = ui_text(language, kind_labels[static_cast<std::size_t>(lowest)]);
     const int further = std::popcount(named) - 1;
-    if (further == 0) return caption;
-    const std::string count = std::to_string(further);
-    switch (language) {
-    case UiLanguage::Korean:
-        return caption + " 외 " + count;
-    case UiLanguage::Japanese:
-        return caption + " ほか" + count + "件";
-    default:
-        return caption + " +" + count;
-    }
+    if (further == 0) return std::string(caption);
+    return fill_placeholders(ui_text(language, text::kind_filter_more), {{"kind", caption}, {"n", std::to_string(further)}});
 }
 
 } // namespace vorna::core

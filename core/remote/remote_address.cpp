@@ -1,9 +1,9 @@
 #include "core/remote/remote_address.h"
 
+#include "base/percent_encoding.h"
 #include "base/utf8.h"
 #include "core/naming/unicode.h"
 #include "core/naming/white_space.h"
-#include "core/path/percent_encoding.h"
 
 namespace vorna::core {
 
@@ -38,7 +38,7 @@ std::string url_with(const RemoteServer& server, std::string_view scheme, bool w
     if (!with_path) return url;
     for (const auto& segment : server.path) {
         url += '/';
-        url += encoded ? percent_encode(segment, "-._~!$&'()*+,;=:@") : segment;
+        url += encoded ? base::percent_encode(segment, "-._~!$&'()*+,;=:@") : segment;
     }
     return url;
 }
@@ -92,7 +92,7 @@ std::optional<RemoteServer> parse_remote_address(std::string_view typed) {
         const std::string_view piece = path_text.substr(at, end - at);
         at = end + 1;
         if (piece.empty()) continue;
-        auto segment = percent_decode(piece);
+        auto segment = base::percent_decode(piece);
         if (!segment || *segment == "." || *segment == ".." || has_forbidden_address_char(*segment))
             return std::nullopt;
         server.path.push_back(std::move(*segment));

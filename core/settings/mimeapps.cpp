@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "base/ascii.h"
-#include "base/utf8.h"
 #include "core/naming/white_space.h"
 
 namespace vorna::core {
@@ -39,27 +38,6 @@ std::string normalized_id(std::string_view id) {
     while (once.ends_with(';')) once.pop_back();
     return trim_line(once);
 }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Two bytes read as a base-16 number of 8 bits: an optional "+", then digits.
-std::optional<unsigned char> percent_byte(char a, char b) {
-    if (a == '+') {
-        const int v = hex_value(b);
-        return v < 0 ? std::nullopt : std::optional<unsigned char>(static_cast<unsigned char>(v));
-    }
-    const int high = hex_value(a);
-    const int low = hex_value(b);
-    if (high < 0 || low < 0) return std::nullopt;
-    return static_cast<unsigned char>(high * 16 + low);
-}
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 } // namespace
 
@@ -139,33 +117,6 @@ bool desktop_ids_equal(const std::optional<std::string>& a, const std::optional<
     const std::string x = normalized_id(*a);
     const std::string y = normalized_id(*b);
     return base::equal_ignoring_ascii_case(x, y);
-}
-
-std::optional<std::string> file_url_to_path(std::string_view url, FileUrlRules rules) {
-    constexpr std::string_view scheme = "file://";
-    if (!url.starts_with(scheme)) return std::nullopt;
-    std::string_view rest = url.substr(scheme.size());
-    if (rest.size() > 8 && rest.starts_with("localhost")) rest.remove_prefix(9);
-    if (rest.empty() || rest[0] != '/') return std::nullopt;
-    std::string path;
-    path.reserve(rest.size());
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] != '%') {
-            path += rest[i];
-            continue;
-        }
-        if (i + 2 >= rest.size()) return std::nullopt;
-        const bool strict = rules == FileUrlRules::strict;
-        const auto byte = strict && rest[i + 1] == '+' ? std::nullopt : percent_byte(rest[i + 1], rest[i + 2]);
-        if (!byte || *byte == 0) return std::nullopt; // a NUL would cut the path short
-        path += static_cast<char>(*byte);
-        i += 2;
-    }
-    if (!base::is_valid_utf8(path)) return std::nullopt;
-    if (rules == FileUrlRules::lenient && path.size() > 2 && is_ascii_letter(path[1]) && path[2] == ':')
-        path.erase(0, 1);
-    while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-    return path;
 }
 
 } // namespace vorna::core

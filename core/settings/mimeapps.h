@@ -1,11 +1,9 @@
 // The desktop's per-user MIME associations file ("mimeapps.list") as text:
 // finding and setting the default application of a type in its
 // "[Default Applications]" group, line by line, leaving every other line as
-// it was. Also the comparison of desktop-entry ids and the local path of a
-// "file://" URL the desktop hands over.
+// it was. Also the comparison of desktop-entry ids.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,16 +25,5 @@ std::string mimeapps_set_default(std::string_view text, std::string_view key, co
 // Ids compare trimmed, without trailing ";", ignoring ASCII case; an absent
 // id equals an empty one.
 bool desktop_ids_equal(const std::optional<std::string>& a, const std::optional<std::string>& b);
-
-// How a "file://" URL is read: leniently as the desktop hands them over
-// ("%+a" read as the byte 0x0a, a drive letter after the slash dropped), or
-// strictly, as the earlier applications wrote them (only "%" and two
-// hexadecimal digits, the path as it is).
-enum class FileUrlRules : std::uint8_t { lenient, strict };
-
-// The local path of a "file://" URL (host empty or "localhost"),
-// percent-decoded, trailing slashes dropped; none for anything else, for
-// bytes that are not UTF-8 and for a decoded NUL, which no path can hold.
-std::optional<std::string> file_url_to_path(std::string_view url, FileUrlRules rules = FileUrlRules::lenient);
 
 } // namespace vorna::core

@@ -86,52 +86,5 @@ TEST(Mimeapps, DesktopIdsCompareNormalised) {
     EXPECT_FALSE(desktop_ids_equal("a.desktop", "a.desktop.x"));
 }
 
-TEST(FileUrl, GivesLocalPathsOnly) {
-    const struct {
-        std::string_view url;
-        std::optional<std::string> path;
-    } cases[] = {
-        {"file:///home/a%20b/", "/home/a b"},
-        {"file://localhost/tmp", "/tmp"},
-        {"file://localhost", std::nullopt},
-        {"file://server/share", std::nullopt},
-        {"file:///", "/"},
-        {"file:///C:/Data/", "C:/Data"},
-        {"FILE:///x", std::nullopt},
-        {"file:///a%2", std::nullopt},
-        {"file:///a%zz", std::nullopt},
-        {"file:///a%ff", std::nullopt},      // not UTF-8
-        {"file:///a%00b", std::nullopt},     // a NUL would cut the path
-        {"file:///a%2500", "/a%00"},         // an encoded "%" stays text
-        {"file:///a+b%+41", "/a+b\x04" "1"}, // "+4" is one number
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.url);
-        EXPECT_EQ(file_url_to_path(c.url), c.path);
-    }
-}
-
-TEST(FileUrl, StrictRulesTakeOnlyTwoHexDigitsAndKeepTheDrive) {
-    const struct {
-        std::string_view url;
-        std::optional<std::string> path;
-    } cases[] = {
-        {"file:///Users/a%20b/", "/Users/a b"},
-        {"file://localhost/tmp", "/tmp"},
-        {"file:///", "/"},
-        {"file://host/x", std::nullopt},
-        {"file://localhost", std::nullopt},
-        {"file:///a%+4", std::nullopt},
-        {"file:///a%+41", std::nullopt},
-        {"file:///a%4A%4a", "/aJJ"},
-        {"file:///a%00", std::nullopt},
-        {"file:///C:/Data/", "/C:/Data"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.url);
-        EXPECT_EQ(file_url_to_path(c.url, FileUrlRules::strict), c.path);
-    }
-}
-
 } // namespace
 } // namespace vorna::core

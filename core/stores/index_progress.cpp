@@ -15,6 +15,7 @@
 #include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::core {
 
@@ -45,14 +46,6 @@ std::uint64_t* counter_of(FolderProgress& progress, std::string_view key) {
 std::uint64_t counter_value(const FolderProgress& progress, std::string_view key) {
     return *counter_of(const_cast<FolderProgress&>(progress), key);
 }
-
-using LanguageTexts = std::array<std::string_view, 6>;
-
-// The headline of an index card for a running folder, and its progress line
-// when there is no current item.
-constexpr LanguageTexts indexing_count_texts = {"색인 중 · {done}/{total}",    "Indexing · {done}/{total}",
-                                                "インデックス中 · {done}/{total}", "Indexando · {done}/{total}",
-                                                "Indexation · {done}/{total}", "Indizierung · {done}/{total}"};
 
 // Lower ranks show more activity and win a merge.
 int merge_rank(ProgressState state) {
@@ -289,45 +282,23 @@ ProgressByFolder merged_folder_progress(const std::filesystem::path& folder, std
 }
 
 std::string index_update_text(UiLanguage language, std::uint64_t read) {
-    static constexpr std::array<std::string_view, 6> idle = {
-        "색인 갱신 중", "Updating index", "インデックスを更新中", "Actualizando el índice", "Mise à jour de l'index",
-        "Index wird aktualisiert"};
-    static constexpr std::array<std::string_view, 6> with_count = {
-        "색인 갱신 중 (새로 반영 {read}개)",          "Updating index ({read} newly added)",
-        "インデックスを更新中（新たに{read}件反映）", "Actualizando el índice ({read} incorporados)",
-        "Mise à jour de l'index ({read} nouveaux)",   "Index wird aktualisiert ({read} neu übernommen)"};
-    const auto lang = static_cast<std::size_t>(language);
-    if (read == 0) return std::string(idle.at(lang));
-    return fill_placeholders(with_count.at(lang), {{"read", fmt::format("{}", read)}});
+    if (read == 0) return std::string(ui_text(language, text::index_updating));
+    return fill_placeholders(ui_text(language, text::index_updating_newly_added), {{"read", fmt::format("{}", read)}});
 }
 
 std::string folder_progress_text(const FolderProgress& progress, UiLanguage language) {
-    using Texts = std::array<std::string_view, 6>;
-    static constexpr Texts waiting = {"대기 중", "Waiting", "待機中", "En espera", "En attente", "Wartet"};
-    static constexpr Texts scanning = {"색인할 문서 찾는 중",
-                                       "Finding documents to index",
-                                       "インデックスする書類を検索中",
-                                       "Buscando documentos que indexar",
-                                       "Recherche des documents à indexer",
-                                       "Zu indizierende Dokumente werden gesucht"};
-    static constexpr Texts paused = {"일시 정지", "Paused", "一時停止中", "En pausa", "En pause", "Angehalten"};
-    static constexpr Texts indexing_current = {
-        "색인 중 · {done}/{total} · {current}",    "Indexing · {done}/{total} · {current}",
-        "インデックス中 · {done}/{total} · {current}", "Indexando · {done}/{total} · {current}",
-        "Indexation · {done}/{total} · {current}", "Indizierung · {done}/{total} · {current}"};
-    const auto lang = static_cast<std::size_t>(language);
     switch (progress.state) {
-    case ProgressState::waiting: return std::string(waiting.at(lang));
-    case ProgressState::scanning: return std::string(scanning.at(lang));
-    case ProgressState::paused: return std::string(paused.at(lang));
+    case ProgressState::waiting: return std::string(ui_text(language, text::index_waiting));
+    case ProgressState::scanning: return std::string(ui_text(language, text::index_finding_documents));
+    case ProgressState::paused: return std::string(ui_text(language, text::index_state_paused));
     case ProgressState::finding: return index_update_text(language, progress.read);
     case ProgressState::done:
         return fill_text(language, text::index_indexed_files, {{"files", fmt::format("{}", progress.files)}});
     case ProgressState::indexing: {
         auto done_text = fmt::format("{}", progress.done);
         auto total_text = fmt::format("{}", progress.total);
-        const auto& text = progress.current.empty() ? indexing_count_texts : indexing_current;
-        return fill_placeholders(text.at(lang),
+        const TextId row = progress.current.empty() ? text::index_indexing_counts : text::index_indexing_counts_current;
+        return fill_placeholders(ui_text(language, row),
                                  {{"done", done_text}, {"total", total_text}, {"current", progress.current}});
     }
     }
@@ -336,16 +307,13 @@ std::string folder_progress_text(const FolderProgress& progress, UiLanguage lang
 
 std::optional<std::string> folder_progress_detail(UiLanguage language, std::string_view headline,
                                                   const FolderProgress& progress) {
-    static constexpr LanguageTexts paused_headlines = {"색인 일시 정지",          "Indexing paused",
-                                                       "インデックスを一時停止中", "Indexación en pausa",
-                                                       "Indexation en pause",     "Indizierung angehalten"};
-    const auto lang = static_cast<std::size_t>(language);
     std::string line = folder_progress_text(progress, language);
-    if ((progress.state == ProgressState::paused && headline == paused_headlines.at(lang)) || headline == line)
+    if ((progress.state == ProgressState::paused && headline == ui_text(language, text::index_paused)) ||
+        headline == line)
         return std::nullopt;
     if (progress.state == ProgressState::indexing && !progress.current.empty()) {
         const std::string count = fill_placeholders(
-            indexing_count_texts.at(lang),
+            ui_text(language, text::index_indexing_counts),
             {{"done", fmt::format("{}", progress.done)}, {"total", fmt::format("{}", progress.total)}});
         if (headline == count) return progress.current;
     }

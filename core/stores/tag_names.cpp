@@ -7,6 +7,8 @@
 #include "base/utf8.h"
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::core {
 
@@ -14,20 +16,20 @@ namespace {
 
 struct ColorRow {
     ColorLabel code;
-    std::string_view english;
+    std::string_view english; // the two names a colour tag is stored under
     std::string_view korean;
-    std::array<std::string_view, 6> shown; // ko, en, ja, es, fr, de
+    TextId shown;             // its name in the user's language
 };
 
 // The walking order of tag_name_variants and tag suggestions.
 constexpr std::array<ColorRow, 7> color_rows{{
-    {ColorLabel::Gray, "Gray", "회색", {"회색", "Gray", "グレイ", "Gris", "Gris", "Grau"}},
-    {ColorLabel::Green, "Green", "초록색", {"초록색", "Green", "グリーン", "Verde", "Vert", "Grün"}},
-    {ColorLabel::Purple, "Purple", "보라색", {"보라색", "Purple", "パープル", "Morado", "Violet", "Violett"}},
-    {ColorLabel::Blue, "Blue", "파란색", {"파란색", "Blue", "ブルー", "Azul", "Bleu", "Blau"}},
-    {ColorLabel::Yellow, "Yellow", "노란색", {"노란색", "Yellow", "イエロー", "Amarillo", "Jaune", "Gelb"}},
-    {ColorLabel::Red, "Red", "빨간색", {"빨간색", "Red", "レッド", "Rojo", "Rouge", "Rot"}},
-    {ColorLabel::Orange, "Orange", "주황색", {"주황색", "Orange", "オレンジ", "Naranja", "Orange", "Orange"}},
+    {ColorLabel::Gray, "Gray", "회색", text::color_gray},
+    {ColorLabel::Green, "Green", "초록색", text::color_green},
+    {ColorLabel::Purple, "Purple", "보라색", text::color_purple},
+    {ColorLabel::Blue, "Blue", "파란색", text::color_blue},
+    {ColorLabel::Yellow, "Yellow", "노란색", text::color_yellow},
+    {ColorLabel::Red, "Red", "빨간색", text::color_red},
+    {ColorLabel::Orange, "Orange", "주황색", text::color_orange},
 }};
 
 const ColorRow* english_row(std::string_view trimmed) {
@@ -107,8 +109,7 @@ std::optional<ColorLabel> parse_color_label(std::string_view name) {
 std::optional<std::string> color_label_text(UiLanguage language, std::string_view name) {
     const ColorRow* row = color_row(name);
     if (row == nullptr) return std::nullopt;
-    const auto index = static_cast<std::size_t>(language);
-    return std::string(row->shown[index < row->shown.size() ? index : 0]);
+    return std::string(ui_text(language, row->shown));
 }
 
 std::string canonical_color_tag(std::string_view name) {

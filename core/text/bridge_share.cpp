@@ -1,6 +1,6 @@
 #include "core/text/bridge_share.h"
 
-#include "core/path/percent_encoding.h"
+#include "base/percent_encoding.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -35,7 +35,7 @@ std::optional<BridgeShare> parse_bridge_folder_name(std::string_view name) {
         const std::string_view key = pair.substr(0, equals);
         // The bridge writes ',' '=' '/' '%' and other bytes of a value as %XX;
         // a value that does not decode to text is not one the bridge wrote.
-        const std::optional<std::string> value = percent_decode(pair.substr(equals + 1));
+        const std::optional<std::string> value = base::percent_decode(pair.substr(equals + 1));
         if (!value) return std::nullopt;
         if (key == "server" || key == "host") share.server = *value;
         else if (key == "share") share.share = *value;
@@ -59,6 +59,14 @@ std::optional<BridgeShare> bridge_share_of(std::string_view path) {
     const std::string_view parent_name = parent.substr(parent.rfind('/') + 1);
     if (parent_name != "gvfs" && parent_name != ".gvfs") return std::nullopt;
     return parse_bridge_folder_name(path.substr(slash + 1));
+}
+
+std::optional<std::string_view> bridge_share_root(std::string_view path) {
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string_view candidate = path.substr(0, end);
+        if (bridge_share_of(candidate)) return candidate;
+        if (end == std::string_view::npos) return std::nullopt;
+    }
 }
 
 std::optional<std::string> bridge_place_name(UiLanguage language, std::string_view path) {

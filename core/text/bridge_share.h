@@ -31,6 +31,10 @@ std::string share_place_name(UiLanguage language, const BridgeShare& share);
 // none for any other path.
 std::optional<BridgeShare> bridge_share_of(std::string_view path);
 
+// The bridge folder a path lies in: the path itself or the ancestor that is
+// a bridge folder (the mount's root); none for a path on no share.
+std::optional<std::string_view> bridge_share_root(std::string_view path);
+
 // The place name of a path that is a bridge folder itself (its last
 // component); none for any other path.
 std::optional<std::string> bridge_place_name(UiLanguage language, std::string_view path);

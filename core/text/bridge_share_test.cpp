@@ -71,5 +71,27 @@ TEST(BridgeShare, OnlyAShareFolderOfTheBridgeIsNamedForItsShare) {
     EXPECT_FALSE(bridge_place_name(UiLanguage::English, "/run/user/1000/gvfs"));
 }
 
+// The mount a path lies in is its bridge folder, at whatever depth below it;
+// a folder named like a share elsewhere is none.
+TEST(BridgeShare, APathBelowABridgeFolderLiesInThatShare) {
+    const std::string root = "/run/user/1000/gvfs/dav:host=127.0.0.1,port=8088,ssl=false,prefix=%2Fdav";
+    const struct {
+        std::string path;
+        std::optional<std::string> root;
+    } cases[] = {
+        {root, root},
+        {root + "/", root},
+        {root + "/box/inner/b.txt", root},
+        {"/run/user/1000/gvfs", std::nullopt},
+        {"/home/me/dav:host=127.0.0.1/box", std::nullopt},
+        {"/run/user/1000/gvfs/plain/box", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto found = bridge_share_root(c.path);
+        EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, c.root) << c.path;
+    }
+}
+
 } // namespace
 } // namespace vorna::core

@@ -41,7 +41,8 @@ TEST(Catalog, EveryTextIsPresentValidAndHasTheKoreanPlaceholders) {
         "warning",  "tool",   "time",      "version",   "build",  "layout",  "panes",  "tabs",   "restored",
         "remaining", "available", "copied", "message",  "held",   "partial", "class",  "access", "ext",
         "year",     "month",  "filter",    "read",      "current", "files",  "need",   "free",   "page",
-        "snippet",  "tags",    "server",    "share",  "seconds", "output", "status", "detail", "program"};
+        "snippet",  "tags",    "server",    "share",  "seconds", "output", "status", "detail", "program",
+        "v",        "failed", "folders",   "kind",      "range",  "argument", "clipboard", "selection"};
     for (TextId id = 0; id < text_count; ++id) {
         const std::set<std::string> korean = placeholder_names(ui_text(Korean, id));
         for (const std::string& name : korean) {

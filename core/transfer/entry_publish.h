@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/fs/core_os.h"
 #include "core/fs/fs_error.h"
@@ -36,6 +37,35 @@ FsResult<void> publish_by_entries(const CoreOs& os, int work, const std::string&
 // already gone leaves nothing to do. An empty file where one of its files
 // goes is the placeholder the killed run's rename made there: it is replaced.
 FsResult<void> complete_by_entries(const CoreOs& os, int work, const std::string& name, int target);
+
+// Whether the folder `target` holds nothing but copies of what the folder
+// `source` holds: each file equal in bytes to the source's file at the same
+// place, each folder again such a folder, and nothing of another kind. That
+// is all a fill puts into the folder it made, so such a folder is the
+// program's own, whatever its contents came to before the fill stopped.
+// With `cut_short` a file may also hold only the first part of its
+// original's bytes: the file a copy written at its place was writing when
+// it stopped.
+FsResult<bool> holds_only_copies_of(const CoreOs& os, int target, int source, bool cut_short = false);
+// Whether the open file `copy` holds the bytes of the open file `original`
+// (with `cut_short`, or their first part).
+FsResult<bool> holds_copy_of(int copy, int original, bool cut_short);
+
+// Removes the folder `name` of the folder at `destination` that a fill made
+// (its "device:inode" text `made`; on a file system that numbers its items
+// afresh when mounted again, any folder there) while it holds only copies
+// of what the folder at `source` holds (holds_only_copies_of), with all it
+// holds. True when nothing of the fill is left at the name, also when the
+// name is free; false when the folder there is another one, holds anything
+// else, or could not go.
+FsResult<bool> remove_folder_made_in_place(const CoreOs& os, const std::string& destination, const std::string& name,
+                                           std::string_view made, const std::string& source, bool cut_short = false);
+
+// Gives each folder of `target` that the folder `source` has at the same
+// place (and `target` itself) that folder's attributes and times: a folder
+// completed after a killed fill gets its original's mode, not the wider one
+// its staged folder was given so that its entries could leave it.
+FsResult<void> keep_source_folder_attributes(const CoreOs& os, int source, int target);
 
 // Moves every entry of the staged folder `from` into the folder `to`: a file
 // by a no-replace rename, a folder made anew in `to` (or, when one of that

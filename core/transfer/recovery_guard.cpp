@@ -43,6 +43,39 @@ FsError work_folder_failure(FsError error) {
 
 } // namespace
 
+FsResult<void> fill_in_place(const CoreOs& os, int work, int folder, Record& record,
+                             const std::function<FsResult<void>(const Record&)>& write) {
+    // The record says that the folder is about to be made before it is: a
+    // run killed in between leaves an empty folder at the name that the
+    // recovery knows for its own, where none of its identity is recorded.
+    record.made_in_place = std::string();
+    if (auto written = write(record); !written) {
+        record.made_in_place.reset();
+        return written;
+    }
+    auto published = publish_by_entries(os, work, record.target_name, folder, [&](FileIdentity made) -> FsResult<void> {
+        record.made_in_place = identity_text(made);
+        if (auto written = write(record); !written) {
+            record.made_in_place = std::string();
+            return written;
+        }
+        return {};
+    });
+    if (published) return published;
+    // A fill that failed part-way takes back the folder it made while that
+    // holds only what it put there: nothing at the name looks like the copy,
+    // and the staged rest goes as any failed copy's does. A folder that
+    // cannot go stays recorded, for the next start.
+    if (!record.made_in_place->empty()) {
+        auto gone = remove_folder_made_in_place(os, record.folder, record.target_name, *record.made_in_place,
+                                                record.source);
+        if (!gone || !*gone) return published;
+    }
+    record.made_in_place.reset();
+    (void)write(record);
+    return published;
+}
+
 FsResult<RecoveryGuard> RecoveryGuard::begin(const LocalFileSystem& fs, std::shared_ptr<const TransferJournal> journal,
                                              std::string_view source, std::string_view destination,
                                              std::string_view target_name, bool moving,
@@ -150,15 +183,8 @@ FsResult<void> RecoveryGuard::publish_by_entries() {
         if (!identity) return std::unexpected(identity.error());
         if (identity_text(*identity) != *record_.stage_id) return text_fail(ErrorKind::Other, text::item_changed_after_check);
     }
-    auto published = core::publish_by_entries(os, work->get(), record_.target_name, folder->get(),
-                                              [&](FileIdentity made) -> FsResult<void> {
-                                                  record_.made_in_place = identity_text(made);
-                                                  if (auto written = store(); !written) {
-                                                      record_.made_in_place.reset();
-                                                      return written;
-                                                  }
-                                                  return {};
-                                              });
+    auto published = fill_in_place(os, work->get(), folder->get(), record_,
+                                   [&](const Record&) -> FsResult<void> { return store(); });
     if (!published) return published;
     // What mark_access vouches for (the published folder) is on disk first.
     if (journal_) {

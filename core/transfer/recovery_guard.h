@@ -28,6 +28,7 @@
 // finds in that folder back in its place.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,16 @@
 #include "core/transfer/journal_store.h"
 
 namespace vorna::core {
+
+// Publishes the staged folder of `record` (in the work folder `work` of the
+// destination `folder`) by making it at its name and filling it entry by
+// entry (core/transfer/entry_publish.h), `write` storing the record first as
+// about to make it, then with the identity of the folder made, before
+// anything goes in. A fill that fails part-way removes the folder it made
+// again while that holds only what it put there, and the record then no
+// longer names one; a folder that cannot go stays named for the next start.
+FsResult<void> fill_in_place(const CoreOs& os, int work, int folder, transfer_recovery::Record& record,
+                             const std::function<FsResult<void>(const transfer_recovery::Record&)>& write);
 
 class RecoveryGuard {
 public:
@@ -84,10 +95,9 @@ public:
     // write-back may start while it is copied; else left to the kernel.
     CopyFlush copy_flush() const { return journal_ ? CopyFlush::by_caller : CopyFlush::later_by_kernel; }
 
-    // Publishes the staged folder by making it at its name and moving the
-    // staged entries into it (core/transfer/entry_publish.h), the record
-    // naming the folder made before anything goes in. A failure after that
-    // leaves the record for the next start, which completes the folder.
+    // Publishes the staged folder by fill_in_place. After a failure the
+    // record names the folder made (record().made_in_place) only when it
+    // could not be taken back: the next start completes or removes it.
     FsResult<void> publish_by_entries();
 
     // Copies the source straight to its place (core/fs/copy_tree.h), for a

@@ -1,5 +1,6 @@
 #include "core/transfer/recovery_record.h"
 
+#include "base/hex_digits.h"
 #include "core/fs/work_folder.h"
 
 namespace vorna::core::transfer_recovery {
@@ -10,11 +11,7 @@ bool is_plain_file_name(std::string_view text) {
 }
 
 bool has_non_hex_digit(std::string_view text) {
-    for (const char c : text) {
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex) return true;
-    }
-    return false;
+    return !base::all_hex_digits(text);
 }
 
 bool Record::is_valid() const {

@@ -38,10 +38,12 @@ struct Record {
     bool access = false;                 // destination access rules applied to the published item
     std::optional<SourceItem> source_item;
     bool objects = false; // an object list "{id}.objects" belongs to it
-    // "device:inode" of the folder made at the target name where the
-    // destination could not rename the staged folder into place: it is
-    // filled entry by entry from the staged one (core/transfer/entry_publish.h),
-    // and the next start completes it. None otherwise.
+    // The folder made at the target name where the destination could not
+    // rename the staged folder into place, to be filled entry by entry from
+    // the staged one (core/transfer/entry_publish.h): "" from just before it
+    // is made, then its "device:inode", and the next start completes it (or
+    // removes it while it holds only what the fill put there). None otherwise;
+    // left out of the file then, so that readers without it read the rest.
     std::optional<std::string> made_in_place;
     // "device:inode" of the item (file or folder) made at the target name for
     // a copy written where it goes (core/fs/copy_tree.h, a share's bridge):

@@ -13,6 +13,8 @@
 #include "core/fs/bounded_read.h"
 #include "core/fs/c_path.h"
 #include "core/fs/dir_handle.h"
+#include "core/fs/file_compare.h"
+#include "core/fs/kept_attributes.h"
 #include "core/fs/rename.h"
 #include "core/fs/work_folder.h"
 #include "core/json/json_reader.h"
@@ -25,6 +27,7 @@
 #include "core/text/ui_text.h"
 #include "core/transfer/durable_write.h"
 #include "core/transfer/entry_publish.h"
+#include "core/transfer/recovery_guard.h"
 #include "core/transfer/source_item.h"
 #include "core/transfer/work_folder.h"
 
@@ -86,7 +89,11 @@ std::optional<OpenedWorkDir> open_recorded_work_folder(const CoreOs& os, const R
     work.identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 
     if (!private_to_us(os, work.work.get(), st)) return std::nullopt;
-    if (record.stage_id && *record.stage_id != identity_text(work.identity)) return std::nullopt;
+    // A file system that keeps no Unix owners (the desktop's bridge to a
+    // share, a FAT drive) numbers its items afresh when it is mounted again:
+    // there the folder's unguessable name stands for it.
+    if (record.stage_id && *record.stage_id != identity_text(work.identity) && !os.fs_type(work.work.get()))
+        return std::nullopt;
     return work;
 }
 
@@ -161,17 +168,28 @@ std::optional<Record> publish_staged_copy(const LocalFileSystem& fs, const Journ
         const bool by_entries = folder_rename_refused(published.error()) &&
                                 fs.item_kind(staged).value_or(FsItemKind::Other) == FsItemKind::Folder;
         if (!by_entries) return std::nullopt;
-        auto filled = publish_by_entries(os, work.work.get(), record.target_name, work.parent.get(),
-                                         [&](FileIdentity made) -> FsResult<void> {
-                                             forward.made_in_place = identity_text(made);
-                                             return store.write(forward);
-                                         });
+        auto filled = fill_in_place(os, work.work.get(), work.parent.get(), forward,
+                                    [&](const Record& step) { return store.write(step); });
         if (!filled) return std::nullopt;
         (void)sync_tree(target_path(record));
     }
     // The finish below removes the record: the rename must be durable first.
     sync_dir(record.folder);
     return forward;
+}
+
+// Whether the folder open at `target` is the one the record's fill made: the
+// identity recorded, or, on a file system that numbers its items afresh
+// when mounted again, a folder holding only copies of the original's files.
+bool made_by_the_fill(const CoreOs& os, int target, const Record& record) {
+    auto identity = os.identity_of_fd(target);
+    if (!identity) return false;
+    if (identity_text(*identity) == *record.made_in_place) return true;
+    if (!os.fs_type(target)) return false;
+    auto original = open_at_raw(AT_FDCWD, record.source, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!original) return false;
+    auto only = holds_only_copies_of(os, target, original->get());
+    return only && *only;
 }
 
 // A folder the run made at its target name and was filling entry by entry
@@ -188,24 +206,130 @@ bool complete_folder_made_in_place(const LocalFileSystem& fs, const Record& reco
     if (!name) return false;
     auto target = os.open_at(parent->get(), name->c_str(), OpenKind::Folder);
     if (!target) return false;
-    auto identity = os.identity_of_fd(target->get());
-    if (!identity || identity_text(*identity) != *record.made_in_place) return false;
+    if (!made_by_the_fill(os, target->get(), record)) return false;
     if (is_not_found_error(fs.item_kind(work_path(record)))) return true; // all of it was in
     const auto work = open_recorded_work_folder(os, record);
     if (!work) return false;
     if (!complete_by_entries(os, work->work.get(), *name, target->get())) return false;
+    // The killed run opened the staged folders it had begun for writing, so
+    // their modes and times are no longer the original's: the original's own
+    // stand for them where it still has those folders.
+    if (auto original = open_at_raw(AT_FDCWD, record.source, O_RDONLY | O_DIRECTORY | O_NOFOLLOW)) {
+        if (!keep_source_folder_attributes(os, original->get(), target->get())) return false;
+    }
     // The finish below removes the record: the folder's contents must be durable first.
     (void)sync_tree(target_path(record));
     return true;
 }
 
-// A copy written at its place straight from the original (filled_in_place)
-// is complete once its payload vouched for it, while the item at its name is
-// still the one made.
+// A record that says a folder was about to be made at its name, with no
+// identity of it yet: a run killed right after making it left it there,
+// empty. An empty folder at the name, private to us as it was made, is that
+// one (and holds nothing to lose): it goes, and the record is taken as a
+// staged copy whose fill never began.
+void remove_unrecorded_folder_made_in_place(const CoreOs& os, const Record& record) {
+    auto parent = os.open_path_checked(record.folder);
+    if (!parent) return;
+    auto name = c_path(record.target_name);
+    if (!name) return;
+    auto target = os.open_at(parent->get(), name->c_str(), OpenKind::Folder);
+    if (!target) return;
+    struct stat st{};
+    if (::fstat(target->get(), &st) != 0) return;
+    const bool as_made = st.st_uid == os.effective_uid() && (st.st_mode & 07777) == 0700;
+    if (!as_made && !os.fs_type(target->get())) return;
+    auto entries = os.list_fd(target->get());
+    if (!entries || !entries->empty()) return;
+    const FileIdentity made{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    const auto named = os.kind_at(parent->get(), name->c_str());
+    if (!named || named->first != FsItemKind::Folder || named->second != made) return;
+    if (os.unlink_at(parent->get(), name->c_str(), true)) sync_dir(record.folder);
+}
+
+// A fill opens its staged folder for writing before it makes the folder at
+// its name, so that its entries can leave it: that staged folder, still
+// whole, gets its original's mode back, and is again the copy verified.
+void give_staged_folder_its_mode_back(const CoreOs& os, const Record& record) {
+    const auto work = open_recorded_work_folder(os, record);
+    if (!work) return;
+    auto staged = open_at_raw(work->work.get(), record.target_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    auto original = open_at_raw(AT_FDCWD, record.source, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!staged || !original) return;
+    struct stat st{};
+    if (::fstat(original->get(), &st) != 0 || reports_no_mode(original->get(), st)) return;
+    (void)::fchmod(staged->get(), st.st_mode & 07777);
+}
+
+// What a fill the record names (by the folder's identity) comes to: the
+// folder completed; nothing of it left at the name (taken back while it held
+// only what the fill put there, or the name holds another item or none), so
+// that the record goes on as a staged copy; the folder still ours but neither
+// to complete nor to take back; or its place out of reach.
+enum class InPlace { Completed, Gone, Incomplete, OutOfReach };
+
+InPlace settle_folder_made_in_place(const LocalFileSystem& fs, const Record& record) {
+    if (complete_folder_made_in_place(fs, record)) return InPlace::Completed;
+    const CoreOs& os = fs.core_os();
+    auto gone = remove_folder_made_in_place(os, record.folder, record.target_name, *record.made_in_place,
+                                            record.source);
+    if (gone && *gone) return InPlace::Gone;
+    auto parent = os.open_path_checked(record.folder);
+    if (!parent) return InPlace::OutOfReach;
+    auto name = c_path(record.target_name);
+    if (!name) return InPlace::OutOfReach;
+    auto there = os.kind_at(parent->get(), name->c_str());
+    if (!there) return is_not_found_error(there.error()) ? InPlace::Gone : InPlace::OutOfReach;
+    if (there->first != FsItemKind::Folder) return InPlace::Gone;
+    auto target = os.open_at(parent->get(), name->c_str(), OpenKind::Folder);
+    if (!target) return InPlace::OutOfReach;
+    const auto identity = os.identity_of_fd(target->get());
+    if (!identity) return InPlace::OutOfReach;
+    // Not the one made, unless its numbers are not kept across mounts:
+    // then it may be, and it is named rather than left unsaid.
+    if (identity_text(*identity) != *record.made_in_place && !os.fs_type(target->get())) return InPlace::Gone;
+    return InPlace::Incomplete;
+}
+
+// The work folder of a transfer now in place: empty, but for the empty
+// staging folders of a copy killed before it removed them (the kernel keeps
+// any that still hold something, and the work folder with them).
+void remove_emptied_work_folder(const LocalFileSystem& fs, const Record& record) {
+    if (const auto work = open_recorded_work_folder(fs.core_os(), record)) {
+        if (auto entries = fs.core_os().list_fd(work->work.get())) {
+            for (const std::string& entry : *entries)
+                if (is_work_folder_name(entry)) (void)fs.core_os().unlink_at(work->work.get(), entry.c_str(), true);
+        }
+    }
+    (void)fs.remove_dir(work_path(record));
+}
+
+// A copy written at its place straight from the original (filled_in_place):
+// the item at its name is the one the run made while it has the identity
+// recorded or, on a file system that numbers its items afresh when mounted
+// again, holds only copies of the original's bytes; with `cut_short` the
+// file the run was writing when it stopped may hold the first part of its
+// original's.
+bool written_by_the_run(const CoreOs& os, const Record& record, bool cut_short) {
+    if (!record.filled_in_place || record.filled_in_place->empty()) return false;
+    auto parent = os.open_path_checked(record.folder);
+    auto name = c_path(record.target_name);
+    if (!parent || !name) return false;
+    auto there = os.kind_at(parent->get(), name->c_str());
+    if (!there || (there->first != FsItemKind::Folder && there->first != FsItemKind::File)) return false;
+    if (identity_text(there->second) == *record.filled_in_place) return true;
+    const bool folder = there->first == FsItemKind::Folder;
+    const int flags = folder ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW : O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
+    auto target = open_at_raw(parent->get(), record.target_name, flags);
+    auto original = open_at_raw(AT_FDCWD, record.source, flags);
+    if (!target || !original || !os.fs_type(target->get())) return false;
+    auto only = folder ? holds_only_copies_of(os, target->get(), original->get(), cut_short)
+                       : holds_copy_of(target->get(), original->get(), cut_short);
+    return only && *only;
+}
+
+// Such a copy is complete once its payload vouched for it.
 bool filled_in_place_complete(const LocalFileSystem& fs, const Record& record) {
-    if (!record.filled_in_place || record.filled_in_place->empty() || !record.payload || record.abandoned) return false;
-    auto identity = fs.identity(target_path(record));
-    return identity && *identity == *record.filled_in_place;
+    return record.payload && !record.abandoned && written_by_the_run(fs.core_os(), record, false);
 }
 
 // The item `name` of `folder` while it is an empty folder or an empty file.
@@ -221,58 +345,30 @@ bool remove_empty_item(const CoreOs& os, const std::string& folder, const std::s
     return static_cast<bool>(os.unlink_at(parent->get(), leaf->c_str(), false));
 }
 
-// The kind and size of a fingerprint ("kind:created:modified:size").
-std::pair<std::string_view, std::string_view> kind_and_size(std::string_view fingerprint) {
-    return {fingerprint.substr(0, fingerprint.find(':')), fingerprint.substr(fingerprint.rfind(':') + 1)};
-}
-
-// Whether the listing of a partly written copy holds only what the
-// original's does: each entry there too, of the same kind, a file no longer.
-bool part_of(const TreeManifest& copy, const TreeManifest& original) {
-    std::map<std::string_view, std::string_view> of_original;
-    for (const auto& [relative, fingerprint] : original) of_original.emplace(relative, fingerprint);
-    for (const auto& [relative, fingerprint] : copy) {
-        const auto found = of_original.find(relative);
-        if (found == of_original.end()) return false;
-        const auto [kind, size] = kind_and_size(fingerprint);
-        const auto [original_kind, original_size] = kind_and_size(found->second);
-        if (kind != original_kind) return false;
-        if (kind == "File" && (size.size() > original_size.size() || (size.size() == original_size.size() && size > original_size)))
-            return false;
-    }
-    return true;
-}
-
-FsResult<TreeManifest> manifest_of(const LocalFileSystem& fs, std::string_view path) {
-    const auto parent = path_parent(path);
-    if (!parent) return text_fail(ErrorKind::InvalidInput, text::parent_folder_unknown);
-    auto folder = fs.open_dir(*parent);
-    if (!folder) return std::unexpected(folder.error());
-    return folder->tree_manifest(path_file_name(path));
-}
-
 // A copy written at its place that a run left before its payload holds what
 // came of the original so far and nothing that was vouched for: it goes (the
-// original was never touched), with its work folder, while the item at its
-// name is still the one made and holds nothing the original does not (a
-// folder is seen filling, and a person may have put something in it).
+// original was never touched), with its work folder, while it is the item
+// the run made and holds nothing but what it wrote (a folder is seen filling,
+// and a person may have put something in it); an empty item made before its
+// identity was recorded goes too.
 bool remove_partly_filled_copy(const LocalFileSystem& fs, const Record& record) {
     if (!record.filled_in_place || filled_in_place_complete(fs, record)) return false;
-    const std::string target = target_path(record);
-    auto identity = fs.identity(target);
-    if (identity && record.filled_in_place->empty()) {
-        // Killed before the item's identity was recorded: it holds nothing yet.
-        if (!remove_empty_item(fs.core_os(), record.folder, record.target_name)) return false;
-    } else if (identity) {
-        if (*identity != *record.filled_in_place) return false;
-        auto copy = manifest_of(fs, target);
-        auto original = manifest_of(fs, record.source);
-        if (!copy || !original || !part_of(*copy, *original)) return false;
-        if (!remove_item_made_at(fs.core_os(), record.folder, record.target_name, *record.filled_in_place)) return false;
-    } else if (!is_not_found_error(identity.error())) {
+    const CoreOs& os = fs.core_os();
+    auto kind = fs.item_kind(target_path(record));
+    if (record.filled_in_place->empty()) {
+        if (!remove_empty_item(os, record.folder, record.target_name)) return false;
+    } else if (kind && *kind == FsItemKind::Folder) {
+        auto gone = remove_folder_made_in_place(os, record.folder, record.target_name, *record.filled_in_place,
+                                                record.source, true);
+        if (!gone || !*gone) return false;
+    } else if (kind) {
+        auto parent = os.open_path_checked(record.folder);
+        if (!parent || !written_by_the_run(os, record, true)) return false;
+        if (!os.unlink_at(parent->get(), record.target_name.c_str(), false)) return false;
+    } else if (!is_not_found_error(kind.error())) {
         return false;
     }
-    if (!remove_work_folder_tree(fs.core_os(), record.folder, record.stage_name, record.stage_id)) return false;
+    if (!remove_work_folder_tree(os, record.folder, record.stage_name, record.stage_id)) return false;
     // The record goes next: the removals must be durable first.
     sync_dir(record.folder);
     return true;
@@ -328,14 +424,31 @@ SetAside put_back_set_aside_original(const LocalFileSystem& fs, const Record& re
     return held ? SetAside::PutBack : SetAside::None;
 }
 
+// Whether the staged item of the work folder holds nothing but copies of
+// the original's files, each at its place (modes and dates aside).
+bool staged_part_of_original(const CoreOs& os, const OpenedWorkDir& work, const Record& record) {
+    auto staged = open_at_raw(work.work.get(), record.target_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    auto original = open_at_raw(AT_FDCWD, record.source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (!staged || !original) return false;
+    struct stat a{}, b{};
+    if (::fstat(staged->get(), &a) != 0 || ::fstat(original->get(), &b) != 0) return false;
+    if (S_ISDIR(a.st_mode) && S_ISDIR(b.st_mode)) {
+        auto only = holds_only_copies_of(os, staged->get(), original->get());
+        return only && *only;
+    }
+    if (!S_ISREG(a.st_mode) || !S_ISREG(b.st_mode) || a.st_size != b.st_size) return false;
+    auto same = fds_same_content(staged->get(), original->get());
+    return same && *same;
+}
+
 // A copy that cannot be finished and was never published (its run stopped
-// or failed it, or died half-way) holds only what that copy wrote, while the
-// original is still in its place: the work folder goes with its content, as
-// the run itself would have removed it. It is never taken while the original
+// or failed it, or died half-way, or its verified copy cannot be published
+// now: its name taken, its work folder no longer the one checked) holds only
+// what that copy wrote, while the original is still in its place: the work
+// folder goes with its content, as the run itself would have removed it. It is never taken while the original
 // cannot be found or has changed, and only while it is still our own private
 // folder holding nothing but the copy.
 bool remove_unfinished_copy(const LocalFileSystem& fs, const Record& record) {
-    if (record.payload && !record.abandoned) return false;
     if (set_aside_folder(record) && fs.exists(*set_aside_folder(record))) return false;
     // The original as it was when the copy began: the staged part holds
     // nothing it does not. One changed since, or a record that cannot tell,
@@ -350,10 +463,35 @@ bool remove_unfinished_copy(const LocalFileSystem& fs, const Record& record) {
     for (const std::string& entry : *entries) {
         if (entry != record.target_name && !is_work_folder_name(entry)) return false;
     }
-    if (!remove_work_folder_tree(fs.core_os(), record.folder, record.stage_name, record.stage_id)) return false;
+    // A verified copy that has left its work folder may stand at its name,
+    // which this does not look at. One still staged, or what a fill left of
+    // it, is only a copy of the original while each of its files still
+    // equals the original's (the original's own dates do not show an edit
+    // inside it), whatever kept it from being published.
+    if (record.payload && !record.abandoned) {
+        if (std::ranges::find(*entries, record.target_name) == entries->end()) return false;
+        if (!staged_part_of_original(fs.core_os(), *work, record)) return false;
+    }
+    if (!remove_work_folder_tree(fs.core_os(), record.folder, record.stage_name, identity_text(work->identity)))
+        return false;
     // The record goes next: the folder's removal must be durable first.
     sync_dir(record.folder);
     return true;
+}
+
+// Whether the path lies in a share the desktop's bridge shows (in a folder
+// named for the share's address, inside the bridge's "gvfs" folder): out of
+// reach while the share is not mounted, back once it is.
+bool in_bridge_share(std::string_view path) {
+    std::string_view previous;
+    for (std::size_t start = 0; start < path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view component = path.substr(start, end - start);
+        if (previous == "gvfs" && parse_bridge_folder_name(component)) return true;
+        if (!component.empty()) previous = component;
+        start = end + 1;
+    }
+    return false;
 }
 
 // A transfer left for the user: its folder's path for the count, and the
@@ -361,7 +499,10 @@ bool remove_unfinished_copy(const LocalFileSystem& fs, const Record& record) {
 void hold(RecoveryReport& report, std::string_view folder, const Record& record) {
     report.held.push_back(base::utf8_lossy(folder));
     const std::string item = record.target_name.empty() ? std::string(path_file_name(record.source)) : record.target_name;
-    report.held_items.emplace_back(name_display_form(item), base::utf8_lossy(record.folder));
+    // Where the held folder is: the destination, or, for an original set
+    // aside on its way to the Trash, the original's own folder.
+    const std::string place(path_parent(folder).value_or(record.folder));
+    report.held_items.emplace_back(name_display_form(item), base::utf8_lossy(place));
 }
 
 void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
@@ -398,19 +539,38 @@ void recover_record(const LocalFileSystem& fs, const JournalStore& store, const 
     }
 }
 
-void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
+void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, const Record& given,
                           RecoveryReport& report) {
-    const std::string target = target_path(record);
-    if (record.filled_in_place) {
-        if (filled_in_place_complete(fs, record)) finish_recovered_record(fs, store, record, report, true);
-        else if (remove_partly_filled_copy(fs, record)) (void)store.remove(record.id);
-        else hold(report, target, record);
+    const std::string target = target_path(given);
+    if (given.filled_in_place) {
+        if (filled_in_place_complete(fs, given)) finish_recovered_record(fs, store, given, report, true);
+        else if (remove_partly_filled_copy(fs, given)) (void)store.remove(given.id);
+        // A share not mounted now is waited for, without a word.
+        else if (!in_bridge_share(given.folder) || fs.exists(given.folder)) hold(report, target, given);
         return;
     }
-    if (record.made_in_place) {
-        if (complete_folder_made_in_place(fs, record)) finish_recovered_record(fs, store, record, report, true);
-        else hold(report, work_path(record), record);
-        return;
+    // A fill in place is settled first; what is left of it is a staged copy.
+    Record record = given;
+    if (given.made_in_place) {
+        if (given.made_in_place->empty()) {
+            remove_unrecorded_folder_made_in_place(fs.core_os(), given);
+            give_staged_folder_its_mode_back(fs.core_os(), given);
+        } else {
+            switch (settle_folder_made_in_place(fs, given)) {
+            case InPlace::Completed: finish_recovered_record(fs, store, given, report, true); return;
+            case InPlace::Incomplete:
+                report.incomplete.push_back(base::utf8_lossy(target));
+                hold(report, work_path(given), given);
+                return;
+            case InPlace::OutOfReach:
+                // A share not mounted now is waited for, without a word: the
+                // recovery runs again once a share is mounted.
+                if (!in_bridge_share(given.folder)) hold(report, work_path(given), given);
+                return;
+            case InPlace::Gone: break;
+            }
+        }
+        record.made_in_place.reset();
     }
     if (record.payload) {
         auto now = fs.fingerprint(target);
@@ -425,7 +585,7 @@ void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, 
         // Nothing left to finish, as long as the folder itself is still there
         // to prove that the work folder is really gone.
         if (fs.item_kind(record.folder)) (void)store.remove(record.id);
-        else hold(report, work, record);
+        else if (!in_bridge_share(record.folder)) hold(report, work, record);
         return;
     }
     if (kind && *kind == FsItemKind::Folder) {
@@ -572,6 +732,19 @@ std::string held_item_names(const RecoveryReport& report, UiLanguage language) {
     return names;
 }
 
+// The first three items as "Photos (dav on 127.0.0.1)": each item's name
+// and the folder it is in, by its place name where it is a share's.
+std::string placed_names(const std::vector<std::string>& paths, UiLanguage language) {
+    std::string names;
+    for (std::size_t i = 0; i < paths.size() && i < 3; ++i) {
+        if (i > 0) names += ", ";
+        const std::string folder(path_parent(paths[i]).value_or(""));
+        names += name_display_form(path_file_name(paths[i])) + " (" +
+                 bridge_place_name(language, folder).value_or(name_display_form(path_file_name(folder))) + ")";
+    }
+    return names;
+}
+
 std::string joined_names(const std::vector<std::string>& paths, std::size_t limit, bool whole_paths) {
     std::string names;
     for (std::size_t i = 0; i < paths.size() && i < limit; ++i) {
@@ -584,7 +757,8 @@ std::string joined_names(const std::vector<std::string>& paths, std::size_t limi
 } // namespace
 
 bool RecoveryReport::empty() const {
-    return finished.empty() && originals_left.empty() && held.empty() && move_unconfirmed.empty() &&
+    return finished.empty() && originals_left.empty() && held.empty() && incomplete.empty() &&
+           move_unconfirmed.empty() &&
            access_failed.empty() && top_only.empty() && untrusted == 0;
 }
 
@@ -604,7 +778,7 @@ void finish_recovered_record(const LocalFileSystem& fs, const JournalStore& stor
     if (check_move && record.moving && source_present) {
         auto same = fs.same_tree(record.source, target);
         if (!same || !*same) {
-            (void)fs.remove_dir(work);
+            remove_emptied_work_folder(fs, record);
             (void)store.remove(record.id);
             report.move_unconfirmed.push_back(target_text);
             return;
@@ -632,7 +806,7 @@ void finish_recovered_record(const LocalFileSystem& fs, const JournalStore& stor
         (void)store.write(done);
         top_only = !*applied;
     }
-    (void)fs.remove_dir(work);
+    remove_emptied_work_folder(fs, record);
     (void)store.remove(record.id);
     if (top_only) report.top_only.push_back(target_text);
     report.finished.push_back(target_text);
@@ -690,6 +864,9 @@ std::optional<std::string> recovery_report_text(const RecoveryReport& report, Ui
         if (list->empty()) continue;
         if (id == text::recovery_held) {
             append_line(text, language, id, list->size(), held_item_names(report, language));
+            if (!report.incomplete.empty())
+                append_line(text, language, text::recovery_incomplete_in_place, report.incomplete.size(),
+                            placed_names(report.incomplete, language));
             continue;
         }
         append_line(text, language, id, list->size(), joined_names(*list, 4, false));

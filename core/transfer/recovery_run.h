@@ -7,13 +7,16 @@
 // work folder and its content stay, and the report names where it is. A work
 // folder a killed run made but put nothing into goes silently with its
 // record, and so does the unfinished copy of an original still unchanged in
-// its place (an extraction's record is abandoned from the start: its work
+// its place, or a verified one that cannot be published while its files
+// still equal the original's (an extraction's record is abandoned from the start: its work
 // folder is only ever removed this way). It never deletes an original and never replaces anything. A move's original
 // found set aside beside its old place (a run killed on its way to the Trash)
 // goes back there and is listed with the originals left; when it cannot go
 // back, its folder is listed as held and the record stays. An item set aside
 // for the Trash alone is recorded as a move onto itself and goes back the
-// same way. Records of a run
+// same way. A folder a run made at its name and was filling is completed,
+// removed while it holds only copies of the original's files, or named as
+// incomplete. Records of a run
 // that still holds its run lock (a transfer running right now, in this
 // program or another) are never touched.
 //
@@ -60,6 +63,9 @@ struct RecoveryReport {
     std::vector<std::string> held;             // work folders kept because finishing was not safe
     // For each of them, the item's name as shown and the folder it was going to.
     std::vector<std::pair<std::string, std::string>> held_items;
+    // Folders made at their names and filled in part, which could neither be
+    // completed nor taken back (the rest stays in the work folder, held).
+    std::vector<std::string> incomplete;
     std::vector<std::string> move_unconfirmed; // targets of moves whose copy differs from the original
     std::vector<std::string> access_failed;    // targets whose access rules failed; their records stay
     std::vector<std::string> top_only;         // targets whose access rules reached the top item only
@@ -69,7 +75,9 @@ struct RecoveryReport {
     bool operator==(const RecoveryReport&) const = default;
 };
 
-// Finishes, completes or holds every interrupted transfer of the journal, then
+// Finishes, completes or holds every interrupted transfer of the journal (one
+// whose folder is on a share that is not mounted now is left for a run once
+// it is, unreported), then
 // removes the temporary files of records that were never written whose
 // writer has ended, run lock files of ended runs and object lists without a
 // record. Never fails: every problem ends in the report.

@@ -18,6 +18,8 @@
 #include "core/transfer/recorded_work.h"
 #include "core/transfer/recovery_guard.h"
 #include "core/transfers/checked_trash.h"
+#include "test_support/child_process.h"
+#include "test_support/patience.h"
 #include "test_support/temp_folder.h"
 #include "testing/loopback_shares.h"
 #include "testing/real_core_os.h"
@@ -137,6 +139,19 @@ protected:
         return left;
     }
 
+    // Fills the folder made at its name from the staged copy, the record
+    // naming it, as the run does; the run then dies before it ends.
+    void fill_in_place_whole(Interrupted& left, const std::string& name) {
+        auto folder = os.open_path_checked(destination);
+        ASSERT_TRUE(folder);
+        auto work = os.open_at(folder->get(), left.record.stage_name.c_str(), OpenKind::Folder);
+        ASSERT_TRUE(work);
+        ASSERT_TRUE(publish_by_entries(os, work->get(), name, folder->get(), [&](FileIdentity made) {
+            left.record.made_in_place = identity_text(made);
+            return JournalStore(root).write(left.record);
+        }));
+    }
+
     RecoveryReport recover(const PathPolicy& policy = AllowAllPaths{}) {
         JournalStore store(root);
         return recover_interrupted_transfers(disk, store, policy);
@@ -244,7 +259,6 @@ TEST_F(RecoveryRunTest, ChangedSurroundingsHoldTheTransfer) {
         std::function<void(const Interrupted&)> change;
     };
     const Case cases[] = {
-        {"target taken", [](const Interrupted& left) { std::ofstream(left.target) << "someone else's"; }},
         {"original replaced",
          [](const Interrupted& left) {
              stdfs::rename(left.source, left.source + ".old");
@@ -288,7 +302,7 @@ TEST_F(RecoveryRunTest, ChangedSurroundingsHoldTheTransfer) {
 TEST_F(RecoveryRunTest, AHeldTransferOntoAShareNamesTheShare) {
     destination = temp.make_folder("gvfs/smb-share:port=4453,server=127.0.0.1,share=share").string();
     const Interrupted left = interrupt_at(Stage::Payload, false, "big200m.bin");
-    std::ofstream(left.target) << "someone else's";
+    std::ofstream(left.source + "/a.txt") << "edited";
     const RecoveryReport report = recover();
     ASSERT_EQ(report.held, std::vector<std::string>{left.work});
     const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
@@ -351,6 +365,9 @@ TEST_F(RecoveryRunTest, AnOriginalSetAsideForTheTrashGoesBackOrIsHeld) {
         EXPECT_EQ(exists(aside), c.held);
         if (c.held) {
             EXPECT_EQ(report.held, std::vector<std::string>{aside});
+            // Named with the folder it is kept in, the original's own.
+            const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
+            EXPECT_NE(text.find(": " + name + " (src)"), std::string::npos) << text;
             EXPECT_EQ(vorna::testing::read_file(aside + "/" + name + "/a.txt"), "alpha " + name);
             EXPECT_EQ(record_count(), 1u);
             stdfs::remove_all(aside); // the user deals with it
@@ -624,16 +641,7 @@ TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFol
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Interrupted left = interrupt_at(Stage::Payload, c.moving, c.name);
-        {
-            auto folder = os.open_path_checked(destination);
-            ASSERT_TRUE(folder);
-            auto work = os.open_at(folder->get(), left.record.stage_name.c_str(), OpenKind::Folder);
-            ASSERT_TRUE(work);
-            ASSERT_TRUE(publish_by_entries(os, work->get(), c.name, folder->get(), [&](FileIdentity made) {
-                left.record.made_in_place = identity_text(made);
-                return JournalStore(root).write(left.record);
-            }));
-        }
+        fill_in_place_whole(left, c.name);
         ASSERT_TRUE(exists(left.work)) << "the run ends the work folder only after the folder is filled";
         if (c.left != Left::Nothing) {
             // As it was before its last file went in.
@@ -649,10 +657,13 @@ TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFol
         RecoveryReport report = recover();
 
         if (c.left == Left::ReplacedFolder) {
-            EXPECT_EQ(report.held, std::vector<std::string>{left.work});
-            EXPECT_TRUE(exists(left.work + "/" + c.name + "/inner/b.txt")) << "nothing moves into another folder";
+            // Nothing moves into another folder; what was left staged is
+            // only a copy of the original, and goes.
+            EXPECT_TRUE(report.empty()) << recovery_report_text(report, UiLanguage::English).value_or("");
             EXPECT_TRUE(stdfs::is_empty(left.target));
-            EXPECT_EQ(record_count(), 1u);
+            EXPECT_TRUE(exists(left.target + ".old/a.txt"));
+            EXPECT_FALSE(exists(left.work));
+            EXPECT_EQ(record_count(), 0u);
             continue;
         }
         EXPECT_EQ(report.finished, std::vector<std::string>{left.target});
@@ -768,6 +779,138 @@ TEST_F(RecoveryRunTest, AStagedFolderOnAShareThatCannotRenameFoldersIsFinishedBy
     EXPECT_EQ(vorna::testing::read_file(dav.served / "tree/inner/b.txt"), "beta tree");
     EXPECT_FALSE(exists(work));
     EXPECT_EQ(record_count(), 0u);
+}
+
+// A verified staged copy that cannot be published (its name taken since)
+// is only a copy while its files still equal the original's: it goes with
+// its record, at every start the same; one whose original was edited inside
+// since (its folder's dates do not show it) is held.
+TEST_F(RecoveryRunTest, AStagedCopyThatCannotBePublishedGoesWhileItHoldsOnlyTheOriginalsFiles) {
+    struct Case {
+        std::string name;
+        bool moving;
+        bool edited;
+    };
+    const Case cases[] = {{"taken-copy", false, false}, {"taken-move", true, false}, {"taken-edited", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Interrupted left = interrupt_at(Stage::Payload, c.moving, c.name);
+        std::ofstream(left.target) << "someone else's";
+        if (c.edited) std::ofstream(left.source + "/a.txt") << "edited";
+
+        RecoveryReport report = recover();
+
+        EXPECT_EQ(vorna::testing::read_file(left.target), "someone else's");
+        EXPECT_TRUE(exists(left.source + "/inner/b.txt"));
+        EXPECT_EQ(report.held, c.edited ? std::vector<std::string>{left.work} : std::vector<std::string>{});
+        EXPECT_EQ(exists(left.work + "/" + c.name + "/a.txt"), c.edited);
+        EXPECT_EQ(record_count(), c.edited ? 1u : 0u);
+        EXPECT_TRUE(report.finished.empty() && report.originals_left.empty());
+        stdfs::remove_all(left.work);
+        (void)recover();
+    }
+}
+
+// A copy killed after its last file left the copy's own staging folder and
+// before that folder was removed leaves it, empty, in the work folder: the
+// work folder still goes once the copy is in place, and no hidden folder
+// stays without a record.
+TEST_F(RecoveryRunTest, AWorkFolderLeftWithAnEmptyStagingFolderGoesOnceItsCopyIsPublished) {
+    Interrupted left = interrupt_at(Stage::Copied, true, "staged");
+    stdfs::create_directory(left.work + "/" + new_work_folder_name());
+
+    RecoveryReport report = recover();
+
+    EXPECT_EQ(report.finished, std::vector<std::string>{left.target});
+    EXPECT_EQ(report.originals_left, std::vector<std::string>{left.source});
+    EXPECT_FALSE(exists(left.work));
+    EXPECT_EQ(record_count(), 0u);
+}
+
+// A folder filled in place that the next start cannot complete (a file of
+// the same name, not the fill's, stands where a staged one goes) is taken
+// back while it holds only copies of the original's files, and with it the
+// rest of the staged copy; one holding anything else stays and is named as
+// incomplete, its place with it.
+TEST_F(RecoveryRunTest, AFolderFilledInPlaceThatCannotBeCompletedIsTakenBackOrNamedIncomplete) {
+    struct Case {
+        std::string name;
+        std::string standing; // the file at inner/b.txt in the folder made
+        bool incomplete;
+    };
+    const Case cases[] = {{"copies-only", "beta copies-only", false}, {"someone-elses", "someone else's", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Interrupted left = interrupt_at(Stage::Payload, false, c.name);
+        fill_in_place_whole(left, c.name);
+        stdfs::create_directories(left.work + "/" + c.name + "/inner");
+        stdfs::rename(left.target + "/inner/b.txt", left.work + "/" + c.name + "/inner/b.txt");
+        std::ofstream(left.target + "/inner/b.txt") << c.standing;
+
+        RecoveryReport report = recover();
+
+        EXPECT_TRUE(report.finished.empty());
+        EXPECT_EQ(exists(left.target), c.incomplete);
+        EXPECT_EQ(exists(left.work), c.incomplete);
+        EXPECT_EQ(record_count(), c.incomplete ? 1u : 0u);
+        EXPECT_EQ(report.incomplete, c.incomplete ? std::vector<std::string>{left.target} : std::vector<std::string>{});
+        EXPECT_EQ(report.held, c.incomplete ? std::vector<std::string>{left.work} : std::vector<std::string>{});
+        if (c.incomplete) {
+            EXPECT_EQ(vorna::testing::read_file(left.target + "/inner/b.txt"), "someone else's");
+            const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
+            EXPECT_NE(text.find("\n1 folder has only part of a copy that could not be finished. The rest is kept "
+                                "in a temporary folder in the same place: someone-elses (dest)"),
+                      std::string::npos)
+                << text;
+        }
+        EXPECT_TRUE(exists(left.source + "/inner/b.txt"));
+    }
+}
+
+// A verified copy staged on each password-protected share, whose name was
+// taken there before it could be published: while the share is not mounted
+// (a new session of the desktop) the recovery waits without a word; once it
+// is mounted again (its items numbered anew) the stage goes from the server,
+// being only a copy of the unchanged original.
+TEST_F(RecoveryRunTest, AHeldCopysStageOnAShareGoesOnceTheShareIsMountedAgain) {
+    vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
+    ASSERT_EQ(shares.failure(), "");
+    const auto mount = [&](const vorna::testing::LoopbackShare& share) {
+        const auto mounted = vorna::testing::run_child({"gio", "mount", share.address}, {.input = shares.gio_answers()});
+        EXPECT_EQ(mounted.exit_code, 0) << mounted.out << mounted.err;
+        EXPECT_TRUE(vorna::testing::eventually([&] { return shares.mounted(share); }));
+    };
+    struct Left {
+        vorna::testing::LoopbackShare share;
+        std::string work;
+    };
+    std::vector<Left> left;
+    for (const vorna::testing::LoopbackShare& share : {shares.dav(), shares.smb()}) {
+        mount(share);
+        const std::string source = make_source("tree-" + share.served.filename().string());
+        auto writer = std::make_shared<JournalStore>(root);
+        auto guard = RecoveryGuard::begin(disk, writer, source, share.mounted.string(), "tree", false,
+                                          SourceItem{*disk.fingerprint(source), *disk.identity(source)});
+        ASSERT_TRUE(guard) << guard.error().display_text();
+        ASSERT_TRUE(disk.copy_tree(source, guard->staged_path(), guard->copy_flush()));
+        ASSERT_TRUE(guard->record_payload());
+        left.push_back({share, guard->work_folder_path()});
+        std::ofstream(share.served / "tree") << "someone else's";
+    }
+    ASSERT_EQ(shares.restart_bridge(), "");
+
+    EXPECT_TRUE(recover().empty());
+    EXPECT_EQ(record_count(), 2u);
+
+    for (const Left& each : left) mount(each.share);
+    const RecoveryReport report = recover();
+    EXPECT_TRUE(report.empty()) << recovery_report_text(report, UiLanguage::English).value_or("");
+    EXPECT_EQ(record_count(), 0u);
+    for (const Left& each : left) {
+        SCOPED_TRACE(each.share.address);
+        EXPECT_FALSE(stdfs::exists(each.share.served / path_name(each.work))) << "the stage is gone from the server";
+        EXPECT_EQ(vorna::testing::read_file(each.share.served / "tree"), "someone else's");
+    }
 }
 
 TEST_F(RecoveryRunTest, WorkFolderGoneRemovesTheRecordSilently) {

@@ -29,7 +29,6 @@ using Kind = ArchiveError::Kind;
 constexpr std::uint64_t extract_budget_bytes = 4294967296;     // 4 GiB
 constexpr std::uint64_t max_created_items = 400000;
 constexpr std::uint64_t max_created_path_bytes = 67108864;     // 64 MiB
-constexpr std::uint64_t max_companion_bytes = 268435456;       // 256 MiB
 constexpr std::string_view root_folder = "root";
 constexpr std::string_view single_file = "data";
 constexpr std::size_t max_reported_name_bytes = 1024; // a refused name in the report, cut to this
@@ -214,23 +213,9 @@ std::expected<void, ArchiveError> drop_apple_double_companions(const WorkFolder&
         if (!target || !work.contains(join_inside(root_folder, *target))) continue;
         auto fd = work.open_file(companion.place);
         if (!fd) return extract_io_fail(fd.error());
-        struct stat st{};
-        if (::fstat(fd->get(), &st) != 0) return extract_io_fail(FsError::last_os());
-        if (static_cast<std::uint64_t>(st.st_size) > max_companion_bytes) continue;
-        std::vector<std::uint8_t> content;
-        content.reserve(static_cast<std::size_t>(st.st_size));
-        std::uint8_t buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd->get(), buffer, sizeof buffer);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return extract_io_fail(FsError::last_os());
-            }
-            if (n == 0) break;
-            content.insert(content.end(), buffer, buffer + n);
-            if (content.size() > max_companion_bytes) break;
-        }
-        if (content.size() > max_companion_bytes || !is_well_formed_apple_double(content)) continue;
+        auto well_formed = is_well_formed_apple_double_file(fd->get());
+        if (!well_formed) return extract_io_fail(well_formed.error());
+        if (!*well_formed) continue;
         auto folder = open_parent_beneath(work.os(), work.work_fd(), companion.place);
         if (!folder) return extract_io_fail(folder.error());
         if (auto removed = work.os().unlink_at(folder->fd(), folder->leaf.c_str(), false); !removed)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,7 @@ struct ZipMemberSpec {
     std::uint32_t mode = 0644; // 0120777 makes a link member whose content is its target
 };
 
-// Everything below a folder: files as their content, folders as "/", links as "-> target".
-std::map<std::string, std::string> extracted_tree(const fs::path& root) {
-    std::map<std::string, std::string> seen;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        if (entry.is_symlink()) seen[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory()) seen[name] = "/";
-        else seen[name] = vorna::testing::read_file(entry.path());
-    }
-    return seen;
-}
+using archive_test::extracted_tree;
 
 // A well-formed AppleDouble companion: header and one empty Finder entry.
 std::string apple_double_companion() {
@@ -266,6 +257,124 @@ TEST_F(ArchiveExtraction, SameNameInSeveralFoldersMatchesBsdtar) {
     }
 }
 
+// Names that are not UTF-8, Latin-1 and broken UTF-8 among them, two of
+// which read alike once repaired: every reader keeps each name's bytes, so
+// each format comes out as bsdtar extracts it, with no name numbered and no
+// archive refused for overlapping paths. A Joliet-only image holds the names
+// its writer made UCS-2 of, and both give those back as UTF-8. The folder an
+// extraction makes is named by the archive's own bytes. (bsdtar
+// cannot extract an ar archive with a table of long names, so that one is
+// compared with the tree itself.)
+TEST_F(ArchiveExtraction, NamesThatAreNotUtf8ComeBackAsBsdtarGivesThem) {
+    // Names longer than an ISO directory record holds, two of them alike up
+    // to their last bytes, go on in a continuation area.
+    std::string korean;
+    for (int i = 0; i < 8; ++i) korean += "한국어파일이름";
+    const std::set<std::string> long_names = {"long name of Latin-1 \xE9\xE8.txt", korean + " 1.pdf", korean + " 2.pdf",
+                                              std::string(180, 'l') + " of Latin-1 \xE9.txt"};
+    std::map<std::string, std::string> files = {{"caf\xE9.txt", "latin-1"},
+                                                {"caf\xC3.txt", "broken"},
+                                                {"x\xFF\xFE", "no text at all"},
+                                                {"r\xC3\xA9sum\xC3\xA9.txt", "utf-8"}};
+    for (const std::string& name : long_names) files[name] = "long " + name.substr(name.size() - 6);
+    for (const auto& [name, content] : files) {
+        temp.write_file("tree/" + name, content);
+        temp.write_file("tree/d\xE9/" + name, "inner " + content);
+    }
+    std::vector<std::string> short_ar = {"ar", "rc", "../n.a"};
+    for (const auto& entry : files)
+        if (!long_names.contains(entry.first)) short_ar.push_back(entry.first);
+    std::vector<std::string> long_ar = short_ar;
+    long_ar[2] = "../n-long.a";
+    long_ar.insert(long_ar.end(), long_names.begin(), long_names.end());
+    const std::string iso = "xorriso -as mkisofs -quiet -o ../";
+    const auto tree = extracted_tree(temp / "tree");
+    const auto top_files = [&](bool with_long) {
+        auto files_only = tree;
+        std::erase_if(files_only, [&](const auto& entry) {
+            return entry.first.starts_with("d\xE9") || (!with_long && long_names.contains(entry.first));
+        });
+        return files_only;
+    };
+    const struct {
+        std::string archive;
+        std::vector<std::string> pack;
+        std::optional<std::map<std::string, std::string>> written; // the names come back as the tree has them
+    } cases[] = {
+        {"n.tar", {"tar", "-cf", "../n.tar", "."}, tree},
+        {"caf\xE9 n.tar", {"tar", "-cf", "../caf\xE9 n.tar", "."}, tree}, // the folder made is named so too
+        {"n.tar.gz", {"tar", "-czf", "../n.tar.gz", "."}, tree},
+        {"n.cpio", {"sh", "-c", "find . -mindepth 1 | cpio -o --quiet -H newc > ../n.cpio"}, tree},
+        {"n-odc.cpio", {"sh", "-c", "find . -mindepth 1 | cpio -o --quiet -H odc > ../n-odc.cpio"}, tree},
+        {"n.a", short_ar, top_files(false)},
+        {"n-long.a", long_ar, top_files(true)},
+        {"n-rock.iso", {"sh", "-c", iso + "n-rock.iso -R ."}, tree},
+        {"n-both.iso", {"sh", "-c", iso + "n-both.iso -R -J ."}, tree},
+        {"n-joliet.iso", {"sh", "-c", iso + "n-joliet.iso --norock -J -input-charset ISO-8859-1 ."}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        archive_test::run_in_tree(temp, c.pack);
+        std::map<std::string, std::string> expected;
+        if (c.archive == "n-long.a") {
+            expected = *c.written;
+        } else {
+            const fs::path reference = temp.make_folder("bsdtar-" + c.archive);
+            const auto unpacked =
+                vorna::testing::run_child({"bsdtar", "-xf", (temp / c.archive).string(), "-C", reference.string()});
+            ASSERT_EQ(unpacked.exit_code, 0) << c.archive << ": " << unpacked.err;
+            expected = extracted_tree(reference);
+            if (c.written) ASSERT_EQ(expected, *c.written) << c.archive << ": bsdtar keeps the bytes";
+            else ASSERT_EQ(expected.at("caf\xC3\xA9.txt"), "latin-1") << c.archive;
+        }
+
+        // Each format is a case of its own: one that fails says so and the next is tried.
+        const auto listing = list_archive((temp / c.archive).string(), std::nullopt, cancel);
+        EXPECT_TRUE(listing) << c.archive << ": " << listing.error().message(UiLanguage::English);
+        fs::remove_all(dest());
+        fs::create_directory(dest());
+        const auto result = extract((temp / c.archive).string());
+        if (!result) {
+            ADD_FAILURE() << c.archive << ": " << result.error().message(UiLanguage::English);
+            continue;
+        }
+        EXPECT_EQ(result->unsafe_skipped, 0u) << c.archive;
+        EXPECT_TRUE(c.archive.starts_with(fs::path(result->path).filename().string())) << result->path;
+        EXPECT_EQ(extracted_tree(result->path), expected) << c.archive;
+    }
+}
+
+// Images of trees that need Rock Ridge come back as bsdtar extracts them:
+// every long name whole, the folders a writer moved in their place. The link
+// and the FIFO, which an extraction never makes, are left out and counted,
+// not made empty files.
+TEST_F(ArchiveExtraction, RockRidgeTreesComeBackAsBsdtarGivesThem) {
+    archive_test::write_rock_ridge_tree(temp);
+    const auto& files = archive_test::rock_ridge_tree_files();
+    for (const auto& writer : archive_test::rock_ridge_image_writers()) {
+        archive_test::run_in_tree(temp, writer.argv);
+        if (writer.name != "rr-moved-to-root.iso") {
+            const fs::path reference = temp.make_folder("bsdtar-" + writer.name);
+            const auto unpacked =
+                vorna::testing::run_child({"bsdtar", "-xf", (temp / writer.name).string(), "-C", reference.string()});
+            ASSERT_EQ(unpacked.exit_code, 0) << writer.name << ": " << unpacked.err;
+            EXPECT_TRUE(fs::is_symlink(reference / "link")) << writer.name;
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(reference / "fifo"))) << writer.name;
+            fs::remove(reference / "link");
+            fs::remove(reference / "fifo");
+            ASSERT_EQ(extracted_tree(reference), files) << writer.name << ": bsdtar gives the tree back";
+        }
+        fs::remove_all(dest());
+        fs::create_directory(dest());
+        const auto result = extract((temp / writer.name).string());
+        if (!result) {
+            ADD_FAILURE() << writer.name << ": " << result.error().message(UiLanguage::English);
+            continue;
+        }
+        EXPECT_EQ(result->unsafe_skipped, 2u) << writer.name;
+        EXPECT_EQ(extracted_tree(result->path), files) << writer.name;
+    }
+}
+
 TEST_F(ArchiveExtraction, RepeatedTarPathsGetNumberedNames) {
     temp.write_file("tree/a.txt", "first a");
     temp.write_file("tree/README", "first readme");
@@ -443,6 +552,65 @@ TEST_F(ArchiveExtraction, CompressedNamesComeBackAsTheirBytes) {
     auto result = extract(*made);
     ASSERT_TRUE(result) << result.error().message(UiLanguage::English);
     EXPECT_EQ(extracted_tree(dest() / "odd"), expected);
+}
+
+// Compress then Extract gives every file back with its name, or Compress
+// refuses before anything is written, naming the member: Extract leaves a
+// member with ":" out and splits one with "\" into folders, at the top of
+// the archive or deep in a folder alike, and leaves out a "__MACOSX" folder at
+// the top and a well-formed AppleDouble companion beside its item. Every
+// other name, however odd elsewhere, comes back: a "._" file without its
+// item or that is no AppleDouble file, and a "__MACOSX" folder further down.
+TEST_F(ArchiveExtraction, CompressAndExtractGiveEveryNameBackOrCompressRefusesFirst) {
+    for (const char* name : {"plain.txt", " leading space", ".hidden", "a*b?c\"d|e<f>g", "#~ ok ~#", "caf\xE9",
+                             "\xEC\x9A\x94\xEC\x95\xBD.txt", "._plain.txt", "._no such item"})
+        temp.write_file(std::string("fine/") + name, name);
+    temp.write_file("fine/._no such item", apple_double_companion());
+    temp.write_file("fine/deep/er/still fine.txt", "deep");
+    temp.write_file("fine/__MACOSX/._plain.txt", apple_double_companion());
+    auto made = create_zip_archive(os, temp.path().string(), {(temp / "fine").string()}, std::nullopt, cancel, {});
+    ASSERT_TRUE(made) << made.error().message(UiLanguage::English);
+    auto result = extract(*made);
+    ASSERT_TRUE(result) << result.error().message(UiLanguage::English);
+    EXPECT_EQ(extracted_tree(fs::path(result->path) / "fine"), extracted_tree(temp / "fine"));
+
+    temp.write_file("notes/fine.txt", "x");
+    temp.write_file("notes/sub/12:30 notes.txt", "colon");
+    temp.write_file("paths/a\\b.txt", "backslash");
+    temp.write_file("c:d.txt", "top");
+    temp.write_file("mac/photo.jpg", "jpg");
+    temp.write_file("mac/sub/._photo.jpg", apple_double_companion()); // no item beside it: kept
+    temp.write_file("mac/sub/._sub", apple_double_companion());
+    fs::create_directories(temp / "mac/sub/sub");
+    temp.write_file("pair/notes.txt", "notes");
+    temp.write_file("pair/._notes.txt", apple_double_companion());
+    temp.write_file("__MACOSX/x", "x");
+    const fs::path out = temp.make_folder("out");
+    const std::string unsafe_name = "' cannot be compressed: a name with ':' or '\\' would not come back the same "
+                                    "when the archive is extracted.";
+    const std::string metadata = "' cannot be compressed: extracting the archive would leave it out as macOS "
+                                 "metadata (a '__MACOSX' folder, or a '._' file beside the item it describes).";
+    const struct {
+        std::vector<std::string> items;
+        std::string member;
+        std::string why;
+    } refused[] = {
+        {{"notes"}, "notes/sub/12:30 notes.txt", unsafe_name},
+        {{"paths"}, "paths/a\\b.txt", unsafe_name},
+        {{"c:d.txt"}, "c:d.txt", unsafe_name},
+        {{"mac"}, "mac/sub/._sub", metadata},
+        {{"pair/notes.txt", "pair/._notes.txt"}, "._notes.txt", metadata},
+        {{"fine", "__MACOSX"}, "__MACOSX", metadata},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> items;
+        for (const std::string& item : c.items) items.push_back((temp / item).string());
+        made = create_zip_archive(os, out.string(), items, std::string("typed"), cancel, {});
+        ASSERT_FALSE(made) << c.member;
+        EXPECT_EQ(made.error().kind, Kind::InvalidName) << c.member;
+        EXPECT_EQ(made.error().message(UiLanguage::English), "'" + c.member + c.why);
+        EXPECT_TRUE(fs::is_empty(out)) << c.member << ": nothing is written";
+    }
 }
 
 TEST_F(ArchiveExtraction, AssignedNamesSkipTakenAndHandedOutNames) {

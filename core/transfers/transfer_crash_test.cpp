@@ -73,6 +73,7 @@ void check_after_recovery(const CrashRoot& root, bool move, const core::Recovery
     // original set aside on its way to the Trash is put back (or was taken by
     // the Trash).
     EXPECT_EQ(work_folders_in(root / "src"), std::vector<std::string>{});
+    EXPECT_EQ(work_folders_in(root / "dest"), std::vector<std::string>{});
     EXPECT_EQ(report.held, std::vector<std::string>{});
     EXPECT_EQ(core::JournalStore(root / "journal").load_records().records.size(), 0u);
     for (const CrashItem& folder : folders) {

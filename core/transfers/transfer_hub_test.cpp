@@ -219,8 +219,8 @@ TEST_F(TransferHubTest, ARowOnAShareThatStopsAnsweringFailsOrIsCancelledWhileIts
         } else {
             ASSERT_EQ(row.state, RowState::Failed);
             EXPECT_EQ(row.error->render(core::UiLanguage::English),
-                      "The server stopped answering, so the transfer was stopped. If the share does not open again, "
-                      "eject it and connect to it again.");
+                      "The share's server stopped answering, so this item could not be transferred. Nothing was lost: "
+                      "the original is as it was. Try again once the server answers.");
         }
         EXPECT_LT(files_on_server(name), 300u);
 

@@ -10,7 +10,7 @@ template <class T> void append_all(std::vector<T>& to, std::vector<T>&& from) {
 
 bool TransferReport::has_records() const {
     return !renames.empty() || !copies.empty() || !trashed.empty() || !moved_through_trash.empty() ||
-           !pending_copies.empty() || !pending_pairs.empty();
+           !pending_copies.empty() || !pending_pairs.empty() || !deleted_for_good.empty();
 }
 
 void TransferReport::append(TransferReport&& other) {
@@ -21,6 +21,7 @@ void TransferReport::append(TransferReport&& other) {
     append_all(pending_copies, std::move(other.pending_copies));
     append_all(pending_pairs, std::move(other.pending_pairs));
     append_all(held_aside, std::move(other.held_aside));
+    append_all(deleted_for_good, std::move(other.deleted_for_good));
 }
 
 std::uint64_t TransferQueue::push(TransferJob job) {

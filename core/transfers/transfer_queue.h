@@ -112,9 +112,14 @@ struct TransferReport {
     std::vector<PendingCopy> pending_copies;
     std::vector<PendingPair> pending_pairs;
     std::vector<HeldAside> held_aside;
+    // Originals of a move deleted for good (their volume has no Trash), even
+    // in part: nothing can bring them back, so the entry is a step Undo
+    // cannot reverse, and stops at.
+    std::vector<std::string> deleted_for_good;
     std::uint8_t job_class = 0;
 
-    // Renames, copies, trashed, moves through the Trash and the two pending lists.
+    // Renames, copies, trashed, moves through the Trash, the two pending
+    // lists and the originals deleted for good.
     bool has_records() const;
     void append(TransferReport&& other);
     bool operator==(const TransferReport&) const = default;

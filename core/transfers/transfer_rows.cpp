@@ -6,6 +6,7 @@
 #include "core/path/path.h"
 #include "core/scope/path_forms.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::core {
@@ -274,14 +275,9 @@ std::string transfer_row_detail(const TransferRow& row, UiLanguage language) {
 }
 
 std::string transfer_progress_text(std::uint64_t done, std::uint64_t total, UiLanguage language) {
-    static constexpr std::string_view templates[ui_language_count] = {
-        "완료 {done} / 전체 {total}개 항목",  "{done} of {total} items done",
-        "{total}項目中{done}項目が完了",      "{done} de {total} elementos completados",
-        "{done} éléments sur {total} terminés", "{done} von {total} Objekten fertig",
-    };
     const std::string done_text = std::to_string(done);
     const std::string total_text = std::to_string(total);
-    return fill_placeholders(templates[static_cast<std::size_t>(language)],
+    return fill_placeholders(ui_text(language, text::items_done_of_total),
                              {{"done", done_text}, {"total", total_text}});
 }
 

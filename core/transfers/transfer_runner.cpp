@@ -12,6 +12,7 @@
 #include "core/transfer/work_folder.h"
 #include "core/transfers/checked_trash.h"
 #include "core/transfers/rename_job.h"
+#include "core/transfers/share_failure.h"
 #include "core/transfers/trash_if_unchanged.h"
 #include "core/transfers/tree_manifest.h"
 
@@ -50,18 +51,29 @@ bool same_folder(std::string_view item, std::string_view destination) {
 
 std::string path_text(std::string_view path) { return base::utf8_lossy(path); }
 
+// An item's failure from an error met on the way from the item to the
+// destination: what it means on a share, where it was met on one, else the
+// error's own issue.
+TransferIssue issue_on(const LocalFileSystem& fs, std::string_view item, std::string_view destination,
+                       const FsError& error) {
+    if (auto on_share = share_failure(fs, {item, destination}, error)) return issue(std::move(*on_share));
+    return issue_from_io_error(error);
+}
+
 // The original of a move that no Trash can take, deleted for good once its
 // copy is in place, as the user agreed before the move: only while it is
 // still the item listed before the copy and the copy still stands as it was
-// made, and never through a link. Nothing goes to the report once it went:
-// there is no original left for an Undo to bring back, and the copy is all
-// that holds it. While the original stays whole, the copy is kept as a copy
-// (`keep_copy`), for Undo to remove.
+// made, and never through a link. Once any of it went, there is no original
+// left for an Undo to bring back and the copy is all that holds it: the
+// report records the step as one Undo cannot reverse, so that an Undo stops
+// there instead of reaching the work before it. While the original stays
+// whole, the copy is kept as a copy (`keep_copy`), for Undo to remove.
 void delete_original_for_good(const LocalFileSystem& fs, const PlatformTrash& trash, std::string_view item,
                               const std::string& target, const std::optional<TreeManifest>& source_manifest,
                               const std::optional<TreeManifest>& copy_manifest,
                               const std::optional<SourceItem>& current, std::string_view work_name,
-                              TransferOutcome& outcome, const std::function<void()>& keep_copy) {
+                              TransferOutcome& outcome, TransferReport& report,
+                              const std::function<void()>& keep_copy) {
     const auto copy_intact = [&] {
         if (!copy_manifest) return false;
         auto now = list_tree(fs, target);
@@ -70,6 +82,10 @@ void delete_original_for_good(const LocalFileSystem& fs, const PlatformTrash& tr
     const std::optional<TreeManifest> expected = current ? source_manifest : std::nullopt;
     auto result = delete_if_unchanged(fs, trash, item, expected, current ? *current->object : std::string(), work_name,
                                       copy_intact);
+    const bool gone_in_part = std::holds_alternative<delete_result::Deleted>(result) ||
+                              std::holds_alternative<delete_result::PartlyDeleted>(result) ||
+                              std::holds_alternative<delete_result::NotConfirmed>(result);
+    if (gone_in_part) report.deleted_for_good.emplace_back(item);
     if (std::holds_alternative<delete_result::Deleted>(result)) {
         outcome.created.push_back(target);
         outcome.moved.emplace_back(std::string(item), target);
@@ -122,7 +138,10 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     // at its place, the journal naming what was made there first.
     const bool in_place = fs.writes_in_place(destination);
     auto guard = RecoveryGuard::begin(fs, journal, item, destination, path_file_name(target), move, source_item);
-    if (!guard) return fail(outcome, item, issue_from_guard_error(guard.error()));
+    if (!guard) {
+        auto on_share = share_failure(fs, {item, destination}, guard.error());
+        return fail(outcome, item, on_share ? issue(std::move(*on_share)) : issue_from_guard_error(guard.error()));
+    }
     const std::string staged = in_place ? guard->target_path() : guard->staged_path();
     // Stopped before it is published, the copy leaves nothing behind and the original where it was.
     const auto stop = [&] {
@@ -144,7 +163,7 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
                         issue(LocalizedMessage(row).with_display("partial", staged).with_failure("error",
                                                                                                copied.error())));
         }
-        return fail(outcome, item, issue_from_io_error(copied.error()));
+        return fail(outcome, item, issue_on(fs, item, destination, copied.error()));
     }
     // A stop that came while the last file went out (a share's bridge sends
     // a file at its close) ends the copy before it is read back.
@@ -156,7 +175,8 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     }
     if (!same || !*same) {
         guard->discard();
-        return fail(outcome, item, issue(transfer_issue::CopyNotVerified{}));
+        auto on_share = same ? std::nullopt : share_failure(fs, {item, destination}, same.error());
+        return fail(outcome, item, on_share ? issue(std::move(*on_share)) : issue(transfer_issue::CopyNotVerified{}));
     }
     if (!go_on(steer)) return stop();
     if (source_item) {
@@ -171,7 +191,7 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     if (source_manifest && copy_manifest) settle_copy_times(fs, item, staged, *source_manifest, *copy_manifest);
     if (auto recorded = guard->record_payload(); !recorded) {
         guard->discard();
-        return fail(outcome, item, issue_from_io_error(recorded.error()));
+        return fail(outcome, item, issue_on(fs, item, destination, recorded.error()));
     }
     // Written in place, the copy is at its name already.
     if (auto published = in_place ? FsResult<void>() : fs.rename(staged, target); !published) {
@@ -182,18 +202,19 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
                                 fs.item_kind(staged).value_or(FsItemKind::Other) == FsItemKind::Folder;
         if (!by_entries) {
             guard->discard();
-            return fail(outcome, item, issue_from_io_error(published.error()));
+            return fail(outcome, item, issue_on(fs, item, destination, published.error()));
         }
         if (auto filled = guard->publish_by_entries(); !filled) {
             if (!guard->record().made_in_place) {
                 guard->discard();
-                return fail(outcome, item, issue_from_io_error(filled.error()));
+                return fail(outcome, item, issue_on(fs, item, destination, filled.error()));
             }
-            // Part of it stands at its name: the record stays, and the next
-            // start completes it from the work folder.
+            // Part of it stands at its name and could not be taken back: the
+            // message names it, and the record stays for the next start.
             return fail(outcome, item,
-                        issue(LocalizedMessage(428).with_display("partial", staged).with_failure("error",
-                                                                                             filled.error())));
+                        issue(LocalizedMessage(text::copy_failed_folder_left_incomplete)
+                                  .with_display("target", target)
+                                  .with_failure("error", filled.error())));
         }
         // The folders are new ones: Undo knows the copy by what stands now.
         copy_manifest.reset();
@@ -224,7 +245,7 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     if (!move) return keep_copy();
     if (removal == OriginalRemoval::DeleteWithoutTrash && !trash.serves(item))
         return delete_original_for_good(fs, trash, item, target, source_manifest, copy_manifest, current,
-                                        guard->record().stage_name, outcome, keep_copy);
+                                        guard->record().stage_name, outcome, report, keep_copy);
 
     // The original is set aside under the work folder's name while the
     // record still stands, so a run killed before the Trash took it leaves it
@@ -311,7 +332,7 @@ void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
                    const CopySteer* steer, OriginalRemoval removal) {
     if (outcome.stopped) return;
     auto kind = fs.item_kind(item);
-    if (!kind) return fail(outcome, item, issue_from_io_error(kind.error()));
+    if (!kind) return fail(outcome, item, issue_on(fs, item, destination, kind.error()));
     if (planned) {
         auto current = read_source_item(fs, item);
         if (!current || !SourceItem::same_item(*planned, *current)) {
@@ -324,9 +345,10 @@ void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     }
     if (*kind == FsItemKind::Folder) {
         auto resolved_item = fs.canonicalize(item);
-        if (!resolved_item) return fail(outcome, item, issue_from_io_error(resolved_item.error()));
+        if (!resolved_item) return fail(outcome, item, issue_on(fs, item, destination, resolved_item.error()));
         auto resolved_destination = fs.canonicalize(destination);
-        if (!resolved_destination) return fail(outcome, item, issue_from_io_error(resolved_destination.error()));
+        if (!resolved_destination)
+            return fail(outcome, item, issue_on(fs, item, destination, resolved_destination.error()));
         if (path_key_within(path_text(*resolved_destination), path_text(*resolved_item))) {
             return fail(outcome, item, issue(transfer_issue::FolderIntoItself{}));
         }
@@ -365,7 +387,11 @@ void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
             return;
         }
         if (renamed.error().kind != ErrorKind::CrossesDevices) {
-            return fail(outcome, item, issue_from_io_error(renamed.error()));
+            if (*kind == FsItemKind::Folder) {
+                if (auto refused = folder_move_refused(fs, item, target, renamed.error()))
+                    return fail(outcome, item, issue(std::move(*refused)));
+            }
+            return fail(outcome, item, issue_on(fs, item, destination, renamed.error()));
         }
     }
     copy_item(fs, trash, journal, planned, item, destination, target, move, outcome, report, steer, removal);

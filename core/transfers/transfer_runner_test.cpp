@@ -352,8 +352,9 @@ TEST_F(TransferRunnerTest, ACopyWrittenInPlaceLeavesAnItemThatTookItsNameMeanwhi
 
 // A move off a volume no Trash serves deletes its original for good once the
 // copy is in place, only where the user agreed and only while the original
-// is what was copied; nothing of it goes to the report, since no Undo could
-// bring the original back and the copy is all that is left of it.
+// is what was copied; the report keeps no copy, since no Undo could bring the
+// original back and the copy is all that is left of it, only the original's
+// path as a step Undo cannot reverse.
 TEST_F(TransferRunnerTest, AMoveOffAVolumeWithoutATrashDeletesItsOriginalOnlyWhereTheUserAgreed) {
     struct Case {
         const char* what;
@@ -393,7 +394,9 @@ TEST_F(TransferRunnerTest, AMoveOffAVolumeWithoutATrashDeletesItsOriginalOnlyWhe
             EXPECT_TRUE(outcome.failures.empty()) << english(outcome.failures.at(0).second);
             EXPECT_EQ(outcome.moved,
                       (std::vector<std::pair<std::string, std::string>>{{path("src/" + name), path("dest/" + name)}}));
-            EXPECT_EQ(queue.history.size(), reports) << "no Undo may remove the only copy";
+            ASSERT_EQ(queue.history.size(), reports + 1);
+            EXPECT_TRUE(queue.history.back().copies.empty()) << "no Undo may remove the only copy";
+            EXPECT_EQ(queue.history.back().deleted_for_good, (std::vector<std::string>{path("src/" + name)}));
         } else {
             ASSERT_EQ(outcome.failures.size(), 1u);
             EXPECT_TRUE(english(outcome.failures[0].second).starts_with(c.failure)) << english(outcome.failures[0].second);
@@ -420,8 +423,9 @@ TEST_F(TransferRunnerTest, AMoveOffAVolumeWithoutATrashDeletesItsOriginalOnlyWhe
 
 // A permanent delete that stops part-way, at a file the share holds locked,
 // leaves an original that is no longer whole: the copy is then all that holds
-// the rest, so it is no copy Undo may remove, and the original is not one
-// that "remains". Only a delete that removed nothing keeps both as they were.
+// the rest, so it is no copy Undo may remove, the original is not one that
+// "remains", and the step is one Undo cannot reverse. Only a delete that
+// removed nothing keeps both as they were.
 TEST_F(TransferRunnerTest, APermanentDeleteThatStopsPartWayKeepsTheCopyOutOfUndo) {
     struct Case {
         const char* what;
@@ -458,8 +462,9 @@ TEST_F(TransferRunnerTest, APermanentDeleteThatStopsPartWayKeepsTheCopyOutOfUndo
             EXPECT_EQ(std::filesystem::exists(temp / "src" / name / file), std::ranges::count(c.left, file) == 1) << file;
         }
         EXPECT_EQ(outcome.originals_kept.size(), c.copy_undoable ? 1u : 0u);
-        EXPECT_EQ(queue.history.size(), reports + (c.copy_undoable ? 1u : 0u));
-        if (c.copy_undoable) EXPECT_EQ(queue.history.back().copies.size(), 1u);
+        ASSERT_EQ(queue.history.size(), reports + 1);
+        EXPECT_EQ(queue.history.back().copies.size(), c.copy_undoable ? 1u : 0u);
+        EXPECT_EQ(queue.history.back().deleted_for_good.size(), c.copy_undoable ? 0u : 1u);
         for (const auto& left : names_in("src")) EXPECT_FALSE(left.starts_with(".vorna-work-")) << left;
         EXPECT_EQ(journal_records(), 0u);
     }

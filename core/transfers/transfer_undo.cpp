@@ -5,6 +5,7 @@
 #include "core/fs/path_text.h"
 #include "core/fs/work_folder.h"
 #include "core/path/path.h"
+#include "core/text/text_ids.h"
 #include "base/utf8.h"
 #include "core/transfer/source_item.h"
 #include "core/transfers/checked_trash.h"
@@ -127,6 +128,11 @@ void undo_moved_pair(const PlatformTrash& trash, const LocalFileSystem& fs, cons
 
 UndoResult undo_last_transfer(TransferQueue& queue, const LocalFileSystem& fs, const PlatformTrash& trash) {
     if (queue.history.empty()) return NothingToUndo{};
+    // A move that deleted originals for good cannot be reversed, and an Undo
+    // that went past it would reverse older work the user did not mean: it
+    // stays the newest step, and every Undo says so and changes nothing.
+    if (!queue.history.back().deleted_for_good.empty())
+        return issue(LocalizedMessage(text::move_cannot_be_undone));
     TransferReport report = std::move(queue.history.back());
     queue.history.pop_back();
     UndoOutcome outcome;

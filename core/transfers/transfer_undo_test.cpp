@@ -126,6 +126,49 @@ TEST_F(TransferUndoTest, AMoveAcrossDevicesComesBackFromTheTrashAndItsCopyGoesWh
     ASSERT_EQ(queue.history.back().pending_pairs.size(), 1u);
 }
 
+// A move off a volume without a Trash deletes its originals for good: the
+// step cannot be reversed, and Undo says so, changes nothing and goes no
+// further back, however often it is asked; a step made after it is undone
+// as usual, and the one before stays as it is.
+TEST_F(TransferUndoTest, AMoveThatDeletedItsOriginalsForGoodIsAStepUndoStopsAt) {
+    temp.write_file("src/earlier.txt", "earlier");
+    temp.write_file("src/later.txt", "later");
+    temp.write_file("src/away/a.txt", "a");
+    temp.write_file("src/away/inner/b.txt", "b");
+    temp.make_folder("dest");
+    copy({path("src/earlier.txt")}, path("dest"));
+    trash.serves_items = false;
+    fs.move_across_devices(path("src/away"));
+    auto moved = run(core::FileOperation{.kind = core::OperationKind::Move,
+                                         .items = {path("src/away")},
+                                         .destination = path("dest"),
+                                         .delete_originals_without_trash = true});
+    ASSERT_TRUE(moved.failures.empty()) << english(moved.failures.at(0).second);
+    ASSERT_FALSE(stdfs::exists(temp / "src/away"));
+    trash.serves_items = true;
+    const std::vector<std::string> all = {"away", "earlier.txt"};
+    std::vector<std::string> trashed = names_in("trash");
+    const auto refuses = [&] {
+        auto refused = undo();
+        ASSERT_TRUE(std::holds_alternative<core::TransferIssue>(refused));
+        EXPECT_EQ(english(std::get<core::TransferIssue>(refused)),
+                  "The last move cannot be undone: its originals were deleted permanently once their copies were in "
+                  "place. Nothing was changed.");
+        EXPECT_EQ(names_in("dest"), all);
+        EXPECT_EQ(names_in("trash"), trashed);
+        EXPECT_EQ(queue.history.size(), 2u);
+    };
+    refuses();
+    refuses();
+
+    copy({path("src/later.txt")}, path("dest"));
+    EXPECT_EQ(std::get<UndoOutcome>(undo()).done, 1u);
+    EXPECT_EQ(names_in("dest"), all);
+    trashed.push_back("1-later.txt");
+    refuses();
+    EXPECT_EQ(read_file(temp / "dest/away/inner/b.txt"), "b");
+}
+
 TEST_F(TransferUndoTest, RestoresTrashedItemsAndKeepsTicketsTheTrashCannotRestore) {
     temp.write_file("a.txt", "a");
     temp.write_file("b.txt", "b");

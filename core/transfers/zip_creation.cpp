@@ -1,5 +1,6 @@
 #include "core/transfers/zip_creation.h"
 #include "core/text/os_error_text.h"
+#include "core/text/name_display.h"
 #include "core/text/text_ids.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include "base/unique_fd.h"
 #include "base/utf8.h"
+#include "core/archive/apple_double.h"
 #include "core/archive/archive_model.h"
 #include "core/archive/archive_names.h"
 #include "core/archive/member_time.h"
@@ -60,17 +62,49 @@ open_planned_item(int dir, const char* path, PlanKind kind, std::uint64_t device
     return std::pair{std::move(fd), st};
 }
 
-// The item's own name as its bytes (what normal_file_name shows, before any
-// lossy conversion), so that the member is named as the file is.
-std::optional<std::string> item_name_bytes(std::string_view path) {
-    if (!normal_file_name(path)) return std::nullopt;
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    while (path.size() >= 2 && path.ends_with("/.")) {
-        path.remove_suffix(2);
-        while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+// A planned member refused for a reason of that row, naming the member
+// (`path`, inside the archive).
+std::unexpected<ArchiveError> member_refused(TextId why, std::string_view path) {
+    return std::unexpected(ArchiveError{
+        .kind = Kind::InvalidName,
+        .detail = text_error(ErrorKind::InvalidInput, why, {{"name", name_display_form(path)}})});
+}
+
+// A member name that extraction would not give back as it is: a name with
+// ":" is left out (a drive or a stream elsewhere) and one with "\" split into
+// folders. Such an item is refused while the members are planned, before
+// anything is written.
+std::expected<void, ArchiveError> name_comes_back(std::string_view name, std::string_view path) {
+    if (is_safe_item_name(name)) return {};
+    return member_refused(text::archive_member_name_not_kept, path);
+}
+
+// Extraction leaves out what macOS adds to archives it makes: a "__MACOSX"
+// folder at the top, and a well-formed AppleDouble companion ("._name")
+// beside the item it describes. A planned member that extraction would take
+// for one is refused before anything is written, naming it.
+std::expected<void, ArchiveError> no_member_taken_for_metadata(const std::vector<ZipPlanItem>& plan) {
+    const auto path_of = [](const ZipPlanItem& item) {
+        std::string_view path = item.name;
+        if (item.kind == PlanKind::Folder) path.remove_suffix(1);
+        return path;
+    };
+    std::set<std::string_view> planned;
+    for (const ZipPlanItem& item : plan) planned.insert(path_of(item));
+    for (const ZipPlanItem& item : plan) {
+        const std::string_view path = path_of(item);
+        if (path == "__MACOSX" || path.starts_with("__MACOSX/"))
+            return member_refused(text::archive_member_left_out_as_metadata, path);
+        if (item.kind != PlanKind::File || !is_apple_double_name(path)) continue;
+        const auto target = apple_double_target(path);
+        if (!target || !planned.contains(*target)) continue;
+        auto opened = open_planned_item(AT_FDCWD, item.source.c_str(), item.kind, item.device, item.inode);
+        if (!opened) return std::unexpected(opened.error());
+        auto well_formed = is_well_formed_apple_double_file(opened->first.get());
+        if (!well_formed) return compress_io_fail(well_formed.error());
+        if (*well_formed) return member_refused(text::archive_member_left_out_as_metadata, path);
     }
-    const std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return {};
 }
 
 // The first name of the form "stem (n).ext" that no earlier top-level item took.
@@ -91,14 +125,17 @@ std::expected<std::vector<ZipPlanItem>, ArchiveError> plan_items(const CoreOs& o
         if (::lstat(item.c_str(), &st) != 0) return compress_io_fail(FsError::last_os());
         const auto kind = plan_kind_of_mode(st.st_mode);
         if (!kind) continue;
-        const auto file_name = item_name_bytes(item);
+        // The item's own name as its bytes, so that the member is named as the file is.
+        const auto file_name = normal_file_name_bytes(item);
         if (!file_name) return compress_fail(Kind::NotFound);
+        if (auto kept = name_comes_back(*file_name, *file_name); !kept) return std::unexpected(kept.error());
         std::string name = free_top_level_name(*file_name, taken);
         taken.insert(name);
         const std::uint64_t size = *kind == PlanKind::File ? static_cast<std::uint64_t>(st.st_size) : 0;
         if (auto added = add_tree_to_zip(os, name, item, *kind, st.st_dev, st.st_ino, size, cancel, plan); !added)
             return std::unexpected(added.error());
     }
+    if (auto kept = no_member_taken_for_metadata(plan); !kept) return std::unexpected(kept.error());
     return plan;
 }
 
@@ -180,7 +217,10 @@ std::expected<void, ArchiveError> add_tree_to_zip(const CoreOs& os, const std::s
             if (errno == ENOENT) return compress_fail(Kind::SourceChanged);
             return compress_io_fail(FsError::last_os());
         }
-        if (auto child_kind = plan_kind_of_mode(st.st_mode)) children.push_back({child, *child_kind, st});
+        const auto child_kind = plan_kind_of_mode(st.st_mode);
+        if (!child_kind) continue;
+        if (auto kept = name_comes_back(child, name + "/" + child); !kept) return kept;
+        children.push_back({child, *child_kind, st});
     }
     const std::string folder_path = source.ends_with('/') ? source : source + "/";
     for (const Child& child : children) {

@@ -1,6 +1,6 @@
 // Every text and button state of the update window for one snapshot of the
-// updater, from the window's own six-language tables. The window and the
-// scripted runs read the window's texts through this function alone.
+// updater, in the user's language. The window and the scripted runs read the
+// window's texts through this function alone.
 #pragma once
 
 #include <cstdint>

@@ -147,6 +147,11 @@ public:
     }
     virtual std::optional<ClipboardItem> read_from_primary() = 0;
     virtual void write_to_primary(ClipboardItem item) = 0;
+    // The types the clipboard's owner offers now ("text/uri-list"), known
+    // without reading its data; none when this platform cannot tell.
+    virtual std::optional<std::vector<std::string>> clipboard_types() { return std::nullopt; }
+    // Runs on the main thread whenever what the clipboard offers may have changed.
+    virtual void on_clipboard_changed(std::move_only_function<void()>) {}
 
     // Keyring.
     virtual Task<std::expected<void, Error>> write_credentials(std::string url, std::string username,

@@ -51,6 +51,11 @@ TEST(BuilderTest, ReassigningAnElementFromItsOwnChainKeepsItsContents) {
     in = std::move(in).placeholder("File name").px(4);
     EXPECT_EQ(in.state, handle.state());
     EXPECT_EQ(in.placeholder_text, "File name");
+    EXPECT_EQ(in.accessibility->label, "File name") << "what the field asks for names it";
+    in = std::move(in).placeholder("New name");
+    EXPECT_EQ(in.accessibility->label, "New name") << "the name follows a new placeholder";
+    EXPECT_EQ(std::move(text_input(handle)).aria_label("Rename to").placeholder("File name").accessibility->label, "Rename to")
+        << "a name of its own wins";
     EXPECT_TRUE(in.interactivity->focus.has_value());
 
     VirtualList l = virtual_list("rows", 10, [](const ItemPlace&, Window&, App&) { return AnyElement{}; });

@@ -133,6 +133,45 @@ TEST(OverlayTest, AnchoredOverlayStaysInsideTheWindowAndPaintsAboveLaterSiblings
     EXPECT_EQ(below_clicks, 0) << "the deferred menu lies above everything else";
 }
 
+// Where a 60 x 40 element anchored in a 200 x 100 window ends up.
+TEST(OverlayTest, AnchoredElementThatWouldStickOutFlipsOrSlidesInsideTheMargin) {
+    const struct {
+        const char* what;
+        Point at;
+        AnchorFit fit;
+        float margin;
+        float height;
+        Bounds expected;
+    } cases[] = {
+        {"fits where it is put", {20, 10}, AnchorFit::flip, 8, 40, {{20, 10}, {60, 40}}},
+        {"slid in at the bottom right", {180, 90}, AnchorFit::slide, 0, 40, {{140, 60}, {60, 40}}},
+        {"slid to the margin", {180, 90}, AnchorFit::slide, 8, 40, {{132, 52}, {60, 40}}},
+        {"flipped to the left of and above its position", {180, 90}, AnchorFit::flip, 8, 40, {{120, 50}, {60, 40}}},
+        {"flipped sideways only where the other side has room", {30, 70}, AnchorFit::flip, 8, 40, {{30, 30}, {60, 40}}},
+        {"slid where neither side has room", {100, 50}, AnchorFit::flip, 8, 60, {{100, 32}, {60, 60}}},
+        {"taller than the room left starts at the margin", {100, 50}, AnchorFit::flip, 8, 120, {{100, 8}, {60, 120}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestApp t;
+        auto w = t.open_window({200, 100}, [&](Window&, App&) {
+            return div().size_full().child(deferred(
+                anchored().at(c.at).fit_by(c.fit).window_margin(c.margin).child(div().id("menu").w(60).h(c.height))));
+        });
+        EXPECT_EQ(*t.bounds_of(w, "menu"), c.expected);
+    }
+}
+
+// Without a position the element stays where it was laid out, its margin kept.
+TEST(OverlayTest, AnchoredElementWithoutAPositionKeepsItsMargin) {
+    TestApp t;
+    auto w = t.open_window({200, 100}, [&](Window&, App&) {
+        return div().size_full().p(10).child(div().id("button").h(20).child(deferred(anchored().child(
+            div().id("menu").mt(4).w(60).h(30)))));
+    });
+    EXPECT_EQ(*t.bounds_of(w, "menu"), (Bounds{{10, 14}, {60, 30}}));
+}
+
 struct PixelStats {
     double mean_r = 0, mean_g = 0, mean_b = 0;
     size_t dark = 0;  // pixels with luminance below 128

@@ -124,7 +124,13 @@ public:
     Hsla selection_color = hsla(0.6f, 0.8f, 0.6f, 0.4f);
     std::optional<Hsla> caret_color;  // none: the text colour
 
-    TextInput placeholder(std::string p) && { placeholder_text = std::move(p); return self(); }
+    // The placeholder says what the field asks for; it names the field for assistive programs
+    // too, unless the field was given a name of its own.
+    TextInput placeholder(std::string p) && {
+        if (accessibility->label.empty() || accessibility->label == placeholder_text) accessibility->label = p;
+        placeholder_text = std::move(p);
+        return self();
+    }
     // Masked text shows (and tells assistive programs) one bullet per character.
     TextInput mask(bool m = true) && {
         masked = m;

@@ -88,7 +88,7 @@ struct AccessibilityNode {
     std::string role;
     std::string label;
     std::string value;
-    std::vector<std::string> states;  // the element's own, and "focused"
+    std::vector<std::string> states;  // the element's own, and "focused" on the update's `focus`
     Bounds bounds;            // window coordinates
     std::vector<uint64_t> children;
     // Virtual lists: the number of items of the list, and on an item its 1-based place, so a

@@ -10,6 +10,7 @@ namespace {
 struct AccessibilityTest : ::testing::Test {
     TestApp t;
     FocusHandle button_focus;
+    FocusHandle box_focus;  // on a plain box inside the sidebar
     TextInputHandle password;
     bool expanded = false;
     int clicks = 0;
@@ -40,7 +41,7 @@ struct AccessibilityTest : ::testing::Test {
                            .role("navigation")
                            .aria_label("Sidebar")
                            // A plain layout box between nodes is left out of the tree.
-                           .child(div().id("layout-only").child(std::move(section))))
+                           .child(div().id("layout-only").track_focus(box_focus).child(std::move(section))))
                 .child(div()
                            .id("slider")
                            .role("slider")
@@ -107,6 +108,18 @@ TEST_F(AccessibilityTest, ActionsOfAssistiveProgramsClickAndFocusAndTheTreeFollo
     uint64_t slider = pw().accessibility_node("slider")->id;
     EXPECT_FALSE(t.window(w).perform_accessibility_action(slider, "click")) << "nothing to click";
     EXPECT_FALSE(t.window(w).perform_accessibility_action(12345, "focus"));
+}
+
+TEST_F(AccessibilityTest, FocusOnAPlainBoxIsTheNearestNodeAboveItAndThatNodeAloneIsFocused) {
+    box_focus.focus(t.window(w));
+    t.window(w).refresh();
+    t.run_until_parked();
+    const auto* sidebar = pw().accessibility_node("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_EQ(pw().accessibility_tree().focus, sidebar->id);
+    EXPECT_EQ(sidebar->states, std::vector<std::string>{"focused"});
+    for (const AccessibilityNode& node : pw().accessibility_tree().nodes)
+        if (node.id != sidebar->id) EXPECT_TRUE(std::ranges::find(node.states, "focused") == node.states.end()) << node.element_id;
 }
 
 TEST_F(AccessibilityTest, ARangedControlTellsItsSpanAndAnswersIncrementAndDecrement) {

@@ -358,7 +358,6 @@ namespace {
 // What the tree walk carries down: the focused element, and for text extents the text
 // system.
 struct AccessibleWalk {
-    std::optional<uint64_t> focused;
     TextSystem* text_system = nullptr;  // none: no text extents
 };
 
@@ -415,8 +414,6 @@ void add_accessible(Element& e, size_t parent, Bounds clip, Bounds hidden, const
         const auto& a = *e.accessibility;
         AccessibilityNode node{e.global_id, e.element_id ? e.element_id->text() : "", a.role, a.label, a.value,
                                a.states, e.bounds, {}, a.set_size, a.position_in_set, a.range};
-        if (walk.focused && e.interactivity && e.interactivity->focus && e.interactivity->focus->id() == *walk.focused)
-            node.states.push_back("focused");
         nodes[parent].children.push_back(node.id);
         here = nodes.size();
         nodes.push_back(std::move(node));
@@ -452,12 +449,17 @@ void Window::update_accessibility() {
     update.root = top.id;
     update.nodes.push_back(std::move(top));
     const Bounds everywhere{{-unclipped, -unclipped}, {2 * unclipped, 2 * unclipped}};
-    const AccessibleWalk walk{focused_, platform_window_->wants_text_extents() ? &host_.text_system() : nullptr};
+    const AccessibleWalk walk{platform_window_->wants_text_extents() ? &host_.text_system() : nullptr};
     for (auto& c : root.children)
         if (c) add_accessible(*c, 0, everywhere, everywhere, walk, update.nodes);
-    // Focus lands on the nearest node at or above the focused element.
+    // Focus lands on the nearest node at or above the focused element, and that node alone is
+    // "focused": what the tree names as the focus and the node's state never disagree.
     for (Element* e = focused_element(); e && !update.focus; e = e->parent)
         if (e == &root || e->accessibility) update.focus = e->global_id;
+    if (update.focus) {
+        const auto focused = std::ranges::find(update.nodes, *update.focus, &AccessibilityNode::id);
+        if (focused != update.nodes.end()) focused->states.push_back("focused");
+    }
     if (accessibility_sent_ && update == accessibility_) return;
     accessibility_ = update;
     accessibility_sent_ = true;

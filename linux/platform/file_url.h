@@ -1,7 +1,7 @@
-// File URLs both ways: the paths of "file:" URLs that other programs hand us
-// (drops, the file chooser's answers, uri lists) and the URLs of our own
-// paths when we hand files out. One decoder, so every door into the program
-// accepts and refuses the same URLs.
+// File URLs of the windowing layer: the URLs of our own paths when we hand
+// files out, and the paths of a uri list that a drop hands us. A single URL
+// (a file chooser's answer) is read by `vorna::base::file_url_to_path`, the
+// one reader every door into the program uses.
 #pragma once
 
 #include <filesystem>
@@ -12,13 +12,6 @@
 
 namespace kelv::linux_platform {
 
-// The local path of a "file:" URL: the scheme in any case, an empty or
-// "localhost" host, an absolute path that is percent-decoded, with query and
-// fragment dropped. None for another scheme, another machine, a relative
-// path, or a decoded NUL (which no path can hold). Spaces and control
-// characters around the URL are ignored.
-std::optional<std::filesystem::path> file_url_path(std::string_view url);
-
 // "file://" and the path with every byte outside the unreserved set and "/"
 // percent-encoded; none for a path that is not absolute.
 std::optional<std::string> file_url(const std::filesystem::path& path);
@@ -26,9 +19,10 @@ std::optional<std::string> file_url(const std::filesystem::path& path);
 // One "file://…\r\n" line per absolute path, the form a text/uri-list takes.
 std::string file_uri_list(const std::vector<std::filesystem::path>& paths);
 
-// The local paths of a text/uri-list in order. Comment lines and blank
-// lines are passed over; any other line that is not a local file URL is
-// logged at error level under `log_target` and skipped.
+// The local paths of a text/uri-list in order, each line read by
+// `vorna::base::file_url_to_path`. Comment lines and blank lines are passed
+// over; any other line that is not a local file URL is logged at error level
+// under `log_target` and skipped.
 std::vector<std::filesystem::path> paths_from_uri_list(std::string_view text, std::string_view log_target);
 
 } // namespace kelv::linux_platform

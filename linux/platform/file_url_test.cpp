@@ -2,36 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_url.h"
 #include "testing/x11_app.h"
 
 namespace kelv::linux_platform {
 namespace {
-
-TEST(FileUrlTest, OnlyFilesOnThisMachineGiveAPath) {
-    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
-        {"file:///home/u/a%20b.txt", "/home/u/a b.txt"},
-        {"file://localhost/tmp/x", "/tmp/x"},
-        {"FILE://LocalHost/tmp/x", "/tmp/x"},
-        {"file:/tmp/one-slash", "/tmp/one-slash"},
-        {"file://", "/"},
-        {"file:///tmp/%E2%82%AC?query#part", "/tmp/\xE2\x82\xAC"},
-        {"file:///tmp/100%", "/tmp/100%"},
-        {"file:///tmp/%4", "/tmp/%4"},
-        {"file:///tmp/%zz", "/tmp/%zz"},
-        {"  file:///tmp/padded\r", "/tmp/padded"},
-        {"file:///tmp/a%2Fb", "/tmp/a/b"},
-        {"file://server/share/x", std::nullopt},
-        {"https://example.com/x", std::nullopt},
-        {"files:///tmp/x", std::nullopt},
-        {"file:relative", std::nullopt},
-        {"file:///tmp/a%00b", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& [uri, path] : cases) {
-        const auto local = file_url_path(uri);
-        EXPECT_EQ(local ? std::optional(local->string()) : std::nullopt, path) << uri;
-    }
-}
 
 TEST(FileUrlTest, PathsBecomePercentEncodedUrlsThatDecodeBackAndRelativePathsAreSkipped) {
     EXPECT_EQ(file_url("/home/user/a b/c%d#e?.txt"), "file:///home/user/a%20b/c%25d%23e%3F.txt");
@@ -40,7 +15,7 @@ TEST(FileUrlTest, PathsBecomePercentEncodedUrlsThatDecodeBackAndRelativePathsAre
     EXPECT_EQ(file_uri_list({"/a", "relative", "/b c"}), "file:///a\r\nfile:///b%20c\r\n");
     EXPECT_EQ(file_uri_list({"relative"}), "");
     for (const char* path : {"/home/user/a b/c%d#e?.txt", "/tmp/\r\n\x01 x", "/tmp/\xff\xfe"}) {
-        EXPECT_EQ(file_url_path(*file_url(path)), std::filesystem::path(path)) << path;
+        EXPECT_EQ(vorna::base::file_url_to_path(*file_url(path)), path) << path;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "base/hex_digits.h"
 #include "base/unique_fd.h"
 #include "linux/log/log.h"
 
@@ -65,10 +66,7 @@ std::optional<std::uint32_t> parse_sysfs_hex_id(std::string_view text) {
     }
     std::uint64_t value = 0;
     for (char c : text) {
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
+        const int digit = vorna::base::hex_digit_value(c);
         if (digit < 0) {
             return std::nullopt;
         }

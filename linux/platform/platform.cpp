@@ -559,6 +559,17 @@ void LinuxPlatform::write_to_clipboard(kelv::ClipboardItem item) {
         client_.display->write_to_clipboard(std::move(item));
     }
 }
+std::optional<std::vector<std::string>> LinuxPlatform::clipboard_types() {
+    return client_.display ? client_.display->clipboard_types() : std::nullopt;
+}
+void LinuxPlatform::on_clipboard_changed(std::move_only_function<void()> callback) {
+    if (!client_.display) return;
+    // The client hears of a change on a thread of its own; the callback runs on ours.
+    auto shared = std::make_shared<std::move_only_function<void()>>(std::move(callback));
+    client_.display->on_clipboard_changed([foreground = common_->foreground_executor, shared] {
+        foreground.post([shared] { (*shared)(); });
+    });
+}
 std::optional<kelv::ClipboardItem> LinuxPlatform::read_from_primary() {
     return client_.display ? client_.display->read_from_primary() : std::nullopt;
 }

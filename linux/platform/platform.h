@@ -69,6 +69,10 @@ public:
     virtual void write_to_clipboard(kelv::ClipboardItem) {}
     virtual std::optional<kelv::ClipboardItem> read_from_primary() { return std::nullopt; }
     virtual void write_to_primary(kelv::ClipboardItem) {}
+    // The types the clipboard offers, known without reading it; none where
+    // the client cannot tell. `changed` may run on any thread.
+    virtual std::optional<std::vector<std::string>> clipboard_types() const { return std::nullopt; }
+    virtual void on_clipboard_changed(std::function<void()> /*changed*/) {}
     // The pointer cursor over this client's windows; a client without one keeps it visible.
     virtual void set_cursor_style(kelv::CursorStyle) {}
     virtual void hide_cursor_until_mouse_moves() {}
@@ -230,6 +234,8 @@ public:
     void write_to_clipboard(kelv::ClipboardItem item) override;
     std::optional<kelv::ClipboardItem> read_from_primary() override;
     void write_to_primary(kelv::ClipboardItem item) override;
+    std::optional<std::vector<std::string>> clipboard_types() override;
+    void on_clipboard_changed(std::move_only_function<void()> callback) override;
 
     kelv::Task<std::expected<void, kelv::Error>> write_credentials(std::string url, std::string username,
                                                                    std::vector<uint8_t> password) override;

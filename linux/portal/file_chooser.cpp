@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "base/file_url.h"
 #include "linux/dbus/bus.h"
-#include "linux/platform/file_url.h"
 #include "linux/portal/portal_names.h"
 
 namespace kelv::linux_platform {
@@ -269,8 +269,8 @@ kelv::Task<kelv::PathsResult> prompt_for_paths_task(std::shared_ptr<FileChooserP
     }
     std::vector<std::filesystem::path> paths;
     for (const std::string& uri : ***answer) {
-        if (auto path = file_url_path(uri)) {
-            paths.push_back(std::move(*path));
+        if (auto path = vorna::base::file_url_to_path(uri)) {
+            paths.emplace_back(std::move(*path));
         }
     }
     co_return std::optional(std::move(paths));
@@ -292,7 +292,11 @@ kelv::Task<kelv::NewPathResult> prompt_for_new_path_task(std::shared_ptr<FileCho
     if (!**answer || (**answer)->empty()) {
         co_return std::optional<std::filesystem::path>();
     }
-    co_return file_url_path((**answer)->front());
+    std::optional<std::string> path = vorna::base::file_url_to_path((**answer)->front());
+    if (!path) {
+        co_return std::optional<std::filesystem::path>();
+    }
+    co_return std::optional<std::filesystem::path>(std::move(*path));
 }
 
 } // namespace kelv::linux_platform

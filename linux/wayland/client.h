@@ -94,6 +94,9 @@ public:
     std::optional<kelv::WindowId> active_window() const override;
     std::optional<kelv::ClipboardItem> read_from_clipboard() override;
     void write_to_clipboard(kelv::ClipboardItem item) override;
+    // The offer's types, as the compositor announced them with it.
+    std::optional<std::vector<std::string>> clipboard_types() const override;
+    void on_clipboard_changed(std::function<void()> changed) override;
 
     // Reads and dispatches what the compositor sent; fails only on a broken connection.
     std::expected<void, kelv::Error> process_events();

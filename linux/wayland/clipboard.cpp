@@ -166,6 +166,18 @@ void WaylandClient::handle_selection(wl_data_offer* offer) {
         }
     }
     replace_offer(clipboard_.clipboard, std::move(taken), false);
+    clipboard_.clipboard_announced = true;
+    if (clipboard_.clipboard_changed) clipboard_.clipboard_changed();
+}
+
+std::optional<std::vector<std::string>> WaylandClient::clipboard_types() const {
+    if (clipboard_.clipboard.offer) return clipboard_.clipboard.offer->types;
+    if (!clipboard_.clipboard_announced) return std::nullopt;
+    return std::vector<std::string>{};
+}
+
+void WaylandClient::on_clipboard_changed(std::function<void()> changed) {
+    clipboard_.clipboard_changed = std::move(changed);
 }
 
 void WaylandClient::handle_primary_offer(wl_proxy* offer) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,6 +57,10 @@ struct WaylandClipboard {
     std::string own_type = "pid/" + std::to_string(::getpid());
     WaylandSelection clipboard;
     WaylandSelection primary;
+    // The compositor has named the clipboard's offer (or none) at least once:
+    // it does so when a window of ours gains the keyboard and at each change.
+    bool clipboard_announced = false;
+    std::function<void()> clipboard_changed;
 };
 
 } // namespace kelv::linux_platform

@@ -351,6 +351,22 @@ TEST_F(WaylandDataTest, ACopiedPictureIsOfferedUnderItsOwnTypeWithItsBytes) {
     EXPECT_EQ(paste("wl_data_source", "text/plain"), "");
 }
 
+// What the clipboard offers is the offer's types as the compositor announced
+// them, known without reading anything; a cleared selection offers nothing.
+TEST_F(WaylandDataTest, TheClipboardsTypesAreTheAnnouncedOffersWithNothingRead) {
+    int changes = 0;
+    client_->on_clipboard_changed([&] { ++changes; });
+    EXPECT_EQ(client_->clipboard_types(), std::nullopt) << "before the compositor named a selection";
+    compositor_->clear_requests();
+    send([&] { compositor_->offer_selection({{"text/uri-list", "file:///tmp/a\n"}, {"UTF8_STRING", "file:///tmp/a"}}); });
+    EXPECT_EQ(client_->clipboard_types(), (std::vector<std::string>{"text/uri-list", "UTF8_STRING"}));
+    EXPECT_TRUE(compositor_->requests_named("wl_data_offer.receive").empty());
+    send([&] { wl_data_device_send_selection(compositor_->last("wl_data_device"), nullptr); });
+    EXPECT_EQ(client_->clipboard_types(), std::vector<std::string>{});
+    EXPECT_EQ(changes, 2);
+    client_->on_clipboard_changed({});
+}
+
 TEST_F(WaylandDataTest, ASeatThatReplacesTheOldOneGetsDataDevicesOfItsOwn) {
     send([&] { compositor_->offer_selection({{"UTF8_STRING", "old seat"}}); });
     compositor_->clear_requests();

@@ -436,6 +436,12 @@ void X11Client::write_to_clipboard(kelv::ClipboardItem item) {
     last_clipboard_item_ = std::move(item);
 }
 
+std::optional<std::vector<std::string>> X11Client::clipboard_types() const { return clipboard_->offered_types(); }
+
+void X11Client::on_clipboard_changed(std::function<void()> changed) {
+    clipboard_->on_offered_types_changed(std::move(changed));
+}
+
 std::optional<kelv::ClipboardItem> X11Client::read_from_primary() {
     auto item = clipboard_->read_item(SelectionKind::primary);
     if (!item) {

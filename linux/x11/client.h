@@ -98,6 +98,8 @@ public:
     std::optional<std::vector<kelv::WindowId>> window_stack() const override;
     std::optional<kelv::ClipboardItem> read_from_clipboard() override;
     void write_to_clipboard(kelv::ClipboardItem item) override;
+    std::optional<std::vector<std::string>> clipboard_types() const override;
+    void on_clipboard_changed(std::function<void()> changed) override;
     std::optional<kelv::ClipboardItem> read_from_primary() override;
     void write_to_primary(kelv::ClipboardItem item) override;
     void set_cursor_style(kelv::CursorStyle style) override;

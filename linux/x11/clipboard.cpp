@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <xcb/xfixes.h>
 
 #include "base/thread_name.h"
 #include "linux/log/log.h"
@@ -43,6 +45,13 @@ struct X11ClipboardContext {
     HandoverState handover = HandoverState::idle;
     std::atomic<bool> server_stopped = false;
     std::size_t handles = 0; // under live_lock
+    // What the clipboard's owner offers, as its answer to TARGETS names it,
+    // kept by the server thread as owners change (XFixes tells it); none
+    // while unknown: without XFixes, or while the owner has not answered.
+    std::mutex offered_lock;
+    std::optional<std::vector<std::string>> offered;
+    std::function<void()> offered_changed;
+    std::uint8_t xfixes_first_event = 0; // 0: the server has no XFixes
 };
 
 namespace {
@@ -111,6 +120,10 @@ private:
     xcb_atom_t write_answer(const xcb_selection_request_event_t& request, SelectionSlot& slot, xcb_atom_t property);
     void send_next_chunk(const xcb_property_notify_event_t& change);
     void note_manager_progress(bool read_data, bool answered);
+    // The clipboard changed hands: its types are asked of the new owner.
+    void ask_offered(xcb_window_t owner, xcb_timestamp_t time);
+    void take_offered(const xcb_selection_notify_event_t& notify);
+    void set_offered(std::optional<std::vector<std::string>> types);
 
     std::shared_ptr<X11ClipboardContext> context_;
     xcb_connection_t* c_;
@@ -120,7 +133,58 @@ private:
     std::vector<IncrTransfer> transfers_;
     bool manager_read_data_ = false;
     bool manager_answered_ = false;
+    std::optional<xcb_timestamp_t> offered_asked_at_; // the owner change whose TARGETS are awaited
 };
+
+// What we answer TARGETS with while the clipboard holds our text.
+const std::vector<std::string>& own_offered_types() {
+    static const std::vector<std::string> types{"TARGETS", "SAVE_TARGETS", "UTF8_STRING", "text/plain;charset=utf-8",
+                                                "text/plain;charset=UTF-8"};
+    return types;
+}
+
+void SelectionServer::set_offered(std::optional<std::vector<std::string>> types) {
+    std::function<void()> changed;
+    {
+        std::lock_guard lock(context_->offered_lock);
+        if (context_->offered == types) return;
+        context_->offered = std::move(types);
+        changed = context_->offered_changed;
+    }
+    if (changed) changed();
+}
+
+void SelectionServer::ask_offered(xcb_window_t owner, xcb_timestamp_t time) {
+    offered_asked_at_.reset();
+    if (owner == XCB_NONE) return set_offered(std::vector<std::string>{});
+    if (owner == context_->server.window) return set_offered(own_offered_types());
+    set_offered(std::nullopt);
+    offered_asked_at_ = time;
+    xcb_convert_selection(c_, context_->server.window, atoms_.CLIPBOARD, atoms_.TARGETS, atoms_.offered, time);
+    (void)x11_flush(c_);
+}
+
+void SelectionServer::take_offered(const xcb_selection_notify_event_t& notify) {
+    // An answer for an owner the clipboard has left since says nothing now.
+    if (!offered_asked_at_ || notify.time != *offered_asked_at_) return;
+    offered_asked_at_.reset();
+    if (notify.property == XCB_ATOM_NONE) return; // the owner lists nothing: still unknown
+    auto reply = x11_reply(c_, xcb_get_property(c_, 1, context_->server.window, atoms_.offered, atoms_.ATOM, 0, 1024),
+                           xcb_get_property_reply, "GetProperty failed");
+    if (!reply || (*reply)->format != 32) return;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply->get()));
+    const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply->get())) / sizeof(xcb_atom_t);
+    std::vector<xcb_get_atom_name_cookie_t> cookies;
+    for (std::size_t i = 0; i < count; ++i) cookies.push_back(xcb_get_atom_name(c_, atoms[i]));
+    std::vector<std::string> types;
+    for (const xcb_get_atom_name_cookie_t cookie : cookies) {
+        auto name = x11_reply(c_, cookie, xcb_get_atom_name_reply, "GetAtomName failed");
+        if (!name) continue; // every reply is still taken
+        types.emplace_back(xcb_get_atom_name_name(name->get()),
+                           static_cast<std::size_t>(xcb_get_atom_name_name_length(name->get())));
+    }
+    set_offered(std::move(types));
+}
 
 void SelectionServer::note_manager_progress(bool read_data, bool answered) {
     std::lock_guard lock(context_->handover_lock);
@@ -237,6 +301,13 @@ void SelectionServer::send_next_chunk(const xcb_property_notify_event_t& change)
 
 void SelectionServer::run() {
     log(LogLevel::trace, x11_clipboard_log_target, "Started serve requests thread.");
+    if (context_->xfixes_first_event != 0) {
+        // The owner now; XFixes tells of the later ones.
+        if (auto owner = x11_reply(c_, xcb_get_selection_owner(c_, atoms_.CLIPBOARD), xcb_get_selection_owner_reply,
+                                   "GetSelectionOwner failed")) {
+            ask_offered((*owner)->owner, XCB_CURRENT_TIME);
+        }
+    }
     std::optional<kelv::Error> failure;
     while (true) {
         XcbOwned<xcb_generic_event_t> event(xcb_wait_for_event(c_));
@@ -269,10 +340,16 @@ void SelectionServer::run() {
             if (request.target != atoms_.TARGETS) {
                 note_manager_progress(true, false);
             }
+        } else if (context_->xfixes_first_event != 0 &&
+                   type == context_->xfixes_first_event + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto& change = *reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+            if (change.selection == atoms_.CLIPBOARD) ask_offered(change.owner, change.selection_timestamp);
         } else if (type == XCB_SELECTION_NOTIFY) {
             const auto& notify = *reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
             if (notify.selection == atoms_.CLIPBOARD_MANAGER) {
                 note_manager_progress(false, true);
+            } else if (notify.selection == atoms_.CLIPBOARD && notify.target == atoms_.TARGETS) {
+                take_offered(notify);
             } else {
                 log(LogLevel::error, x11_clipboard_log_target,
                     "Received a `SelectionNotify` from a selection other than the CLIPBOARD_MANAGER. This is "
@@ -348,7 +425,33 @@ void hand_over(std::shared_ptr<X11ClipboardContext> context, std::thread server)
     }
 }
 
+// Asks the server to tell of every change of the clipboard's owner, when
+// it has XFixes; without it the offered types stay unknown.
+void watch_clipboard_owners(X11ClipboardContext& context) {
+    xcb_connection_t* c = context.server.get();
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (extension == nullptr || extension->present == 0) return;
+    auto version = x11_reply(c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+                             xcb_xfixes_query_version_reply, "XFixesQueryVersion failed");
+    if (!version) return;
+    xcb_xfixes_select_selection_input(c, context.server.window, context.atoms.CLIPBOARD,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    if (x11_flush(c)) context.xfixes_first_event = extension->first_event;
+}
+
 } // namespace
+
+std::optional<std::vector<std::string>> X11Clipboard::offered_types() const {
+    std::lock_guard lock(context_->offered_lock);
+    return context_->offered;
+}
+
+void X11Clipboard::on_offered_types_changed(std::function<void()> changed) {
+    std::lock_guard lock(context_->offered_lock);
+    context_->offered_changed = std::move(changed);
+}
 
 std::expected<X11Clipboard, ClipboardError> X11Clipboard::create(const std::string& display) {
     std::lock_guard lock(live_lock);
@@ -365,6 +468,7 @@ std::expected<X11Clipboard, ClipboardError> X11Clipboard::create(const std::stri
         context->server = std::move(*server);
         context->display = display;
         context->atoms = *atoms;
+        watch_clipboard_owners(*context);
         try {
             live.server = std::thread([context] {
                 vorna::base::set_thread_name("Clipboard");

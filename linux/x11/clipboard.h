@@ -8,9 +8,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelv/platform/clipboard.h"
 #include "linux/x11/selection_transfer.h"
@@ -41,6 +44,13 @@ public:
     // Takes the selection and stores the text as UTF8_STRING; waits for no one.
     std::expected<void, ClipboardError> write_text(std::string_view text, SelectionKind kind);
     std::expected<bool, ClipboardError> is_owner(SelectionKind kind) const;
+    // The types the clipboard's owner offers, as its answer to TARGETS names
+    // them, learnt when the clipboard changes hands (XFixes) and asked of
+    // each new owner: nothing of the data is read. None while unknown: a
+    // server without XFixes, or an owner that has not answered.
+    std::optional<std::vector<std::string>> offered_types() const;
+    // Runs on the clipboard's server thread whenever offered_types changed.
+    void on_offered_types_changed(std::function<void()> changed);
 
 private:
     explicit X11Clipboard(std::shared_ptr<X11ClipboardContext> context) : context_(std::move(context)) {}

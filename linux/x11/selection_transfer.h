@@ -32,18 +32,19 @@ inline constexpr std::chrono::milliseconds incr_chunk_gap{10};
 // The most a read takes from another program.
 inline constexpr std::size_t clipboard_read_cap = std::size_t{64} << 20;
 
-inline constexpr std::array<std::string_view, 24> clipboard_atom_names = {
+inline constexpr std::array<std::string_view, 25> clipboard_atom_names = {
     "CLIPBOARD", "PRIMARY", "SECONDARY", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "TARGETS", "ATOM", "INCR",
     "UTF8_STRING", "text/plain;charset=utf-8", "text/plain;charset=UTF-8", "STRING", "TEXT", "text/plain",
     "image/png", "image/jpeg", "image/webp", "image/gif", "image/svg+xml", "image/bmp", "image/tiff", "image/ico",
-    "image/x-portable-anymap", "_VORNA_SELECTION_TRANSFER"};
+    "image/x-portable-anymap", "_VORNA_SELECTION_TRANSFER", "_VORNA_OFFERED_TARGETS"};
 
 struct ClipboardAtoms {
     xcb_atom_t CLIPBOARD, PRIMARY, SECONDARY, CLIPBOARD_MANAGER, SAVE_TARGETS, TARGETS, ATOM, INCR, UTF8_STRING,
         TextPlainUtf8, TextPlainUTF8, STRING, TEXT, TextPlain, ImagePng, ImageJpeg, ImageWebp, ImageGif, ImageSvg,
-        ImageBmp, ImageTiff, ImageIco, ImagePnm, transfer;
+        ImageBmp, ImageTiff, ImageIco, ImagePnm, transfer,
+        offered; // where the owner's answer to TARGETS lands when the clipboard changed hands
 
-    // Sends all 24 requests, then takes the replies in order.
+    // Sends all the requests, then takes the replies in order.
     static std::expected<ClipboardAtoms, ClipboardError> intern(xcb_connection_t* connection);
     // CLIPBOARD, PRIMARY or SECONDARY by index 0, 1, 2.
     xcb_atom_t selection(std::size_t index) const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "linux/x11/clipboard.h"
+#include "test_support/patience.h"
 #include "testing/x11_app.h"
 #include "testing/x11_selection_peers.h"
 
@@ -22,8 +23,7 @@ using vorna::testing::LoggedLines;
 using vorna::testing::run_child;
 using vorna::testing::TestClipboardManager;
 using vorna::testing::TestSelectionOwner;
-
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+using vorna::testing::bytes_of;
 
 class X11ClipboardTest : public vorna::testing::XvfbSuite {
 protected:
@@ -99,6 +99,37 @@ TEST_F(X11ClipboardTest, AnotherProgramsSelectionIsReadAndTakesOursOver) {
     EXPECT_EQ(read_text(clipboard, SelectionKind::clipboard), "from xclip");
     ASSERT_TRUE(clipboard.write_text("ours again", SelectionKind::clipboard));
     EXPECT_TRUE(xclip.wait(vorna::testing::event_patience).exit_code.has_value());
+}
+
+// What the clipboard offers is known from each new owner's list of types,
+// asked when the clipboard changes hands and never by reading its data; an
+// owner that does not answer leaves it unknown.
+TEST_F(X11ClipboardTest, TheOfferedTypesFollowTheOwnerWithoutReadingItsData) {
+    auto clipboard = open();
+    std::atomic<int> changes = 0;
+    clipboard.on_offered_types_changed([&] { ++changes; });
+    const auto offered_becomes = [&](const std::optional<std::vector<std::string>>& wanted) {
+        return vorna::testing::eventually([&] { return clipboard.offered_types() == wanted; });
+    };
+    {
+        TestSelectionOwner files(display(), "CLIPBOARD",
+                                 {.formats = {{"x-special/gnome-copied-files", bytes_of("copy\nfile:///a")},
+                                              {"text/uri-list", bytes_of("file:///a")}}});
+        EXPECT_TRUE(offered_becomes(std::vector<std::string>{"TARGETS", "x-special/gnome-copied-files", "text/uri-list"}))
+            << clipboard.offered_types().value_or(std::vector<std::string>{"<unknown>"}).size();
+        EXPECT_EQ(files.data_requests(), 0u);
+    }
+    EXPECT_TRUE(offered_becomes(std::vector<std::string>{})) << "the owner went away";
+    ASSERT_TRUE(clipboard.write_text("ours", SelectionKind::clipboard));
+    EXPECT_TRUE(offered_becomes(std::vector<std::string>{"TARGETS", "SAVE_TARGETS", "UTF8_STRING",
+                                                         "text/plain;charset=utf-8", "text/plain;charset=UTF-8"}));
+    {
+        TestSelectionOwner silent(display(), "CLIPBOARD", {.formats = {{"UTF8_STRING", bytes_of("x")}}, .answers = false});
+        EXPECT_TRUE(offered_becomes(std::nullopt));
+    }
+    EXPECT_TRUE(offered_becomes(std::vector<std::string>{}));
+    EXPECT_GE(changes, 4);
+    clipboard.on_offered_types_changed({}); // the context may outlive this test's counter
 }
 
 TEST_F(X11ClipboardTest, ReadsPicturesFirstAndLatin1Strings) {

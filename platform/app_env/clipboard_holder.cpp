@@ -5,12 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/probes/small_file.h"
 
 namespace vorna::platform {
 
@@ -30,8 +31,11 @@ std::vector<pid_t> tools_in_group(pid_t group) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end != '\0') continue;
-        std::ifstream stat_file(std::string("/proc/") + entry->d_name + "/stat");
-        const std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+        // A process may end between the listing and the read, whose error
+        // then means only that it is gone.
+        const std::optional<std::string> read = read_small_file(std::string("/proc/") + entry->d_name + "/stat");
+        if (!read) continue;
+        const std::string& stat = *read;
         // "pid (name) state ppid pgrp ...": the name may hold spaces and ")".
         const auto open = stat.find('(');
         const auto close = stat.rfind(')');

@@ -312,7 +312,7 @@ FsResult<std::vector<ChildEntry>> LinuxCoreOs::stat_children(int dir, const std:
     return entries;
 }
 
-FsResult<void> LinuxCoreOs::copy_data(int source, int target) const {
+FsResult<struct stat> LinuxCoreOs::copy_data(int source, int target) const {
     // The times as they were before this read may have moved the access time.
     auto before = stat_of_fd(source);
     if (!before) return std::unexpected(before.error());
@@ -335,7 +335,8 @@ FsResult<void> LinuxCoreOs::copy_data(int source, int target) const {
             done += static_cast<std::size_t>(put);
         }
     }
-    return core::copy_kept_attributes(source, *before, target);
+    if (auto kept = core::copy_kept_modes(source, *before, target); !kept) return std::unexpected(kept.error());
+    return *before;
 }
 
 FsResult<void> LinuxCoreOs::copy_attributes(int source, int target) const {

@@ -41,7 +41,7 @@ public:
     FsResult<base::UniqueFd> dup_dir(FolderHandle handle) const override;
     FsResult<std::vector<ChildEntry>> stat_children(int dir, const std::vector<std::string>& names) const override;
     FsResult<std::vector<std::string>> list_fd_names(int fd) const override { return list_fd(fd); }
-    FsResult<void> copy_data(int source, int target) const override;
+    FsResult<struct stat> copy_data(int source, int target) const override;
     FsResult<void> copy_attributes(int source, int target) const override;
     FsResult<bool> same_mode_and_xattrs(int a, int b) const override;
     FsResult<bool> same_xattrs(int a, int b) const override;

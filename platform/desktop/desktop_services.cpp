@@ -1,7 +1,9 @@
 #include "platform/desktop/desktop_services.h"
 
+#include <algorithm>
+
+#include "base/percent_encoding.h"
 #include "core/path/path.h"
-#include "core/path/percent_encoding.h"
 #include "platform/desktop/primary_selection.h"
 #include "platform/desktop/program_start.h"
 
@@ -32,7 +34,7 @@ std::string file_url_with_page(std::string_view raw, std::int32_t page) {
         const auto end = text.find('/', start);
         const std::string_view piece = std::string_view(text).substr(start, end - start);
         if (!first) joined.push_back('/');
-        joined += first && drive ? std::string(piece) : core::percent_encode_component(piece);
+        joined += first && drive ? std::string(piece) : base::percent_encode_component(piece);
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -65,6 +67,10 @@ DesktopResult DesktopServices::launch_application(const AppEntry& entry) const {
 DesktopResult DesktopServices::open_with_default(std::string_view path) const {
     const std::string argument(path);
     return launch_detached("xdg-open", std::span(&argument, 1));
+}
+
+DesktopResult DesktopServices::open_with_default(std::string_view path, OpenFailed failed) const {
+    return open_watched(path, std::move(failed));
 }
 
 DesktopResult DesktopServices::open_at_page(std::string_view path, std::int32_t page) const {

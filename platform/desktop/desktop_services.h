@@ -22,6 +22,7 @@
 #include "platform/desktop/icons.h"
 #include "platform/desktop/mail_share.h"
 #include "platform/desktop/name_index.h"
+#include "platform/desktop/program_start.h"
 
 namespace vorna::platform {
 
@@ -39,6 +40,9 @@ public:
     DesktopResult launch_application(const AppEntry& entry) const;
     // xdg-open on the path, forgotten once started.
     DesktopResult open_with_default(std::string_view path) const;
+    // xdg-open on the item, watched: an opener that ends without opening it
+    // says why to `failed`, on a thread of its own (open_watched).
+    DesktopResult open_with_default(std::string_view path, OpenFailed failed) const;
     // A PDF at the page (its file URL with "#page="), else or on failure the plain path.
     DesktopResult open_at_page(std::string_view path, std::int32_t page) const;
     // The parent folder ("/" when there is none); the item is not selected.

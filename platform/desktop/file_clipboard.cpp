@@ -47,16 +47,6 @@ std::vector<std::string> clipboard_read_command(std::optional<std::string_view> 
 
 bool is_blank(std::string_view text) { return core::trim_white_space(text).empty(); }
 
-// The file-list type to read: the copied-files form first.
-std::optional<std::string_view> chosen_type(std::span<const std::string> types) {
-    for (const auto wanted : {copied_files_type, uri_list_type}) {
-        for (const auto& type : types) {
-            if (type == wanted) return wanted;
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<core::ClipboardList> parse_file_list(std::string_view type, std::string_view content) {
     if (type == copied_files_type) return core::parse_copied_files(content);
     auto paths = core::parse_uri_list(content);
@@ -65,6 +55,15 @@ std::optional<core::ClipboardList> parse_file_list(std::string_view type, std::s
 }
 
 } // namespace
+
+std::optional<std::string_view> file_list_type(std::span<const std::string> types) {
+    for (const auto wanted : {copied_files_type, uri_list_type}) {
+        for (const auto& type : types) {
+            if (type == wanted) return wanted;
+        }
+    }
+    return std::nullopt;
+}
 
 std::vector<std::string> clipboard_type_lines(std::string_view output) {
     std::vector<std::string> lines;
@@ -163,7 +162,7 @@ std::expected<void, OsError> ToolFileClipboard::write_files(const core::Clipboar
 std::expected<ClipboardFilesRead, OsError> ToolFileClipboard::read_files_with_stamp(std::stop_token stop) const {
     auto types = list_clipboard_types(stop);
     if (!types) return std::unexpected(types.error());
-    const auto type = chosen_type(*types);
+    const auto type = file_list_type(*types);
     if (!type) return ClipboardFilesRead{.files = std::nullopt, .stamp = platform::clipboard_stamp(*types, std::nullopt)};
     const auto content = read_clipboard_type(*type, stop);
     if (!content) return std::unexpected(clipboard_error(core::text::clipboard_files_unreadable));
@@ -181,7 +180,7 @@ std::expected<std::optional<core::ClipboardList>, OsError> ToolFileClipboard::re
 std::optional<std::uint64_t> ToolFileClipboard::clipboard_stamp(std::stop_token stop) const {
     const auto types = list_clipboard_types(stop);
     if (!types) return std::nullopt;
-    const auto type = chosen_type(*types);
+    const auto type = file_list_type(*types);
     if (!type) return platform::clipboard_stamp(*types, std::nullopt);
     const auto content = read_clipboard_type(*type, stop);
     if (!content) return std::nullopt;
@@ -197,7 +196,7 @@ ToolFileClipboard::read(std::stop_token stop) const {
                                                                         : FileClipboardError::Kind::Other;
         return std::unexpected(FileClipboardError{kind, types.error().display_text()});
     }
-    const auto type = chosen_type(*types);
+    const auto type = file_list_type(*types);
     if (!type) return core::FileClipboardContent{platform::clipboard_stamp(*types, std::nullopt), std::nullopt};
     const auto unreadable = std::unexpected(FileClipboardError{FileClipboardError::Kind::Other,
                                                                std::string(core::ui_text(core::UiLanguage::Korean, core::text::clipboard_files_unreadable))});

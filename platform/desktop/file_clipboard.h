@@ -46,6 +46,9 @@ public:
     std::expected<ClipboardFilesRead, base::OsError> read_files_with_stamp(std::stop_token stop = {}) const;
 };
 
+// The file-list type a paste reads of the offered types, the copied-files
+// form first; none when the clipboard offers no file list.
+std::optional<std::string_view> file_list_type(std::span<const std::string> types);
 // The types the clipboard owner offers, one a line as the tool lists them.
 std::expected<std::vector<std::string>, base::OsError> list_clipboard_types(std::stop_token stop = {});
 // The clipboard's text of one type; none when it cannot be read or is blank.

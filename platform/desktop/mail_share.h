@@ -13,9 +13,6 @@
 
 namespace vorna::platform {
 
-// The part of the tool's complaint that is kept for the message.
-inline constexpr std::size_t mail_error_output_limit = 4096;
-
 using ShareOutcome = std::expected<void, base::OsError>;
 
 class ShareHandle {
@@ -32,8 +29,8 @@ private:
     bool finished_ = false;
 };
 
-// Starts "xdg-email --attach a --attach b ..." detached from us; two unnamed
-// threads read its error output and wait for its end.
+// Starts "xdg-email --attach a --attach b ..." and watches it
+// (platform/desktop/watched_program.h) without waiting for it.
 // A tool that found no mail program fails with that sentence and the last
 // line of its complaint; any other failure with its status and complaint.
 std::expected<ShareHandle, base::OsError> start_mail_share(std::span<const std::string> paths);

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "base/thread_name.h"
+#include "base/utf8.h"
+#include "core/path/path.h"
 #include "core/text/debug_form.h"
 #include "core/text/os_error_text.h"
 #include "core/text/text_ids.h"
@@ -163,6 +165,32 @@ std::expected<void, OsError> open_with_xdg_open(std::string_view target) {
             OsError::with_message(ErrorKind::Other, "open command exited with " + exit_status_text(*status)));
     }
     return detach_to_waiter(std::move(*child));
+}
+
+std::expected<void, OsError> open_watched(std::string_view path, OpenFailed failed) {
+    const std::string argument(path);
+    ChildStart start = quiet_start("xdg-open", std::span(&argument, 1));
+    start.error = ChildStart::Stream::piped;
+    auto child = ChildProcess::start(start);
+    if (!child) return std::unexpected(child.error());
+    return watch_program(std::move(*child), [item = argument, failed = std::move(failed)](ProgramEnd end) {
+        if (std::optional<OsError> failure = opener_failure(item, end)) failed(std::move(*failure));
+    });
+}
+
+std::optional<OsError> opener_failure(std::string_view path, const ProgramEnd& end) {
+    if (!end.wait_status) return std::nullopt;
+    const int status = *end.wait_status;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+    const std::string name = base::utf8_lossy(core::path_file_name(path));
+    // xdg-open's "a required tool could not be found" and "the action failed":
+    // nothing is set up to open the item, or what is set up fails on it.
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4)) {
+        return core::text_error(ErrorKind::Other, core::text::no_program_opens_item,
+                                {{"name", name}, {"output", last_line(end.error_output)}});
+    }
+    return core::text_error(ErrorKind::Other, core::text::item_not_opened,
+                            {{"name", name}, {"status", exit_status_text(status)}, {"output", last_line(end.error_output)}});
 }
 
 std::expected<void, OsError> wait_child_timeout(ChildProcess child, std::chrono::nanoseconds limit,

@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "base/os_error.h"
+#include "platform/desktop/watched_program.h"
 #include "platform/mounts/child_process.h"
 
 namespace vorna::platform {
@@ -26,6 +29,18 @@ std::expected<void, base::OsError> launch_detached(std::string_view program, std
 // opener still running then (it waits for the program it opened) counts as
 // success and is left to a waiter thread.
 std::expected<void, base::OsError> open_with_xdg_open(std::string_view target);
+
+// Starts xdg-open on the item and watches it (watched_program.h) without
+// waiting for it: an opener that ends without opening the item reports why
+// to `failed`, once, on the watching thread; one still running waits for
+// the program it opened. The error is the start's own.
+using OpenFailed = std::function<void(base::OsError)>;
+std::expected<void, base::OsError> open_watched(std::string_view path, OpenFailed failed);
+// What an opener's end says of the item: nothing when it opened it (or its
+// end is unknown); that no program is set up for it when the opener found
+// none to start or the one it found failed (statuses 3 and 4); else its
+// status. Both with the opener's last line.
+std::optional<base::OsError> opener_failure(std::string_view path, const ProgramEnd& end);
 
 // Waits for a started child up to the limit (woken by its end). A
 // non-zero end is "종료 코드 Some(3)" (None for a signal). At the limit the

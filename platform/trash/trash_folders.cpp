@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,33 @@ std::vector<TrashDir> find_trash_dirs(const std::vector<std::string>& mount_poin
     }
     std::erase_if(candidates, [](const TrashDir& dir) { return !dir.is_usable(); });
     return candidates;
+}
+
+bool within_trash_folder(std::string_view folder, std::string_view home_trash,
+                         const std::function<std::vector<std::string>()>& mount_points) {
+    const std::vector<std::string_view> parts = components(folder);
+    const auto at_or_below = [&](const std::vector<std::string_view>& top) {
+        return parts.size() >= top.size() && std::equal(top.begin(), top.end(), parts.begin());
+    };
+    if (!home_trash.empty() && at_or_below(components(home_trash))) return true;
+    // Where a volume's trash folder would begin: ".Trash-UID", or ".Trash" then "UID".
+    const std::string uid = uid_text();
+    const std::string per_user = ".Trash-" + uid;
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i] == per_user || (parts[i] == ".Trash" && i + 1 < parts.size() && parts[i + 1] == uid))
+            starts.push_back(i);
+    }
+    if (starts.empty()) return false;
+    for (const std::string& point : mount_points()) {
+        const std::vector<std::string_view> top = components(point);
+        if (std::ranges::find(starts, top.size()) != starts.end() && at_or_below(top)) return true;
+    }
+    return false;
+}
+
+bool within_trash_folder(std::string_view folder) {
+    return within_trash_folder(folder, home_trash_dir(), [] { return removable_mount_points(); });
 }
 
 bool TrashDir::holds_item(std::string_view item) const {

@@ -5,6 +5,7 @@
 // it one component at a time without following links.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,16 @@ std::vector<std::string> removable_mount_points();
 // The usable trash folders: home first, then per mount point the shared and
 // the per-user one.
 std::vector<TrashDir> find_trash_dirs(const std::vector<std::string>& mount_points);
+
+// Whether the folder is a trash folder or lies inside one: the home trash at
+// `home_trash`, or a volume's ".Trash-UID" or ".Trash/UID" below one of the
+// mount points, which are asked for only when a component names such a
+// folder. Its items are the trash's own, each kept with its info record, so
+// nothing there is moved to a trash again.
+bool within_trash_folder(std::string_view folder, std::string_view home_trash,
+                         const std::function<std::vector<std::string>()>& mount_points);
+// The same for home_trash_dir() and the removable volumes of the kernel's mount table.
+bool within_trash_folder(std::string_view folder);
 
 // The usable trash whose "files" folder is the item's parent.
 std::optional<TrashDir> trash_dir_of_item(std::string_view item, const std::vector<std::string>& mount_points);

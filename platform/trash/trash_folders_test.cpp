@@ -66,6 +66,45 @@ TEST(TrashVolumes, RemovableMountPointsComeFromTheTableInOrder) {
 }
 
 // Which trash folders discovery keeps, for a volume made as a temporary folder.
+// The home trash and a volume's own trash folders with everything in them
+// belong to the trash; a folder beside them, another user's or one not at a
+// volume's top does not. The mount table is asked only for a folder that
+// names a volume trash.
+TEST(TrashVolumes, WithinATrashFolderIsTheHomeTrashOrAVolumesOwnTrashAndWhatIsInThem) {
+    const std::string uid = std::to_string(::getuid());
+    const std::string other = std::to_string(::getuid() + 1);
+    struct Case {
+        std::string folder;
+        bool within;
+        bool asks_the_table;
+    };
+    const Case cases[] = {
+        {"/h/.local/share/Trash", true, false},
+        {"/h/.local/share/Trash/files", true, false},
+        {"/h/.local/share/Trash/files/box/inner", true, false},
+        {"/h/.local/share//Trash/./info/", true, false},
+        {"/h/.local/share", false, false},
+        {"/h/.local/share/Trash2/files", false, false},
+        {"/media/usb/.Trash-" + uid + "/files", true, true},
+        {"/media/usb/.Trash-" + uid, true, true},
+        {"/media/usb/.Trash/" + uid + "/files/a", true, true},
+        {"/media/usb/.Trash", false, false},
+        {"/media/usb/.Trash-" + other + "/files", false, false},
+        {"/media/usb/.Trash/" + other + "/files", false, false},
+        {"/media/usb/deep/.Trash-" + uid + "/files", false, true},
+        {"/elsewhere/.Trash-" + uid + "/files", false, true},
+    };
+    for (const Case& c : cases) {
+        bool asked = false;
+        const auto volumes = [&] {
+            asked = true;
+            return std::vector<std::string>{"/media/usb", "/media/other"};
+        };
+        EXPECT_EQ(within_trash_folder(c.folder, "/h/.local/share/Trash", volumes), c.within) << c.folder;
+        EXPECT_EQ(asked, c.asks_the_table) << c.folder;
+    }
+}
+
 TEST_F(TrashTest, DiscoveryKeepsOnlyTrashFoldersThatPassEveryCheck) {
     const std::string uid = std::to_string(::getuid());
     struct Case {

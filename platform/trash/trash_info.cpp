@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/percent_encoding.h"
 #include "base/unique_fd.h"
 #include "core/clipboard/clipboard_files.h"
 #include "core/fs/bounded_read.h"
 #include "core/path/path.h"
-#include "core/path/percent_encoding.h"
 
 namespace vorna::platform {
 
@@ -94,7 +94,7 @@ bool origin_within_trash_volume(std::string_view origin, const std::optional<std
 }
 
 std::optional<std::string> trash_origin_from_value(std::string_view value, const std::optional<std::string>& top) {
-    auto decoded = core::percent_decode(value);
+    auto decoded = base::percent_decode(value);
     if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
     std::string origin;
     if (decoded->starts_with('/')) {

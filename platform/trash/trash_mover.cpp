@@ -58,6 +58,16 @@ std::optional<std::string> verified_place(int files, const std::string& candidat
     return place;
 }
 
+// Whether the canonical folder is a trash folder or lies in one; the home
+// trash is compared as the links on its way resolve.
+bool held_by_a_trash(const std::string& folder, const std::string& home_trash) {
+    char resolved[PATH_MAX];
+    const bool canonical = home_trash.find('\0') == std::string::npos && ::realpath(home_trash.c_str(), resolved) != nullptr;
+    const auto volumes = [] { return removable_mount_points(); };
+    return within_trash_folder(folder, home_trash, volumes) ||
+           (canonical && within_trash_folder(folder, resolved, volumes));
+}
+
 } // namespace
 
 FsResult<std::string> trash_canonical_path(std::string_view path) {
@@ -109,6 +119,10 @@ core::TrashResult<core::TrashTicket> TrashMover::trash_as(std::string_view item_
     const std::string name(core::path_file_name(*item));
     if (name.find('\0') != std::string::npos) return plain(nul_in_path_error());
     const std::string parent_path = core::path_parent(*item).value_or("/");
+    // An item a trash keeps would leave its info record behind, and a new
+    // record would name the trash as the place to put it back.
+    if (held_by_a_trash(parent_path, home_trash_))
+        return plain(core::text_error(core::ErrorKind::Other, core::text::item_in_trash_folder));
     base::UniqueFd parent(::open(parent_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (parent.get() < 0) return plain_errno();
     if (auto exists = identity_at(parent.get(), name); !exists) return plain(exists.error());

@@ -121,6 +121,31 @@ TEST_F(TrashTest, AnItemOnAnotherDeviceIsRefusedWithoutARecord) {
 // Asked before a move whether it could take the originals: an item on the
 // home trash's device (the trash not made yet) yes, one on another device no,
 // and one that cannot be read is left for the Trash itself to refuse.
+// An item the trash keeps, or one inside a trashed folder, stays where it is
+// with its record: trashing it again would leave the record without its
+// item and write one naming the trash as the place to put it back.
+TEST_F(TrashTest, WhatTheTrashKeepsIsNotTrashedAgain) {
+    temp.write_file("d/t1.txt", "one");
+    temp.write_file("d/box/inner.txt", "two");
+    TrashMover mover;
+    auto file = mover.trash(path("d/t1.txt"));
+    auto box = mover.trash(path("d/box"));
+    ASSERT_TRUE(file && box);
+    const std::string record = info_of(home_trash(), "t1.txt");
+    for (const std::string& item : {file->trash_path, box->trash_path + "/inner.txt"}) {
+        auto again = mover.trash(item);
+        ASSERT_FALSE(again) << item;
+        EXPECT_EQ(again.error().error.text_row, core::text::item_in_trash_folder) << item;
+    }
+    // Reached through a link too.
+    stdfs::create_directory_symlink(home_trash() + "/files", temp / "kept");
+    EXPECT_FALSE(mover.trash(path("kept/t1.txt")));
+    EXPECT_EQ(read_file(file->trash_path), "one");
+    EXPECT_EQ(read_file(box->trash_path + "/inner.txt"), "two");
+    EXPECT_EQ(info_of(home_trash(), "t1.txt"), record);
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(home_trash() + "/info"), stdfs::directory_iterator{}), 2);
+}
+
 TEST_F(TrashTest, TheTrashTellsBeforehandWhichItemsItCouldTake) {
     const auto elsewhere = testing::temp_folder_on_another_device(temp.path());
     if (!elsewhere) GTEST_SKIP() << "no second file system";

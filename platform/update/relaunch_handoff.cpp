@@ -6,15 +6,16 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
+#include "base/hex_digits.h"
 #include "base/os_error.h"
 #include "base/unique_fd.h"
 #include "base/utf8.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/instance_log.h"
+#include "platform/probes/small_file.h"
 
 namespace vorna::platform {
 
@@ -33,9 +34,10 @@ std::optional<std::string> take_variable(const char* name) {
 
 // Whether /proc/<pid>/stat still shows a live process (not a zombie).
 bool process_alive(std::uint32_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return false;
-    const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+    // A read that fails once the file is open means the process has just ended.
+    const std::optional<std::string> read = read_small_file("/proc/" + std::to_string(pid) + "/stat");
+    if (!read) return false;
+    const std::string& text = *read;
     const std::size_t paren = text.rfind(')');
     if (paren == std::string::npos) return false;
     const std::size_t state = text.find_first_not_of(' ', paren + 1);
@@ -49,10 +51,7 @@ std::filesystem::path canonical_or_as_written(const std::filesystem::path& path)
 }
 
 bool is_hex_token(std::string_view token) {
-    if (token.size() != 48) return false;
-    for (const char c : token)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-    return true;
+    return token.size() == 48 && base::all_hex_digits(token);
 }
 
 bool is_name(const std::filesystem::path& component) {

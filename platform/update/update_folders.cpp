@@ -11,6 +11,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/hex_digits.h"
 #include "base/unique_fd.h"
 #include "base/utf8.h"
 #include "core/digest/sha256.h"
@@ -32,10 +33,7 @@ std::optional<std::filesystem::path> resolved(const std::filesystem::path& path)
 }
 
 bool is_hex_digits(std::string_view text, std::size_t count = 16) {
-    if (text.size() != count) return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-    return true;
+    return text.size() == count && base::all_hex_digits(text);
 }
 
 // Removes an entry below its parent without following a link at any depth.

@@ -41,7 +41,7 @@ struct ChromeView {
         bool sidebar_hidden = false;
         bool info_panel_visible = false;
         bool command_bar_hidden = false;
-        bool can_paste = false;                 // the window's clipboard holds items
+        bool can_paste = false;                 // a paste would find items (paste_finds_items)
         bool can_trash = false;                 // the program has a Trash
         std::optional<std::string> copy_target; // the folder the command bar's Copy to copies into
     };

@@ -19,11 +19,8 @@ namespace vorna::ui {
 namespace {
 
 // The kind filter's keys, by bit; their labels come from the query words.
-constexpr std::array<std::string_view, 6> all_kinds_label = {"전체", "All", "すべて", "Todo", "Tout", "Alle"};
 constexpr std::array<std::string_view, 8> kind_keys = {"kind:app",   "kind:folder", "kind:document", "kind:pdf",
                                                       "kind:image", "kind:video",  "kind:audio",    "kind:archive"};
-
-std::size_t language_index(core::UiLanguage language) { return static_cast<std::size_t>(language); }
 
 std::string menu_text_of(core::UiLanguage language, core::TextId id) { return std::string(core::ui_text(language, id)); }
 
@@ -97,7 +94,7 @@ void add_search_mode_items(std::vector<uikit::DropdownItem>& items, const Comman
     items.emplace_back(std::move(by_content));
     items.emplace_back(uikit::DropdownItem::Separator{});
     items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, core::text::kind_heading)});
-    auto all = menu_item("kind:all", std::string(all_kinds_label[language_index(language)]));
+    auto all = menu_item("kind:all", menu_text_of(language, core::text::all_kinds));
     all.checkable = true;
     all.checked = inputs.kind_filter == 0;
     items.emplace_back(std::move(all));
@@ -214,7 +211,7 @@ void ChromeView::toggle_command_menu(CommandMenu menu, kelv::Window& window, Cx&
     menu_highlight = opening_highlight(command_menu_items(menu, inputs.pane, inputs.menus));
     open_menu = menu;
     menu_scroll = kelv::ScrollHandle();
-    menu_max_height = window.viewport_size().height - 16;
+    menu_max_height = uikit::menu_max_height(window.viewport_size().height);
     if (!menu_focus) menu_focus.emplace();
     menu_focus->focus(window);
     cx.notify();
@@ -304,15 +301,19 @@ kelv::AnyElement ChromeView::render_command_menu(CommandMenu menu, kelv::AnyElem
             weak.update(app, [&](ChromeView& view, Cx& cx) { view.activate_menu_item(menu, index, window, cx); });
         });
     auto panel = kelv::div().occlude().mt(4).child(uikit::scrolling_dropdown_menu(
-        command_menu_items(menu, inputs.pane, inputs.menus), menu_highlight, menu_scroll, width,
-        std::max(menu_max_height, 48.f), std::move(on_select), inputs.palette,
-        uikit::menu_max_width(window.viewport_size().width)));
+        command_menu_items(menu, inputs.pane, inputs.menus), menu_highlight, menu_scroll, width, menu_max_height,
+        std::move(on_select), inputs.palette, uikit::menu_max_width(window.viewport_size().width)));
     return std::move(container)
         .track_focus(*menu_focus)
         .on_key_down(cx.listener(&ChromeView::on_menu_key_down))
         .child(kelv::deferred(std::move(backdrop)).with_priority(9))
-        .child(kelv::div().absolute().top(kelv::relative(1)).left(0).child(
-            kelv::deferred(kelv::anchored().child(std::move(panel))).with_priority(10)));
+        .child(
+            kelv::div()
+                .absolute()
+                .top(kelv::relative(1))
+                .left(0)
+                .child(kelv::deferred(kelv::anchored().window_margin(uikit::menu_window_margin).child(std::move(panel)))
+                           .with_priority(10)));
 }
 
 } // namespace vorna::ui

@@ -26,62 +26,25 @@ namespace vorna::ui {
 
 namespace {
 
-using LanguageTexts = std::array<std::string_view, 6>; // ko en ja es fr de
+// The access question's rows, in the order of AccessText.
+constexpr std::array<core::TextId, 9> access_rows = {
+    core::text::full_disk_access_title,
+    core::text::full_disk_access_optional,
+    core::text::full_disk_access_no_prompts,
+    core::text::full_disk_access_no_prompts_detail,
+    core::text::full_disk_access_protected_folders,
+    core::text::full_disk_access_protected_folders_detail,
+    core::text::full_disk_access_note,
+    core::text::later,
+    core::text::open_system_settings,
+};
 
-constexpr std::array<LanguageTexts, 9> access_texts = {{
-    {"전체 디스크 접근 권한을 켜시겠습니까?", "Turn on Full Disk Access?", "フルディスクアクセスをオンにしますか？",
-     "¿Activar el acceso total al disco?", "Activer l'accès complet au disque ?", "Festplattenvollzugriff aktivieren?"},
-    {"선택 사항이며, 켜지 않아도 Vorna를 사용할 수 있습니다.", "Optional. Vorna works without it.",
-     "任意の設定です。オンにしなくてもVornaは使えます。", "Es opcional. Vorna funciona sin él.",
-     "Facultatif. Vorna fonctionne sans cet accès.", "Optional. Vorna funktioniert auch ohne ihn."},
-    {"폴더마다 묻지 않음", "No prompt for each folder", "フォルダごとの確認なし", "Sin preguntar por cada carpeta",
-     "Aucune demande pour chaque dossier", "Keine Nachfrage für jeden Ordner"},
-    {"데스크탑, 문서, 다운로드 같은 폴더를 읽을 때 macOS가 따로 묻지 않습니다.",
-     "macOS does not ask separately when Vorna reads Desktop, Documents or Downloads.",
-     "デスクトップ、書類、ダウンロードなどのフォルダを読み取るとき、macOSが個別に確認しません。",
-     "macOS no pregunta por separado cuando Vorna lee Escritorio, Documentos o Descargas.",
-     "macOS ne demande pas d'autorisation séparée quand Vorna lit Bureau, Documents ou Téléchargements.",
-     "macOS fragt nicht einzeln nach, wenn Vorna Schreibtisch, Dokumente oder Downloads liest."},
-    {"보호된 폴더도 내용 검색", "Search protected folders too", "保護されたフォルダも内容で検索",
-     "Buscar también en carpetas protegidas", "Rechercher aussi dans les dossiers protégés",
-     "Auch geschützte Ordner durchsuchen"},
-    {"접근을 허용하지 않아 색인에서 빠지는 폴더가 줄어듭니다.",
-     "Fewer folders are left out of the index because access was not allowed.",
-     "アクセスが許可されずにインデックスから外れるフォルダが減ります。",
-     "Quedan menos carpetas fuera del índice por no haber permitido el acceso.",
-     "Moins de dossiers restent hors de l'index faute d'accès autorisé.",
-     "Weniger Ordner bleiben im Index außen vor, weil der Zugriff nicht erlaubt wurde."},
-    {"시스템 설정의 목록에서 Vorna를 켠 뒤 Vorna를 다시 열면 적용됩니다.",
-     "Turn on Vorna in the System Settings list, then open Vorna again.",
-     "システム設定のリストでVornaをオンにしてから、Vornaを開き直すと反映されます。",
-     "Activa Vorna en la lista de Ajustes del Sistema y vuelve a abrir Vorna para aplicar el cambio.",
-     "Activez Vorna dans la liste des Réglages Système, puis rouvrez Vorna pour appliquer le changement.",
-     "Aktivieren Sie Vorna in der Liste der Systemeinstellungen und öffnen Sie Vorna danach erneut."},
-    {"나중에", "Later", "あとで", "Más tarde", "Plus tard", "Später"},
-    {"시스템 설정 열기", "Open System Settings", "システム設定を開く", "Abrir Ajustes del Sistema",
-     "Ouvrir Réglages Système", "Systemeinstellungen öffnen"},
-}};
-
-constexpr std::array<LanguageTexts, 6> gate_texts = {{
-    {"업데이트 필요", "Update Required", "アップデートが必要です", "Actualización necesaria", "Mise à jour requise",
-     "Update erforderlich"},
-    {"계속 사용하려면 Vorna를 최신 버전으로 업데이트하십시오.", "Update Vorna to the latest version to keep using it.",
-     "使用を続けるには、Vornaを最新バージョンにアップデートしてください。",
-     "Actualiza Vorna a la última versión para seguir usándolo.",
-     "Mettez Vorna à jour vers la dernière version pour continuer à l'utiliser.",
-     "Aktualisieren Sie Vorna auf die neueste Version, um es weiter zu verwenden."},
-    {"Vorna {v} 업데이트 사용 가능", "Vorna {v} update available", "Vorna {v}のアップデートがあります",
-     "Actualización de Vorna {v} disponible", "Mise à jour de Vorna {v} disponible", "Vorna-Update {v} verfügbar"},
-    {"업데이트 보기", "View Update", "アップデートを表示", "Ver actualización", "Afficher la mise à jour",
-     "Update ansehen"},
-    {"다시 확인", "Check Again", "再確認", "Comprobar de nuevo", "Vérifier à nouveau", "Erneut prüfen"},
-    {"업데이트 정책을 확인하지 못했습니다. 인터넷 연결을 확인한 뒤 다시 시도하십시오.",
-     "Could not check the update policy. Check your internet connection and try again.",
-     "アップデートのポリシーを確認できませんでした。インターネット接続を確認して、もう一度お試しください。",
-     "No se ha podido comprobar la política de actualizaciones. Comprueba tu conexión a internet e inténtalo de nuevo.",
-     "La vérification de la politique de mise à jour a échoué. Vérifiez votre connexion à Internet et réessayez.",
-     "Die Update-Richtlinie konnte nicht geprüft werden. Prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut."},
-}};
+// The gate's rows, in the order of GateText: it says what the update window
+// says of the same update.
+constexpr std::array<core::TextId, 6> gate_rows = {
+    core::text::update_required_title, core::text::update_required_note, core::text::update_available,
+    core::text::update_view,           core::text::update_check_again,   core::text::update_policy_unchecked,
+};
 
 std::string text_string(std::string_view text) { return std::string(text); }
 
@@ -160,11 +123,11 @@ kelv::AnyElement access_question_row(const uikit::Palette& palette, std::string_
 } // namespace
 
 std::string_view access_question_text(core::UiLanguage language, AccessText text) {
-    return access_texts.at(static_cast<std::size_t>(text)).at(static_cast<std::size_t>(language));
+    return core::ui_text(language, access_rows.at(static_cast<std::size_t>(text)));
 }
 
 std::string_view update_gate_text(core::UiLanguage language, GateText text) {
-    return gate_texts.at(static_cast<std::size_t>(text)).at(static_cast<std::size_t>(language));
+    return core::ui_text(language, gate_rows.at(static_cast<std::size_t>(text)));
 }
 
 kelv::AnyElement archive_progress_bar(const uikit::Palette& palette, double fraction) {
@@ -310,10 +273,18 @@ std::vector<kelv::AnyElement> render_overlay_layers(ExplorerView& view, kelv::Wi
                         .id("context-menu")
                         .on_mouse_down(kelv::MouseButton::left, stop)
                         .on_mouse_down(kelv::MouseButton::right, stop)
-                        .child(uikit::dropdown_menu_element(
+                        .child(uikit::scrolling_dropdown_menu(
                             context_menu_items(view.menus->context_menu->items, view.shortcuts, view.language()),
-                            view.menus->context_menu->highlighted, std::move(on_select), 250, view.palette,
+                            view.menus->context_menu->highlighted, view.menus->context_menu->scroll, 250,
+                            uikit::menu_max_height(window.viewport_size().height), std::move(on_select), view.palette,
                             uikit::menu_max_width(window.viewport_size().width)));
+        // A menu that does not fit beside the pointer opens on its other side (above it, to
+        // its left), else as far in as it must; one taller than the window scrolls.
+        auto placed = kelv::anchored()
+                          .at(view.menus->context_menu->position)
+                          .fit_by(kelv::AnchorFit::flip)
+                          .window_margin(uikit::menu_window_margin)
+                          .child(std::move(menu));
         layers.push_back(kelv::div()
                              .id("context-menu-layer")
                              .absolute()
@@ -322,7 +293,7 @@ std::vector<kelv::AnyElement> render_overlay_layers(ExplorerView& view, kelv::Wi
                              .size_full()
                              .occlude()
                              .on_any_mouse_down(std::move(close))
-                             .child(kelv::deferred(kelv::anchored().at(view.menus->context_menu->position).child(std::move(menu)))));
+                             .child(kelv::deferred(std::move(placed))));
     }
     if (std::optional<kelv::AnyElement> sheet_layer = render_sheet_overlay(view, window, cx)) layers.push_back(std::move(*sheet_layer));
     if (std::optional<kelv::AnyElement> cards = archive_progress_layer(

@@ -12,6 +12,7 @@
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
 #include "uikit/buttons.h"
+#include "uikit/fitting_row.h"
 #include "uikit/frames.h"
 #include "ui/chrome/place_labels.h"
 #include "ui/chrome/status_bar.h"
@@ -21,6 +22,8 @@ namespace vorna::ui {
 namespace {
 
 constexpr float slider_width = 96;
+// The index line gives way this many times faster than the controls when the bar is short of room.
+constexpr float index_line_shrink = 100;
 
 } // namespace
 
@@ -212,17 +215,31 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
                                                   .role("status")
                                                   .aria_label(*inputs.index_line)
                                                   .flex_grow(0)
-                                                  .flex_shrink(1)
+                                                  // Well before the controls beside it.
+                                                  .flex_shrink(index_line_shrink)
                                                   .flex_basis(kelv::px(320))
                                                   .min_w(120)
                                                   .max_w(320)
                                                   .child(kelv::text(*inputs.index_line)));
               })
-        .child(std::move(transfer))
-        .child(uikit::segmented_button_group(std::move(modes), palette, 22))
-        .child(step_button(-1, "minus", "status:tile-smaller", core::text::smaller_thumbnails))
-        .child(std::move(slider))
-        .child(step_button(1, "plus", "status:tile-larger", core::text::larger_thumbnails));
+        // A narrow window leaves off the controls that do not fit, the slider first, then the
+        // view-mode buttons (the View menu has every mode).
+        .child(uikit::fitting_row(kelv::div().id("status:controls"), 22)
+                   .flex_shrink(1)
+                   .min_w(0)
+                   .justify_end()
+                   .items_center()
+                   .gap(10)
+                   .child(std::move(transfer))
+                   .child(uikit::segmented_button_group(std::move(modes), palette, 22))
+                   .child(kelv::div()
+                              .flex_none()
+                              .flex_row()
+                              .items_center()
+                              .gap(10)
+                              .child(step_button(-1, "minus", "status:tile-smaller", core::text::smaller_thumbnails))
+                              .child(std::move(slider))
+                              .child(step_button(1, "plus", "status:tile-larger", core::text::larger_thumbnails))));
 }
 
 } // namespace vorna::ui

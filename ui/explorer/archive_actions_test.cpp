@@ -29,7 +29,7 @@ class ArchiveActions : public ArchiveWindow {
     kelv::Entity<ExplorerView> view = open_recording();
 
     kelv::Entity<ExplorerView> open_recording() {
-        h.services.open_item = [opened = opened](const std::string& path) -> std::expected<void, base::OsError> {
+        h.services.open_item = [opened = opened](const std::string& path, OpenFailed) -> std::expected<void, base::OsError> {
             opened->push_back(path);
             return {};
         };

@@ -49,13 +49,6 @@ class ArchivesOnX11 : public ExplorerOnX11 {
     static auto element(const std::string& id) {
         return [id](const DumpNode& n) { return n.element_id == id; };
     }
-    bool double_click_row(const std::string& window, const std::string& name) {
-        const auto row = find_node(row_named(name));
-        if (!row) return false;
-        return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(row->x + row->width / 2)),
-                        std::to_string(static_cast<int>(row->y + row->height / 2))}) &&
-               xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
-    }
     bool shown(const std::function<bool(const DumpNode&)>& match) {
         return eventually([&] { return std::ranges::any_of(latest_nodes(), match); });
     }

@@ -12,6 +12,7 @@
 #include "core/text/ui_text.h"
 #include "platform/desktop/preview_folders.h"
 #include "ui/explorer/archive_browser.h"
+#include "ui/explorer/effects.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/archive_password_sheet.h"
 #include "ui/sheets/archive_progress_sheet.h"
@@ -300,7 +301,17 @@ void finish_archive_job(ExplorerView& view, std::uint64_t id,
         view.archive->temporary_paths.push_back(preview->folder);
         clear_sheet_busy(view);
         if (!result->select.empty() && view.services.open_item) {
-            if (auto opened = view.services.open_item(result->select.front()); !opened)
+            // What the opener says later is said in the archive's sheet while it is open.
+            const auto later = [](ExplorerView& view, std::string detail, ExplorerView::Cx& cx) {
+                if (view.archive->sheet) {
+                    fail_archive_sheet(view, std::move(detail));
+                    cx.notify();
+                    return;
+                }
+                show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open)),
+                             std::move(detail), cx);
+            };
+            if (auto opened = open_with_desktop(view, result->select.front(), later, cx); !opened)
                 fail_archive_sheet(view, core::error_text(language, opened.error()));
         }
         cx.notify();

@@ -26,6 +26,9 @@ void start_conflict_check(ExplorerView& view, core::FileOperation operation, Exp
 // copied (and runs only when agreed); otherwise it is queued at once.
 void start_trash_check(ExplorerView& view, core::FileOperation operation, std::optional<std::uint64_t> held,
                        ExplorerView::Cx& cx);
+// The recovery of transfers an earlier run left unfinished, on a background
+// task: when the window opens, and again whenever a share is mounted (its
+// transfers wait for it). Its report, when there is one, is shown.
 void start_recovery_task(ExplorerView& view, ExplorerView::Cx& cx);
 
 } // namespace vorna::ui

@@ -1,8 +1,8 @@
 // The context commands that hand items to other programs: Share… (by mail,
 // folders packed into a ZIP first), Open in Terminal, and New from Template…
-// (a file the user picks, copied into the folder). Main thread; the packing
-// and the picker's answer continue in tasks that end quietly once the window
-// is gone.
+// (a file the user picks, or types the path of where no chooser can be
+// shown, copied into the folder). Main thread; the packing and the picker's
+// answer continue in tasks that end quietly once the window is gone.
 #include <chrono>
 
 #include "core/archive/archive_model.h"
@@ -19,6 +19,7 @@
 #include "platform/desktop/share_files.h"
 #include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/folder_choice.h"
 #include "ui/explorer/messages.h"
 #include "ui/sheets/sheet_host.h"
 #include "core/text/os_error_text.h"
@@ -144,25 +145,22 @@ void open_terminal_here(ExplorerView& view, const std::string& folder, ExplorerV
 void new_from_template(ExplorerView& view, ExplorerView::Cx& cx) {
     const std::optional<std::string> folder = view.focused_folder();
     if (!folder) return;
-    kelv::OneshotReceiver<kelv::PathsResult> answer = cx.app().platform().prompt_for_paths(
-        {.files = true,
-         .directories = false,
-         .multiple = false,
-         .prompt = std::string(core::ui_text(view.language(), core::text::choose))});
-    cx.spawn([weak = cx.weak_entity(), answer = std::move(answer), folder = *folder,
-              lang = view.language()](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
-          std::expected<kelv::PathsResult, kelv::Cancelled> chosen = co_await answer;
-          // Nothing chosen, or no picker: nothing happens.
-          if (!chosen || !*chosen || !**chosen || (**chosen)->empty()) co_return;
-          kelv::Task<std::expected<std::string, std::string>> copying =
-              app.background().spawn([source = (**chosen)->front().string(), folder, lang] {
-                  const platform::LinuxCoreOs os;
-                  return core::create_new_item_file(os, lang, folder, source);
-              });
-          std::expected<std::string, std::string> created = co_await copying;
-          weak.update(app.app(),
-                      [&](ExplorerView& view, ExplorerView::Cx& cx) { finish_new_item(view, std::move(created), cx); });
-      }).detach();
+    choose_file(std::string(core::ui_text(view.language(), core::text::choose)),
+                [folder = *folder](ExplorerView& view, const std::vector<std::string>& chosen, ExplorerView::Cx& cx) {
+                    cx.spawn([weak = cx.weak_entity(), source = chosen.front(), folder,
+                              lang = view.language()](kelv::AsyncApp& app) -> kelv::Task<void> {
+                          kelv::Task<std::expected<std::string, std::string>> copying =
+                              app.background().spawn([source, folder, lang] {
+                                  const platform::LinuxCoreOs os;
+                                  return core::create_new_item_file(os, lang, folder, source);
+                              });
+                          std::expected<std::string, std::string> created = co_await copying;
+                          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+                              finish_new_item(view, std::move(created), cx);
+                          });
+                      }).detach();
+                },
+                cx);
 }
 
 } // namespace vorna::ui

@@ -16,6 +16,7 @@
 #include "core/text/ui_text.h"
 #include "core/transfers/transfer_prechecks.h"
 #include "kelv/executor/channel.h"
+#include "platform/desktop/file_clipboard.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
 #include "ui/explorer/dispatch.h"
@@ -240,6 +241,14 @@ void finish_paste(ExplorerView& view, core::ScreenCommand command, std::optional
         view.hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_view_entries(view.view_id); });
     }
     cx.notify();
+}
+
+bool paste_finds_items(const ExplorerView& view, kelv::App& app) {
+    if (view.services.file_clipboard) {
+        if (const std::optional<std::vector<std::string>> offered = app.platform().clipboard_types())
+            return platform::file_list_type(*offered).has_value();
+    }
+    return view.screen.clipboard.has_value() && !view.screen.clipboard->paths.empty();
 }
 
 void run_reducer(ExplorerView& view, core::ScreenCommand command, ExplorerView::Cx& cx) {

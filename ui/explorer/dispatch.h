@@ -20,6 +20,11 @@ void finish_paste(ExplorerView& view, core::ScreenCommand command,
                   const std::vector<std::string>& present, ExplorerView::Cx& cx);
 void run_reducer(ExplorerView& view, core::ScreenCommand command, ExplorerView::Cx& cx);
 
+// Whether a paste would find items: whether the clipboard offers a file
+// list, where the desktop names what it offers (a paste reads the system's
+// clipboard), else whether the window's own clipboard holds items.
+bool paste_finds_items(const ExplorerView& view, kelv::App& app);
+
 // Runs `change` on every window of the hub but `except` (a view id), after the
 // update under way: no window is changed from within another's.
 void update_other_windows(kelv::App& app, SharedHub& hub, std::optional<std::uint64_t> except,

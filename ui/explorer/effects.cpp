@@ -137,12 +137,33 @@ void open_item(ExplorerView& view, const std::string& path, ExplorerView::Cx& cx
         return;
     }
     if (!view.services.open_item) return; // opening items is disabled until the desktop services are handed in
-    if (auto opened = view.services.open_item(path); !opened) {
-        show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open)),
-                     path + "\n" + core::error_text(view.language(), opened.error()), cx);
+    const auto cannot_open = [](ExplorerView& view, std::string detail, ExplorerView::Cx& cx) {
+        show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open)), std::move(detail), cx);
+    };
+    if (auto opened = open_with_desktop(view, path, cannot_open, cx); !opened) {
+        cannot_open(view, path + "\n" + core::error_text(view.language(), opened.error()), cx);
         return;
     }
     record_recent(view, path);
+}
+
+std::expected<void, base::OsError> open_with_desktop(ExplorerView& view, const std::string& path, OpenRefused later,
+                                                    ExplorerView::Cx& cx) {
+    auto [sender, receiver] = kelv::oneshot<base::OsError>();
+    auto refusal = std::make_shared<kelv::OneshotSender<base::OsError>>(std::move(sender));
+    auto opened = view.services.open_item(path, [refusal](base::OsError error) { refusal->send(std::move(error)); });
+    if (!opened) return opened;
+    // The opener may run as long as the program it opened; a window closed
+    // meanwhile hears nothing.
+    cx.spawn([weak = cx.weak_entity(), receiver = std::move(receiver),
+              later = std::move(later)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          std::expected<base::OsError, kelv::Cancelled> refused = co_await receiver;
+          if (!refused) co_return;
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              later(view, core::error_text(view.language(), *refused), cx);
+          });
+      }).detach();
+    return {};
 }
 
 void record_recent(ExplorerView& view, const std::string& path) {

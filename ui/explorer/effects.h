@@ -4,6 +4,8 @@
 // believes of the system clipboard, the start-up recovery's report).
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -45,6 +47,13 @@ void run_file_operation(ExplorerView& view, core::FileOperation operation, Explo
 void move_here(ExplorerView& view, ExplorerView::Cx& cx);
 void adopt_session(ExplorerView& view, ParkedSession session, ExplorerView::Cx& cx);
 void open_item(ExplorerView& view, const std::string& path, ExplorerView::Cx& cx);
+// Hands the item to the desktop's opener; the error when it cannot be
+// started. `later` runs on the window, if it is still open, with what to
+// say in its language when the opener ends without opening the item, which
+// may be long after.
+using OpenRefused = std::function<void(ExplorerView&, std::string detail, ExplorerView::Cx&)>;
+std::expected<void, base::OsError> open_with_desktop(ExplorerView& view, const std::string& path, OpenRefused later,
+                                                    ExplorerView::Cx& cx);
 void set_system_clipboard(ExplorerView& view, core::ScreenEffect::SetSystemClipboard effect, ExplorerView::Cx& cx);
 // The window's side of a finished write to the system clipboard.
 void finish_clipboard_write(ExplorerView& view, const std::expected<void, std::string>& written, ExplorerView::Cx& cx);

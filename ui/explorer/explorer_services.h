@@ -33,8 +33,11 @@ namespace vorna::ui {
 class PlaceServices;
 
 // Opens an item with the desktop's default application; the failure, which
-// the window says in its language, when that cannot be started.
-using OpenItem = std::function<std::expected<void, base::OsError>(const std::string& path)>;
+// the window says in its language, when that cannot be started. One found
+// later (the opener ended without opening it) goes to `failed`, at most
+// once and from any thread.
+using OpenFailed = std::function<void(base::OsError)>;
+using OpenItem = std::function<std::expected<void, base::OsError>(const std::string& path, OpenFailed failed)>;
 
 // Opens a document at a page with the desktop's default application.
 using OpenItemAtPage = std::function<std::expected<void, base::OsError>(const std::string& path, std::uint32_t page)>;

@@ -255,7 +255,7 @@ TEST(ExplorerViewLaunchRequests, RevealSelectsOpenAlsoOpensAndAPlainFolderGetsAN
     const auto folder = temp.make_folder("photos");
     ExplorerHarness h(temp / "data");
     std::vector<std::string> opened;
-    h.services.open_item = [&](const std::string& path) -> std::expected<void, base::OsError> {
+    h.services.open_item = [&](const std::string& path, OpenFailed) -> std::expected<void, base::OsError> {
         opened.push_back(path);
         return {};
     };
@@ -284,7 +284,7 @@ TEST(ExplorerViewLaunchRequests, AFailedOpenShowsTheTwoLineMessage) {
     TempFolder temp;
     const auto file = temp.write_file("a.txt", "a");
     ExplorerHarness h(temp / "data");
-    h.services.open_item = [](const std::string&) -> std::expected<void, base::OsError> {
+    h.services.open_item = [](const std::string&, OpenFailed) -> std::expected<void, base::OsError> {
         return std::unexpected(base::OsError::os(ENOENT));
     };
     auto view = h.open(temp.path().string());

@@ -1,5 +1,5 @@
-// Asking the user for folders: the desktop's chooser, or, where the portal
-// that shows it cannot be reached, the sheet that takes a typed path.
+// Asking the user for folders or a file: the desktop's chooser, or, where the
+// portal that shows it cannot be reached, the sheet that takes a typed path.
 #pragma once
 
 #include <functional>
@@ -15,5 +15,7 @@ using FoldersChosen = std::function<void(ExplorerView&, const std::vector<std::s
 // Runs `chosen` on the main thread with the folders picked; nothing when
 // the user cancels. `prompt` is the chooser's title.
 void choose_folders(std::string prompt, bool multiple, FoldersChosen chosen, ExplorerView::Cx& cx);
+// The same for one file, handed over as a list of one.
+void choose_file(std::string prompt, FoldersChosen chosen, ExplorerView::Cx& cx);
 
 } // namespace vorna::ui

@@ -7,6 +7,7 @@
 #include "kelv/element/media.h"
 #include "kelv/paint/color.h"
 #include "kelv/window/window.h"
+#include "platform/trash/trash_folders.h"
 #include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/explorer/drag_items.h"
@@ -18,6 +19,7 @@
 #include "ui/chrome/command_bar_labels.h"
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/app_actions.h"
+#include "ui/explorer/dispatch.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
 #include "ui/search/search_view.h"
@@ -49,8 +51,13 @@ SidebarView::Inputs sidebar_inputs(const ExplorerView& view, const core::PaneSna
             .hidden = view.sidebar_hidden};
 }
 
+bool shows_trash_storage(const core::Location& location) {
+    const auto* folder = std::get_if<core::Location::Folder>(&location.place);
+    return folder != nullptr && platform::within_trash_folder(folder->path);
+}
+
 // What the chrome reads of the window, handed over the same way.
-ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnapshot& pane) {
+ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnapshot& pane, kelv::App& app) {
     return {.palette = view.palette,
             .pane = pane,
             .active_pane = view.screen.workspace.active_pane,
@@ -63,8 +70,9 @@ ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnaps
             .sidebar_hidden = view.sidebar_hidden,
             .info_panel_visible = view.info_panel_visible,
             .command_bar_hidden = view.command_bar_hidden,
-            .can_paste = view.screen.clipboard.has_value(),
-            .can_trash = view.services.trash != nullptr,
+            .can_paste = paste_finds_items(view, app),
+            // What a trash keeps is not moved to the Trash again.
+            .can_trash = view.services.trash != nullptr && !shows_trash_storage(pane.location),
             .copy_target = copy_target_folder(view.screen.workspace)};
 }
 
@@ -96,7 +104,8 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
     // The bars read counts, never rows; the listing reads its rows from the model.
     const core::PaneSnapshot pane = focused_pane(false);
     sidebar.update(cx, [&](SidebarView& child, SidebarView::Cx&) { child.inputs = sidebar_inputs(*this, pane); });
-    chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.inputs = chrome_inputs(*this, pane); });
+    ChromeView::Inputs chrome_now = chrome_inputs(*this, pane, cx.app());
+    chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.inputs = std::move(chrome_now); });
     status_bar.update(cx, [&](StatusBarView& child, StatusBarView::Cx&) {
         child.inputs = {.language = language(),
                         .palette = palette,

@@ -20,6 +20,7 @@
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/listing_rows.h"
 #include "ui/listing/pane_rows.h"
+#include "uikit/fitting_row.h"
 #include "uikit/icons.h"
 #include "uikit/scroll_bar.h"
 
@@ -84,16 +85,11 @@ kelv::AnyElement render_file_table(PaneListingView& self, kelv::Window& window, 
     const float narrowest = 2 * details_side_padding + narrowest_table_width(columns, view_state, minimums);
 
     // ---- header
-    auto header = kelv::div()
+    auto header = uikit::fitting_row(kelv::div(), header_height)
                       .id("table-header")
                       .role("row")
-                      .flex()
-                      .flex_row()
-                      .flex_wrap()
-                      .overflow_hidden()
                       .flex_none()
                       .w_full()
-                      .h(header_height)
                       .px(details_side_padding)
                       .items_center()
                       .border_b(1)

@@ -43,9 +43,9 @@ std::vector<core::ListColumn> details_column_order(const std::vector<core::ListC
 // width; every other column starts at its narrowest and grows up to its
 // default width, the names taking what the others leave of the row, at every
 // layout: the frame that first shows a pane, or a pane of a new width, already
-// has them. A column that does not fit at its narrowest is wrapped off the row
-// (the row is laid out wrapping, and its height hides the second line), the
-// last columns first; only the names always stay. Once the user has sized a
+// has them. A column that does not fit at its narrowest is left off the row
+// (the header and rows are uikit::fitting_row), the last columns first; only
+// the names always stay. Once the user has sized a
 // column, the table is never narrower than every column at its width or its
 // narrowest, and scrolls sideways instead.
 // The narrowest each column may be drawn, by column (made by column_minimums).

@@ -5,6 +5,7 @@
 #include "kelv/window/window.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/listing/inline_rename.h"
+#include "uikit/fitting_row.h"
 #include "uikit/icons.h"
 
 namespace vorna::ui {
@@ -98,14 +99,9 @@ kelv::AnyElement view_details_row(PaneListingView& self, std::size_t index, cons
     const PaneListingView::Inputs& in = self.inputs;
     const core::Entry& entry = *in.rows.entry(index);
     const std::span<const std::string> tags = entry_tags(in, entry);
-    auto row = kelv::div()
-                   .flex()
-                   .flex_row()
-                   .flex_wrap()
-                   .overflow_hidden()
+    auto row = uikit::fitting_row(kelv::div(), details_row_height)
                    .items_center()
                    .w_full()
-                   .h(details_row_height)
                    .px(details_side_padding)
                    .text_size(12.5f);
     for (std::size_t position = 0; position < columns.size(); ++position) {

@@ -49,6 +49,7 @@ struct ContextMenu {
     std::optional<std::size_t> highlighted;
     kelv::Point position; // window coordinates of the menu's corner
     ContextMenuTarget target;
+    kelv::ScrollHandle scroll; // of a menu taller than the window; a new menu starts at its top
 };
 
 // The command's icon; empty for the permission levels and the columns.

@@ -4,13 +4,16 @@
 #include <algorithm>
 
 #include "core/archive/archive_names.h"
+#include "core/explorer/standard_places.h"
 #include "core/menus/explorer_menus.h"
 #include "core/path/path.h"
 #include "core/update/component_messages.h"
 #include "kelv/window/window.h"
 #include "platform/core_os/item_status.h"
+#include "platform/trash/trash_folders.h"
 #include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/context_commands.h"
+#include "ui/explorer/dispatch.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/menus/open_menus.h"
 #include "ui/sheets/download_offer_sheet.h"
@@ -66,7 +69,7 @@ kelv::Point keyboard_menu_position(const std::optional<kelv::Bounds>& row) {
     return kelv::Point{row->left() + std::min(row->size.width / 2, 48.f), row->top() + row->size.height / 2};
 }
 
-core::ActionFacts action_facts(const ExplorerView& view, const ContextMenuTarget& target, const kelv::App& app,
+core::ActionFacts action_facts(const ExplorerView& view, const ContextMenuTarget& target, kelv::App& app,
                                bool from_key) {
     const std::optional<std::string> folder = view.focused_folder();
     const std::vector<std::string> selection = view.screen.active_tab_snapshot();
@@ -74,17 +77,23 @@ core::ActionFacts action_facts(const ExplorerView& view, const ContextMenuTarget
     const auto& panes = view.screen.workspace.panes;
     const bool tab_menu = target.kind == ContextMenuTarget::Tab && !from_key;
     const std::uint64_t pane = tab_menu ? target.pane : view.screen.workspace.active_pane;
+    // The folder a favourites entry would add or remove.
+    const std::optional<std::string> favorite = target.kind == ContextMenuTarget::SidebarPlace ? target.place
+                                                : target.kind == ContextMenuTarget::Items      ? single_folder
+                                                                                               : folder;
     return {.count = selection.size(),
             .is_folder = single_folder.has_value(),
             .has_root = std::any_of(selection.begin(), selection.end(), [](const std::string& p) { return is_root(p); }),
-            .can_paste = view.screen.clipboard.has_value() && !view.screen.clipboard->paths.empty(),
+            .can_paste = paste_finds_items(view, app),
             .offer_cut = view.shortcuts.profile != core::ShortcutProfile::mac,
             .is_favorite = single_folder && core::contains_path_key(view.favorite_paths, *single_folder),
+            .is_home = favorite && core::is_home_place(*favorite, view.home_folder),
             // Whether the one item is an archive asks the disk: only its menu needs to know.
             .is_archive = target.kind == ContextMenuTarget::Items && !from_key && is_selected_archive(selection),
             .archive_busy = !view.archive->archive_jobs.empty(),
             .no_folder = !folder,
             .in_trash = std::holds_alternative<core::Location::Trash>(view.screen.workspace.active_tab().current().place),
+            .in_trash_storage = folder && platform::within_trash_folder(*folder),
             .semantic_search = core::semantic_search_obtainable(optional_download_states(app)),
             .tabs = pane < panes.size() ? panes[pane].tabs.size() : 1,
             .tab = tab_menu ? target.tab : (pane < panes.size() ? panes[pane].active : 0),
@@ -101,14 +110,16 @@ void open_context_menu(ExplorerView& view, ContextMenuTarget target, kelv::Point
     const core::FolderMenuContext folder_context{.can_paste = facts.can_paste,
                                                  .no_folder = facts.no_folder,
                                                  .is_favorite =
-                                                     folder && core::contains_path_key(view.favorite_paths, *folder)};
+                                                     folder && core::contains_path_key(view.favorite_paths, *folder),
+                                                 .is_home = facts.is_home};
 
     std::vector<core::ContextMenuItem> items;
     switch (target.kind) {
     case ContextMenuTarget::Items: items = core::item_menu_items(lang, facts); break;
     case ContextMenuTarget::Background: items = core::folder_menu_items(lang, folder_context); break;
     case ContextMenuTarget::SidebarPlace:
-        items = core::sidebar_folder_menu_items(lang, core::contains_path_key(view.favorite_paths, target.place));
+        items = core::sidebar_folder_menu_items(
+            lang, {.is_favorite = core::contains_path_key(view.favorite_paths, target.place), .is_home = facts.is_home});
         break;
     case ContextMenuTarget::NewItemMenu: items = core::new_item_menu_items(lang, folder.has_value()); break;
     case ContextMenuTarget::LayoutMenu:
@@ -193,9 +204,11 @@ void on_context_menu_key(ExplorerView& view, const kelv::Keystroke& keystroke, k
     if (!view.menus->context_menu) return;
     const std::string& key = keystroke.key;
     const auto step = [&](uikit::MenuStep how) {
-        view.menus->context_menu->highlighted =
-            uikit::menu_step_highlight(context_menu_items(view.menus->context_menu->items, view.shortcuts, view.language()),
-                                       view.menus->context_menu->highlighted, how);
+        ContextMenu& menu = *view.menus->context_menu;
+        const std::vector<uikit::DropdownItem> rows = context_menu_items(menu.items, view.shortcuts, view.language());
+        menu.highlighted = uikit::menu_step_highlight(rows, menu.highlighted, how);
+        // A menu taller than the window scrolls the highlight into view.
+        if (menu.highlighted) uikit::scroll_menu_to_entry(rows, *menu.highlighted, menu.scroll);
         cx.notify();
     };
     if (key == "up") {

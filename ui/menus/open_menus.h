@@ -24,7 +24,7 @@ struct ContextMenus {
 // What the window knows about the target for the actions' rules
 // (core/actions/action_table.h). `from_key`: a key or the menu bar asks,
 // for the focused pane; only a menu of items reads whether one is an archive.
-core::ActionFacts action_facts(const ExplorerView& view, const ContextMenuTarget& target, const kelv::App& app,
+core::ActionFacts action_facts(const ExplorerView& view, const ContextMenuTarget& target, kelv::App& app,
                                bool from_key);
 
 // Builds the target's menu and opens it, replacing an open one; an items

@@ -19,7 +19,7 @@ protected:
     std::vector<std::string> launched;
 
     void SetUp() override {
-        h.services.open_item = [this](const std::string& path) -> std::expected<void, base::OsError> {
+        h.services.open_item = [this](const std::string& path, OpenFailed) -> std::expected<void, base::OsError> {
             launched.push_back(path);
             return {};
         };

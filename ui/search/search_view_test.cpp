@@ -27,7 +27,7 @@ protected:
     std::vector<std::pair<std::string, std::uint32_t>> opened_at_page;
 
     kelv::Entity<ExplorerView> open(const std::filesystem::path& folder, SearchWorkerStarter worker = core::ui_search_worker) {
-        h.services.open_item = [this](const std::string& path) -> std::expected<void, base::OsError> {
+        h.services.open_item = [this](const std::string& path, OpenFailed) -> std::expected<void, base::OsError> {
             opened.push_back(path);
             return {};
         };

@@ -35,7 +35,7 @@ std::string sync_file_text(const fs::path& path) {
 class SyncCopyHookOs final : public platform::LinuxCoreOs {
   public:
     std::function<void()> before_copy;
-    core::FsResult<void> copy_data(int source, int target) const override {
+    core::FsResult<struct stat> copy_data(int source, int target) const override {
         if (before_copy) before_copy();
         return LinuxCoreOs::copy_data(source, target);
     }

@@ -85,12 +85,16 @@ kelv::AnyElement numbering_switch(ExplorerView& view, Cx& cx) {
                    .child(std::move(box))
                    .child(kelv::div().text_size(12).child(kelv::text(std::string(core::ui_text(
                        view.language(), on ? core::text::numbering_in_order : core::text::numbering_off)))));
-    return uikit::clickable(std::move(row).id("rename-number"),
-                            std::string(core::ui_text(view.language(), core::text::add_numbering)), true,
-                            view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) {
-                                v.sheets->rename_numbering = !v.sheets->rename_numbering;
-                                cx.notify();
-                            }));
+    // A box that is ticked or not: a check box for assistive programs, not a plain button.
+    auto choice = uikit::clickable(std::move(row).id("rename-number"),
+                                   std::string(core::ui_text(view.language(), core::text::add_numbering)), true,
+                                   view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) {
+                                       v.sheets->rename_numbering = !v.sheets->rename_numbering;
+                                       cx.notify();
+                                   }))
+                      .role("checkbox");
+    if (on) choice = std::move(choice).aria_state("checked");
+    return choice;
 }
 
 kelv::AnyElement preview_row(const core::RenamePreviewRow& row, std::size_t index, core::UiLanguage language,

@@ -25,7 +25,7 @@
 #include "ui/sheets/similar_files_sheet.h"
 #include "ui/sheets/tags_sheet.h"
 #include "ui/sheets/transfers_sheet.h"
-#include "ui/sheets/type_folder_sheet.h"
+#include "ui/sheets/type_path_sheet.h"
 
 namespace vorna::ui {
 
@@ -63,7 +63,7 @@ constexpr std::array sheets = {
     registered<sheet::DownloadOffer>(),
     registered<sheet::IndexSettings>(),
     registered<sheet::Confirm>(),
-    registered<sheet::TypeFolder>(),
+    registered<sheet::TypePath>(),
 };
 
 } // namespace

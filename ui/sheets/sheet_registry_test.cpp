@@ -55,7 +55,7 @@ const std::map<std::string_view, Expected> expected = {
     {"download-offer", {true, 0, true}}, // nothing to install: confirming closes
     {"index-settings", {true, 1, false}}, // the pattern field; Enter adds, Close closes
     {"confirm", {true, 0, true}}, // accepting closes it and registers in the background
-    {"type-folder", {true, 1, false}}, // an empty path is not taken
+    {"type-path", {true, 1, false}}, // an empty path is not taken
 };
 
 TEST(SheetRegistry, EachKindOpensConfirmsAndCancelsThroughTheViewsOnePath) {

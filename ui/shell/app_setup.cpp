@@ -204,6 +204,8 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     app.on_action<actions::HideOthers>([](const actions::HideOthers&, kelv::App& app) { app.platform().hide_other_apps(); });
     app.on_action<actions::ShowAll>([](const actions::ShowAll&, kelv::App& app) { app.platform().unhide_other_apps(); });
     app.set_menus(build_app_menus(context->language, profile));
+    // Whether Paste is offered follows what the clipboard offers.
+    app.platform().on_clipboard_changed([&app] { redraw_explorer_views(app); });
 
     // Quitting cancels a running FFmpeg install and waits for it a little;
     // whether the media tools are there is first looked up off this thread.

@@ -65,7 +65,7 @@ TEST_F(ClipboardOnX11, TheAddressBarsTextIsCopiedForOtherProgramsAndOutlivesTheP
     EXPECT_EQ(clipboard_text(), path);
 }
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+using vorna::testing::bytes_of;
 
 TEST_F(ClipboardOnX11, FilesCopiedInTheFormsOtherFileManagersWriteArePasted) {
     std::filesystem::create_directories(temp / "src");

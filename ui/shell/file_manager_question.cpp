@@ -1,9 +1,10 @@
 #include "ui/shell/file_manager_question.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <iterator>
+
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::ui {
 
@@ -24,31 +25,7 @@ namespace vorna::ui {
 
 namespace {
 
-constexpr FileManagerFailureText failure_texts[] = {
-    {"기본 파일 관리자", "기본 파일 관리자 설정을 바꾸지 못했습니다."},
-    {"Default file manager", "The default file manager setting could not be changed."},
-    {"デフォルトのファイルマネージャ", "デフォルトのファイルマネージャの設定を変更できませんでした。"},
-    {"Gestor de archivos predeterminado", "No se ha podido cambiar el gestor de archivos predeterminado."},
-    {"Gestionnaire de fichiers par défaut", "Le gestionnaire de fichiers par défaut n'a pas pu être modifié."},
-    {"Standard-Dateimanager", "Der Standard-Dateimanager konnte nicht geändert werden."},
-};
-
-constexpr FileManagerQuestionText question_texts[] = {
-    {"기본 파일 관리자", "폴더를 열 때 Vorna 탐색기를 쓸까요?", "기본으로 쓰기", "나중에"},
-    {"Default file manager", "Open folders with Vorna Explorer?", "Use as Default", "Not Now"},
-    {"デフォルトのファイルマネージャ", "フォルダを Vorna エクスプローラで開きますか?", "デフォルトにする", "後で"},
-    {"Gestor de archivos predeterminado", "¿Abrir las carpetas con Vorna Explorer?", "Usar como predeterminado",
-     "Ahora no"},
-    {"Gestionnaire de fichiers par défaut", "Ouvrir les dossiers avec Vorna Explorer ?", "Utiliser par défaut",
-     "Plus tard"},
-    {"Standard-Dateimanager", "Ordner mit Vorna Explorer öffnen?", "Als Standard verwenden", "Später"},
-};
-
 std::atomic<bool> in_force{false};
-
-std::size_t language_slot(core::UiLanguage language) {
-    return std::min<std::size_t>(static_cast<std::size_t>(language), std::size(failure_texts) - 1);
-}
 
 } // namespace
 
@@ -66,11 +43,15 @@ void record_file_manager_question(kelv::App& app) {
 }
 
 FileManagerFailureText file_manager_failure_text(core::UiLanguage language) {
-    return failure_texts[language_slot(language)];
+    return {.title = core::ui_text(language, core::text::default_file_manager_title),
+            .text = core::ui_text(language, core::text::default_file_manager_not_changed)};
 }
 
 FileManagerQuestionText file_manager_question_text(core::UiLanguage language) {
-    return question_texts[language_slot(language)];
+    return {.title = core::ui_text(language, core::text::default_file_manager_title),
+            .message = core::ui_text(language, core::text::open_folders_with_vorna),
+            .accept = core::ui_text(language, core::text::use_as_default_file_manager),
+            .decline = core::ui_text(language, core::text::not_now)};
 }
 
 } // namespace vorna::ui

@@ -1,6 +1,6 @@
 #include "ui/shell/instance_requests.h"
 
-#include "core/settings/mimeapps.h"
+#include "base/file_url.h"
 #include "core/text/debug_form.h"
 #include "platform/app_env/instance_log.h"
 #include "kelv/window/window.h"
@@ -90,7 +90,7 @@ void handle_instance_request(std::optional<std::string> message, const ExplorerS
 void queue_open_urls(const std::vector<std::string>& urls, const kelv::UnboundedSender<LaunchRequest>& requests) {
     std::vector<LaunchRequest> built;
     for (const std::string& url : urls) {
-        std::optional<std::string> path = core::file_url_to_path(url);
+        std::optional<std::string> path = base::file_url_to_path(url, base::DrivePaths::drive_letters);
         if (!path) continue;
         const bool folder = path_is_folder(*path).value_or(false);
         built.push_back({folder ? LaunchRequest::Kind::Plain : LaunchRequest::Kind::Reveal, std::move(*path)});

@@ -18,7 +18,8 @@
 #include <fstream>
 #include <map>
 
-#include "testing/share_window.h"
+#include "testing/shares_in_the_window.h"
+#include "testing/tree_contents.h"
 
 namespace vorna::ui::e2e {
 namespace {
@@ -54,15 +55,6 @@ void make_large_tree(const fs::path& root) {
     }
 }
 
-std::size_t files_below(const fs::path& root) {
-    std::size_t count = 0;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
-        count += it->is_regular_file(error) ? 1 : 0;
-    return count;
-}
-
 // The modification time of each file below the folder, by relative path.
 std::map<std::string, std::int64_t> dates_of(const fs::path& root) {
     std::map<std::string, std::int64_t> dates;
@@ -74,34 +66,34 @@ std::map<std::string, std::int64_t> dates_of(const fs::path& root) {
     return dates;
 }
 
-using LargeTreeOnShares = ShareWindow;
+using LargeTreeOnShares = SharesInTheWindow;
+using vorna::testing::holds_work_folder;
 
 TEST_F(LargeTreeOnShares, AThousandFilesInNestedFoldersArriveOnEachShareByteForByte) {
     vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
     ASSERT_EQ(shares.failure(), "");
     const fs::path up = start / "up";
     make_large_tree(up / "tree");
-    for (const Share& each : both(shares)) std::ofstream(each.share.served / ("marker-" + each.tag + ".txt")) << "m";
-    RunningChild program = launch({up.string()}, {machine_mounts()});
-    const std::optional<std::uint32_t> window = signed_in_window(program, shares, both(shares), "tree");
-    ASSERT_TRUE(window);
-    const std::string id = std::to_string(*window);
+    for (const Share& each : both(shares)) std::ofstream(each.share.served / each.marker()) << "m";
+    const std::string id = open_window(up);
+    ASSERT_FALSE(id.empty());
+    ASSERT_NO_FATAL_FAILURE(sign_in_to_both(id, shares, "tree"));
 
     for (const Share& each : both(shares)) {
         SCOPED_TRACE(each.share.address);
         const fs::path served = each.share.served;
         select_row(id, "tree");
         ASSERT_TRUE(key("ctrl+c"));
-        open_share(id, each.label, "marker-" + each.tag + ".txt");
+        open_share(id, each.label, each.marker());
         const auto pasted = std::chrono::steady_clock::now();
         ASSERT_TRUE(key("ctrl+v"));
         // Done once the tree stands at its name and its work folder has gone.
-        ASSERT_TRUE(eventually([&] { return fs::exists(served / "tree") && !work_folder_below(served); }))
-            << output() << files_below(served / "tree") << " files arrived";
+        ASSERT_TRUE(eventually([&] { return fs::exists(served / "tree") && !holds_work_folder(served); }))
+            << output() << vorna::testing::files_in_tree(served / "tree") << " files arrived";
         std::printf("%s: %d files pasted in %.1f s\n", each.tag.c_str(), LargeTree::files,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - pasted).count());
-        EXPECT_EQ(files_below(served / "tree"), std::size_t{LargeTree::files});
-        EXPECT_TRUE(tree_of(served / "tree") == tree_of(up / "tree")) << "the tree arrives byte for byte";
+        EXPECT_EQ(vorna::testing::files_in_tree(served / "tree"), std::size_t{LargeTree::files});
+        EXPECT_TRUE(vorna::testing::tree_contents(served / "tree") == vorna::testing::tree_contents(up / "tree")) << "the tree arrives byte for byte";
         // The SMB server keeps each file's date; the WebDAV one can keep none.
         if (each.tag == "smb") {
             const auto got = dates_of(served / "tree");
@@ -125,8 +117,8 @@ TEST_F(LargeTreeOnShares, AThousandFilesInNestedFoldersArriveOnEachShareByteForB
     ASSERT_TRUE(key("Return"));
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.label == "Edit folder path: moved"; })) << output();
     ASSERT_TRUE(key("ctrl+v"));
-    ASSERT_TRUE(eventually([&] { return !fs::exists(up / "tree") && !work_folder_below(dav); })) << output();
-    EXPECT_TRUE(tree_of(dav / "moved" / "tree") == tree_of(dav / "tree")) << "the tree arrives byte for byte";
+    ASSERT_TRUE(eventually([&] { return !fs::exists(up / "tree") && !holds_work_folder(dav / "moved"); })) << output();
+    EXPECT_TRUE(vorna::testing::tree_contents(dav / "moved" / "tree") == vorna::testing::tree_contents(dav / "tree")) << "the tree arrives byte for byte";
     EXPECT_EQ(read_text(shares.dav_requests()).find("\"MOVE "), std::string::npos)
         << "the WebDAV server is asked for no rename";
 }
@@ -142,14 +134,15 @@ TEST_F(LargeTreeOnShares, AServerThatStopsAnsweringEndsTheCopyWhileTheWindowAnsw
     make_large_tree(up / "tree");
     const vorna::testing::LoopbackShare dav = shares.dav();
     const fs::path copy = dav.served / "tree";
-    std::ofstream(dav.served / "marker-dav.txt") << "m";
-    RunningChild program = launch({up.string()}, {machine_mounts()});
-    const std::optional<std::uint32_t> window = signed_in_window(program, shares, {both(shares).front()}, "tree");
-    ASSERT_TRUE(window);
-    const std::string id = std::to_string(*window);
+    const Share on_dav = both(shares).front();
+    std::ofstream(dav.served / on_dav.marker()) << "m";
+    const std::string id = open_window(up);
+    ASSERT_FALSE(id.empty());
+    ASSERT_NO_FATAL_FAILURE(sign_in(id, shares, dav, on_dav.marker()));
+    go_back("tree");
     select_row(id, "tree");
     ASSERT_TRUE(key("ctrl+c"));
-    open_share(id, "dav on 127.0.0.1", "marker-dav.txt");
+    open_share(id, on_dav.label, on_dav.marker());
     const auto row_is = [&](const std::string& state) {
         return eventually([&] {
             return shown([&](const DumpNode& n) {
@@ -159,14 +152,14 @@ TEST_F(LargeTreeOnShares, AServerThatStopsAnsweringEndsTheCopyWhileTheWindowAnsw
     };
     // Pasted, and stopped once part of the tree is on the server.
     const auto paste_and_stop = [&] {
-        if (!key("ctrl+v") || !eventually([&] { return files_below(copy) >= 50; })) return false;
+        if (!key("ctrl+v") || !eventually([&] { return vorna::testing::files_in_tree(copy) >= 50; })) return false;
         shares.set_answering(false);
-        return files_below(copy) < std::size_t{LargeTree::files};
+        return vorna::testing::files_in_tree(copy) < std::size_t{LargeTree::files};
     };
     const auto taken_away_once_answering = [&] {
         shares.set_answering(true);
-        EXPECT_TRUE(eventually([&] { return !fs::exists(copy) && !work_folder_below(dav.served); }))
-            << files_below(copy) << " files left\n" << output();
+        EXPECT_TRUE(eventually([&] { return !fs::exists(copy) && !holds_work_folder(dav.served); }))
+            << vorna::testing::files_in_tree(copy) << " files left\n" << output();
     };
 
     // Cancelled while its thread waits on the server, the row ends at once.
@@ -177,7 +170,7 @@ TEST_F(LargeTreeOnShares, AServerThatStopsAnsweringEndsTheCopyWhileTheWindowAnsw
     ASSERT_TRUE(cancel) << output();
     click_node(id, id_is(cancel->element_id));
     ASSERT_TRUE(row_is("Cancelled")) << output();
-    screenshot(*window, "stalled-copy-cancelled.png");
+    screenshot(mapped_window, "stalled-copy-cancelled.png");
     ASSERT_TRUE(key("Escape"));
     taken_away_once_answering();
 
@@ -185,22 +178,22 @@ TEST_F(LargeTreeOnShares, AServerThatStopsAnsweringEndsTheCopyWhileTheWindowAnsw
     // meanwhile: it lists the local folder it goes back to.
     ASSERT_TRUE(paste_and_stop()) << output();
     go_back("tree");
-    const std::string stopped = "The server stopped answering, so the transfer was stopped. If the share does not "
-                                "open again, eject it and connect to it again.";
+    const std::string stopped = "The share's server stopped answering, so this item could not be transferred. "
+                                "Nothing was lost: the original is as it was. Try again once the server answers.";
     ASSERT_TRUE(eventually([&] {
         return shown([&](const DumpNode& n) {
             return n.element_id == "message-detail" && n.label.find(stopped) != std::string::npos;
         });
     })) << output();
-    screenshot(*window, "stalled-copy-failed.png");
+    screenshot(mapped_window, "stalled-copy-failed.png");
     click_settled_node(id, id_is("dialog-confirm"));
     taken_away_once_answering();
 
     // The share still serves: the tree arrives whole.
-    open_share(id, "dav on 127.0.0.1", "marker-dav.txt");
+    open_share(id, on_dav.label, on_dav.marker());
     ASSERT_TRUE(key("ctrl+v"));
-    ASSERT_TRUE(eventually([&] { return fs::exists(copy) && !work_folder_below(dav.served); })) << output();
-    EXPECT_TRUE(tree_of(copy) == tree_of(up / "tree")) << "the tree arrives byte for byte";
+    ASSERT_TRUE(eventually([&] { return fs::exists(copy) && !holds_work_folder(dav.served); })) << output();
+    EXPECT_TRUE(vorna::testing::tree_contents(copy) == vorna::testing::tree_contents(up / "tree")) << "the tree arrives byte for byte";
 }
 
 } // namespace

@@ -12,8 +12,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
-#include "testing/share_window.h"
+#include "testing/shares_in_the_window.h"
+#include "testing/tree_contents.h"
 
 namespace vorna::ui::e2e {
 namespace {
@@ -31,7 +33,16 @@ void make_tree(const fs::path& root) {
     std::ofstream(root / "inner" / "deeper" / "c.bin", std::ios::binary) << bytes;
 }
 
-using ShareTransfersInTheWindow = ShareWindow;
+// Whether a work folder is left anywhere below the folder.
+bool work_folder_below(const fs::path& root) {
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->path().filename().string().starts_with(".vorna-work-")) return true;
+    return false;
+}
+
+class ShareTransfersInTheWindow : public SharesInTheWindow {};
 
 TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteForByte) {
     vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
@@ -45,23 +56,22 @@ TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteFo
     for (const Share& each : both(shares)) {
         make_tree(up / ("moving-" + each.tag));
         fs::copy(up / ("moving-" + each.tag), temp / "pristine" / each.tag, fs::copy_options::recursive);
-        std::ofstream(each.share.served / ("marker-" + each.tag + ".txt")) << "marker";
+        std::ofstream(each.share.served / each.marker()) << "marker";
     }
-    RunningChild program = launch({up.string()}, {machine_mounts()});
-    const std::optional<std::uint32_t> window = signed_in_window(program, shares, both(shares), "tree");
-    ASSERT_TRUE(window);
-    const std::string id = std::to_string(*window);
+    const std::string id = open_window(up);
+    ASSERT_FALSE(id.empty());
+    ASSERT_NO_FATAL_FAILURE(sign_in_to_both(id, shares, "tree"));
 
     for (const Share& each : both(shares)) {
         SCOPED_TRACE(each.share.address);
-        const std::string marker = "marker-" + each.tag + ".txt";
+        const std::string marker = each.marker();
         const fs::path served = each.share.served;
 
         select_row(id, "tree");
         ASSERT_TRUE(key("ctrl+c"));
         open_share(id, each.label, marker);
         ASSERT_TRUE(key("ctrl+v"));
-        EXPECT_TRUE(eventually([&] { return tree_of(served / "tree") == tree_of(up / "tree"); }))
+        EXPECT_TRUE(eventually([&] { return vorna::testing::tree_contents(served / "tree") == vorna::testing::tree_contents(up / "tree"); }))
             << output() << read_text(temp / "shares" / "nginx" / "error.log");
         go_back("tree");
 
@@ -71,7 +81,7 @@ TEST_F(ShareTransfersInTheWindow, AFolderTreeIsCopiedAndMovedOntoEachShareByteFo
         open_share(id, each.label, marker);
         ASSERT_TRUE(key("ctrl+v"));
         EXPECT_TRUE(eventually([&] { return !fs::exists(up / moving); })) << output();
-        EXPECT_EQ(tree_of(served / moving), tree_of(temp / "pristine" / each.tag));
+        EXPECT_EQ(vorna::testing::tree_contents(served / moving), vorna::testing::tree_contents(temp / "pristine" / each.tag));
         EXPECT_TRUE(eventually([&] { return shown(row_named(moving)); })) << output();
         go_back("tree");
         // The rows below the moved one have moved up before the next is clicked.
@@ -98,34 +108,26 @@ TEST_F(ShareTransfersInTheWindow, AFileMovedOffEachShareIsGoneFromTheServerOnceT
     ASSERT_EQ(shares.failure(), "");
     for (const Share& each : both(shares)) {
         std::ofstream(each.share.served / ("away-" + each.tag + ".txt")) << "away " << each.tag;
-        std::ofstream(each.share.served / ("marker-" + each.tag + ".txt")) << "marker";
+        std::ofstream(each.share.served / each.marker()) << "marker";
     }
-    RunningChild program = launch({start.string()}, {machine_mounts()});
-    const std::optional<std::uint32_t> window = signed_in_window(program, shares, both(shares), "note.txt");
-    ASSERT_TRUE(window);
-    const std::string id = std::to_string(*window);
-    const auto asks = [](const DumpNode& n) {
-        return n.element_id == "dialog-confirm" && n.label == "Move and Delete Permanently";
-    };
+    const std::string id = open_window(start);
+    ASSERT_FALSE(id.empty());
+    ASSERT_NO_FATAL_FAILURE(sign_in_to_both(id, shares, "note.txt"));
+    const auto asks = asks_to_delete_permanently;
 
     for (const Share& each : both(shares)) {
         SCOPED_TRACE(each.share.address);
         const std::string name = "away-" + each.tag + ".txt";
         const fs::path on_server = each.share.served / name;
-        open_share(id, each.label, "marker-" + each.tag + ".txt");
-        select_row(id, name);
-        ASSERT_TRUE(key("ctrl+x"));
-        go_back("note.txt");
 
         // Asked first; cancelled, nothing is copied and nothing deleted.
-        ASSERT_TRUE(key("ctrl+v"));
-        ASSERT_TRUE(find_node(asks)) << output();
+        ASSERT_NO_FATAL_FAILURE(cut_from_share_and_paste(id, each, name, "note.txt"));
         EXPECT_TRUE(shown([](const DumpNode& n) {
             return n.element_id == "delete-message" &&
                    n.label == "This item cannot be moved to the Trash: its volume has no Trash. The original will be "
                               "deleted permanently once its copy is in place.";
         })) << output();
-        screenshot(*window, each.tag + "-move-asks.png");
+        screenshot(mapped_window, each.tag + "-move-asks.png");
         click_settled_node(id, [](const DumpNode& n) { return n.element_id == "dialog-cancel"; });
         EXPECT_TRUE(eventually([&] { return !shown(asks); })) << output();
         EXPECT_FALSE(fs::exists(start / name));

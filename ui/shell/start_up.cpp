@@ -95,12 +95,13 @@ std::shared_ptr<core::TagSource> shared_tag_store() {
 }
 
 // Items open in the desktop's default application. The opener is started
-// and left to the reaper, so a window waits for no child process.
+// and watched from a thread of its own, so a window waits for no child
+// process and still hears of an opener that could not open the item.
 OpenItem desktop_open_item() {
-    return
-        [desktop = platform::DesktopServices::create()](const std::string& path) -> std::expected<void, base::OsError> {
-            return desktop->open_with_default(path);
-        };
+    return [desktop = platform::DesktopServices::create()](const std::string& path,
+                                                           OpenFailed failed) -> std::expected<void, base::OsError> {
+        return desktop->open_with_default(path, std::move(failed));
+    };
 }
 
 OpenItemAtPage desktop_open_at_page() {

@@ -3,8 +3,11 @@
 // saves their changes, and it carries out what the sidebar asks.
 #include "ui/sidebar/sidebar_requests.h"
 
+#include <cstdlib>
+
 #include "core/store/data_folder.h"
 #include "core/stores/sidebar.h"
+#include "ui/explorer/background_tasks.h"
 #include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/remote_connect.h"
@@ -38,7 +41,11 @@ void on_sidebar_request(ExplorerView& view, const SidebarRequest& request, Explo
         open_special_place(view, true, cx);
     } else if (const auto* mounts = std::get_if<R::NetworkMounts>(&request.value)) {
         view.remote->connected = mounts->mounts;
-        if (!mounts->mounted.empty()) reload_tabs_on_mounted_volumes(view, mounts->mounted, cx);
+        if (!mounts->mounted.empty()) {
+            reload_tabs_on_mounted_volumes(view, mounts->mounted, cx);
+            // Transfers left unfinished on a share wait for it to be mounted.
+            if (std::getenv("VORNA_UI_SCRIPT") == nullptr) start_recovery_task(view, cx);
+        }
         cx.notify();
     } else if (const auto* ejected = std::get_if<R::Ejected>(&request.value)) {
         reload_tabs_on_ejected_volume(view, ejected->root, cx);

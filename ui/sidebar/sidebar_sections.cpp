@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/utf8.h"
+#include "core/explorer/standard_places.h"
 #include "core/path/path.h"
 #include "core/stores/tag_names.h"
 #include "core/text/bridge_share.h"
@@ -85,8 +86,10 @@ std::vector<SidebarRow> sidebar_sections(const SidebarInputs& in) {
     bool can_add = folder != nullptr;
     if (folder != nullptr) {
         const std::string key = core::path_key(folder->path);
+        // The home folder would be added where no row shows it.
         can_add = std::ranges::none_of(favorite_rows,
-                                       [&](const core::SidebarItem* item) { return core::path_key(item->path) == key; });
+                                       [&](const core::SidebarItem* item) { return core::path_key(item->path) == key; }) &&
+                  !(in.places->home && core::is_home_place(folder->path, in.places->home->path));
     }
 
     b.rows.push_back(

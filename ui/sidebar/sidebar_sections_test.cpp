@@ -115,13 +115,16 @@ TEST(SidebarSections, RowsFollowTheWindowsPlacesAndSettings) {
     }
 }
 
-TEST(SidebarSections, CanAddOnlyForAFolderThatIsNoFavoriteRow) {
+TEST(SidebarSections, CanAddOnlyForAFolderThatIsNoFavoriteRowNorTheHome) {
     struct Case {
         core::Location location;
         bool can_add;
     };
     const Case cases[] = {
-        {{core::Location::Folder{"/home/u"}}, true}, // the home favourite is not a row
+        // The home's row stands under Locations whatever the favourites hold:
+        // adding it would change nothing shown.
+        {{core::Location::Folder{"/home/u"}}, false},
+        {{core::Location::Folder{"/home/u/"}}, false},
         {{core::Location::Folder{"/w/"}}, false},
         {{core::Location::Folder{"/elsewhere"}}, true},
         {{core::Location::Trash{}}, false},

@@ -165,7 +165,7 @@ TEST_F(SidebarTest, RowsOpenTheirPlacesAndTheAddButtonFollowsTheFocusedPane) {
         h.t.run_until_parked();
         return h.t.window(h.last_window).element_by_id("favorite-add")->style.opacity;
     };
-    EXPECT_FLOAT_EQ(add_button_opacity(), 1.0F) << "home is no favourite row";
+    EXPECT_LT(add_button_opacity(), 1.0F) << "the home's row stands under Locations: adding it would show nothing";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
         v.recent_custom_tags = {"urgent"};
         cx.notify();
@@ -181,10 +181,13 @@ TEST_F(SidebarTest, RowsOpenTheirPlacesAndTheAddButtonFollowsTheFocusedPane) {
     EXPECT_EQ(h.location(view), work.string());
     EXPECT_LT(add_button_opacity(), 1.0F) << "already a favourite";
 
-    click("branch:loc:" + home.string());
+    const std::filesystem::path other = temp.make_folder("home/other");
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
+    EXPECT_FLOAT_EQ(add_button_opacity(), 1.0F) << "a folder the Favorites section would list";
     click("favorite-add");
-    EXPECT_NE(read_file(favorites).find("\"" + home.string() + "\""), std::string::npos);
-    EXPECT_EQ(h.read(view).favorite_paths, (std::vector<std::string>{work.string(), home.string()}));
+    EXPECT_NE(read_file(favorites).find("\"" + other.string() + "\""), std::string::npos);
+    EXPECT_EQ(h.read(view).favorite_paths, (std::vector<std::string>{work.string(), other.string()}));
+    EXPECT_TRUE(has_label(view, "other"));
 }
 
 TEST_F(SidebarTest, TheSidebarFollowsWhatTheWindowChangesOutsideIt) {

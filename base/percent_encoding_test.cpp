@@ -1,8 +1,8 @@
-#include "core/path/percent_encoding.h"
+#include "base/percent_encoding.h"
 
 #include <gtest/gtest.h>
 
-namespace vorna::core {
+namespace vorna::base {
 namespace {
 
 TEST(PercentEncoding, ComponentsKeepOnlyUnreservedBytes) {
@@ -28,9 +28,13 @@ TEST(PercentEncoding, PercentDecode) {
     EXPECT_EQ(percent_decode("My%20Docs"), "My Docs");
     EXPECT_EQ(percent_decode("a+b"), "a+b");
     EXPECT_EQ(percent_decode("%ed%95%9c"), "\xED\x95\x9C");
-    EXPECT_EQ(percent_decode("%+A"), "\n");
-    for (const std::string_view broken : {"%", "%4", "%G0", "%-1", "%\xED\x95\x9C", "%E9"})
+    // An escape is "%" and two digits: "%+A" is not one, though a number
+    // parser would read "+A" as ten.
+    for (const std::string_view broken : {"%", "%4", "%G0", "%-1", "%+A", "%\xED\x95\x9C", "%E9"})
         EXPECT_EQ(percent_decode(broken), std::nullopt) << broken;
+    // Bytes that are not UTF-8 are refused only where a text must be one.
+    EXPECT_EQ(percent_decode_bytes("caf%E9%00"), std::string("caf\xE9\0", 5));
+    EXPECT_EQ(percent_decode_bytes("%+A"), std::nullopt);
 }
 
 TEST(PercentEncoding, CallersChooseTheirExtraBytes) {
@@ -39,4 +43,4 @@ TEST(PercentEncoding, CallersChooseTheirExtraBytes) {
 }
 
 } // namespace
-} // namespace vorna::core
+} // namespace vorna::base
