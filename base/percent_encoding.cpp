@@ -26,20 +26,20 @@ std::string percent_encode(std::string_view text, std::string_view kept_bytes) {
 
 std::string percent_encode_component(std::string_view text) { return percent_encode(text, "-._~"); }
 
-std::optional<std::string> percent_decode_bytes(std::string_view text) {
+std::optional<std::string> percent_decode_bytes(std::string_view text, BrokenEscapes broken) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
+        const int high = text[i] == '%' && text.size() - i >= 3 ? hex_digit_value(text[i + 1]) : -1;
+        const int low = high >= 0 ? hex_digit_value(text[i + 2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else if (text[i] != '%' || broken == BrokenEscapes::keep) {
             out += text[i];
-            continue;
+        } else {
+            return std::nullopt;
         }
-        if (text.size() - i < 3) return std::nullopt;
-        const int high = hex_digit_value(text[i + 1]);
-        const int low = hex_digit_value(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
     }
     return out;
 }

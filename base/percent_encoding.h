@@ -2,9 +2,10 @@
 // digits are always kept; every other byte (each byte of a multi-byte
 // character too) becomes "%" and two upper-case hexadecimal digits unless it
 // is one of the extra bytes a caller keeps. Reading takes "%" and exactly two
-// hexadecimal digits of either case and nothing else.
+// hexadecimal digits of either case as an escape, and nothing else.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,10 +18,13 @@ std::string percent_encode(std::string_view text, std::string_view kept_bytes);
 // "~" besides letters and digits, so "/" and "%" come out encoded.
 std::string percent_encode_component(std::string_view text);
 
-// The bytes the escapes stand for, whatever they are (a file name is bytes);
-// none for a "%" that is not followed by two hexadecimal digits. A "+" stays
-// a "+".
-std::optional<std::string> percent_decode_bytes(std::string_view text);
+// What a "%" that two hexadecimal digits do not follow stands for: a text
+// that does not decode, or the "%" itself, as readers of web URLs take it.
+enum class BrokenEscapes : std::uint8_t { refuse, keep };
+
+// The bytes the escapes stand for, whatever they are (a file name is bytes).
+// A "+" stays a "+". None only for a broken escape that is refused.
+std::optional<std::string> percent_decode_bytes(std::string_view text, BrokenEscapes broken = BrokenEscapes::refuse);
 
 // The same for a text that must read as UTF-8 (a path segment of an address,
 // a value shown): none also when the decoded bytes are not UTF-8.

@@ -37,6 +37,15 @@ TEST(PercentEncoding, PercentDecode) {
     EXPECT_EQ(percent_decode_bytes("%+A"), std::nullopt);
 }
 
+TEST(PercentEncoding, ABrokenEscapeKeptIsItsOwnText) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"100%", "100%"}, {"%4", "%4"}, {"%zz%41", "%zzA"}, {"%%41", "%A"}, {"%+A", "%+A"}, {"a%2", "a%2"},
+        {"%2541", "%41"}, // an escaped "%" is never read again
+    };
+    for (const auto& [text, decoded] : cases)
+        EXPECT_EQ(percent_decode_bytes(text, BrokenEscapes::keep), decoded) << text;
+}
+
 TEST(PercentEncoding, CallersChooseTheirExtraBytes) {
     EXPECT_EQ(percent_encode("/a b:c/~", "/:~"), "/a%20b:c/~");
     EXPECT_EQ(percent_encode("\xc3\xa9", "\xc3\xa9"), "%C3%A9"); // only ASCII bytes can be kept

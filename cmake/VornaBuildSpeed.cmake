@@ -33,8 +33,11 @@
 # [ACROSS_FOLDERS]) applies the first two to a target; PRECOMPILE adds headers of
 # this project (named from the source root) that nearly all of the target's
 # batches include, in a precompiled header of the target's own (never one that
-# includes core/text/text_ids.h, which keeps its time when a text is added, so
-# a header built over it would be refused as out of date); PRECOMPILE_FROM
+# reaches core/text/text_ids.h through its includes, however deep: that header
+# keeps its time when a text is added, so a header built over it would be
+# refused as out of date; scripts/check-layers refuses such a list, and a
+# header that only passes actions around names core/actions/action_id.h rather
+# than the action table); PRECOMPILE_FROM
 # uses another target's (built with the same flags). ACROSS_FOLDERS batches the
 # target's sources in name order whatever their folder, for a target that holds
 # only a few sources of each of many folders (the half of a layer that holds

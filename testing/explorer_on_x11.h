@@ -268,11 +268,25 @@ protected:
         return wait_for_dump_node(temp / "dumps", match);
     }
     // Moves the pointer to the node's centre in the window and clicks there with the button ("1", "3").
+    // A press where the last one was, soon after it, counts as a double click
+    // (a folder row opened, then the first row of the folder it shows clicked
+    // opens that item), so a press that would land where the last one did
+    // moves a few pixels along the node.
     bool press_at(const std::string& window, const DumpNode& node, const std::string& button) {
-        return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(node.x + node.width / 2)),
-                        std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
+        int x = static_cast<int>(node.x + node.width / 2);
+        const int y = static_cast<int>(node.y + node.height / 2);
+        if (last_press && last_press->button == button && std::abs(last_press->x - x) <= 8 &&
+            std::abs(last_press->y - y) <= 8)
+            x += std::clamp(static_cast<int>(node.width / 2) - 2, 6, 12);
+        last_press = Press{button, x, y};
+        return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}) &&
                xdotool({"click", button});
     }
+    struct Press {
+        std::string button;
+        int x = 0, y = 0;
+    };
+    std::optional<Press> last_press;
     // Double-clicks the listing row of that name (opening it: an archive is extracted beside itself).
     bool double_click_row(const std::string& window, const std::string& name) {
         const auto row = find_node(row_named(name));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,7 @@ public:
                     ++enters;
                 } else if (message->type == atoms_["XdndPosition"]) {
                     send(atoms_["XdndStatus"], {window_, 1, 0, 0, atoms_["XdndActionCopy"]});
+                    ++accepts;
                 } else if (message->type == atoms_["XdndDrop"]) {
                     xcb_convert_selection(c_, window_, atoms_["XdndSelection"], atoms_["text/uri-list"],
                                           atoms_["DROPPED"], message->data.data32[2]);
@@ -162,7 +164,9 @@ public:
         }
     }
 
-    int enters = 0;
+    // Counted as they come, for a test that pumps on a thread of its own.
+    std::atomic<int> enters = 0;
+    std::atomic<int> accepts = 0; // positions answered with "the drop is taken"
     std::string uri_list;
 
 private:

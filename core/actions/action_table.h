@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/actions/action_id.h"
 #include "core/entry/column_kind.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_language.h"
@@ -335,26 +336,61 @@ inline constexpr std::array<ActionRow, action_count> rows{{
 
 constexpr bool same_text(std::string_view a, std::string_view b) { return !a.empty() && a == b; }
 
-constexpr bool rows_are_whole() {
+} // namespace action_rows_detail
+
+// The rules every row keeps; the table is checked against them as it compiles.
+enum class RowRule : std::uint8_t {
+    kept,
+    in_id_order,        // the row at an id's place is that id's
+    own_key_name,       // a second row of a stored name would never be found
+    own_command_name,   // nor a second row of a scripted command's name
+    own_bar_place,      // one entry to a place of the menu bar
+    stored_key_named,   // a built-in key needs the name it is stored under
+    bar_entry_named,    // the menu bar's entry sends that name
+};
+
+// The first rule a row breaks: the action whose row it is (for the order, the
+// id whose place holds another row) and the rule; `kept` when none.
+struct RowFault {
+    ActionId row{};
+    RowRule rule = RowRule::kept;
+    friend constexpr bool operator==(const RowFault&, const RowFault&) = default;
+};
+
+constexpr RowFault first_row_fault(std::span<const ActionRow> rows) {
+    using action_rows_detail::same_text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ActionRow& row = rows[i];
-        if (static_cast<std::size_t>(row.id) != i) return false;
-        for (std::size_t j = i + 1; j < rows.size(); ++j) {
-            const ActionRow& other = rows[j];
-            // A second row of the same name would never be found.
-            if (same_text(row.key_name, other.key_name) || same_text(row.command_name, other.command_name)) return false;
-            // Two entries in one place of the menu bar.
-            if (row.bar.menu != BarMenu::none && row.bar.menu == other.bar.menu && row.bar.group == other.bar.group &&
-                row.bar.place == other.bar.place)
-                return false;
+        if (static_cast<std::size_t>(row.id) != i) return {static_cast<ActionId>(i), RowRule::in_id_order};
+        if (row.key_name.empty() && (!row.keys.mac.empty() || !row.keys.windows.empty()))
+            return {row.id, RowRule::stored_key_named};
+        if (row.bar.menu != BarMenu::none && row.key_name.empty()) return {row.id, RowRule::bar_entry_named};
+        for (std::size_t j = 0; j < i; ++j) {
+            const ActionRow& earlier = rows[j];
+            if (same_text(row.key_name, earlier.key_name)) return {row.id, RowRule::own_key_name};
+            if (same_text(row.command_name, earlier.command_name)) return {row.id, RowRule::own_command_name};
+            if (row.bar.menu != BarMenu::none && row.bar.menu == earlier.bar.menu && row.bar.group == earlier.bar.group &&
+                row.bar.place == earlier.bar.place)
+                return {row.id, RowRule::own_bar_place};
         }
-        // A stored key needs a stored name, and the menu bar's entry the id it sends.
-        if (row.key_name.empty() && (!row.keys.mac.empty() || !row.keys.windows.empty())) return false;
-        if (row.bar.menu != BarMenu::none && row.key_name.empty()) return false;
     }
-    return true;
+    return {};
 }
-static_assert(rows_are_whole(), "every action has one row, in id order, with names and menu-bar places of its own");
+
+namespace action_rows_detail {
+
+// Never defined: a row that breaks a rule stops the compile at
+// "ActionRowBreaks<ActionId::TheRow, RowRule::the_rule>".
+template <ActionId row, RowRule rule> struct ActionRowBreaks;
+template <ActionId row, RowRule rule> constexpr bool keeps_the_rules() {
+    if constexpr (rule == RowRule::kept) {
+        return true;
+    } else {
+        return sizeof(ActionRowBreaks<row, rule>) == 0;
+    }
+}
+inline constexpr RowFault fault = first_row_fault(rows);
+static_assert(keeps_the_rules<fault.row, fault.rule>(), "every action has one row, in id order, keeping the rules");
 
 } // namespace action_rows_detail
 

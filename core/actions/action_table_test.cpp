@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "core/text/ui_text.h"
 
 namespace vorna::core {
@@ -24,6 +27,62 @@ TEST(ActionTable, EveryStoredAndScriptedNameFindsItsOwnRow) {
     EXPECT_EQ(action_by_key_name(""), nullptr);
     EXPECT_EQ(action_by_command_name(""), nullptr);
     EXPECT_EQ(action_by_command_name("newFolder"), nullptr) << "the scripted names are not the stored ones";
+}
+
+// The table is checked as it compiles; the check names the first row that
+// breaks a rule and the rule, so a newcomer's row tells what is wrong with it.
+TEST(ActionTable, TheCheckNamesTheRowAndTheRuleItBreaks) {
+    using A = ActionId;
+    using B = BarMenu;
+    struct Case {
+        const char* what;
+        std::vector<ActionRow> rows;
+        RowFault fault;
+    };
+    const Case cases[] = {
+        {"rows without names or places", {{.id = A::NewWindow}, {.id = A::NewTab}, {.id = A::CloseTab}}, {}},
+        {"a row out of its place", {{.id = A::NewWindow}, {.id = A::CloseTab}, {.id = A::NewTab}},
+         {A::NewTab, RowRule::in_id_order}},
+        {"a stored name taken twice",
+         {{.id = A::NewWindow, .key_name = "a"}, {.id = A::NewTab, .key_name = "b"}, {.id = A::CloseTab, .key_name = "a"}},
+         {A::CloseTab, RowRule::own_key_name}},
+        {"a scripted name taken twice",
+         {{.id = A::NewWindow, .command_name = "go"}, {.id = A::NewTab, .command_name = "go"}},
+         {A::NewTab, RowRule::own_command_name}},
+        {"one place of the menu bar taken twice",
+         {{.id = A::NewWindow, .key_name = "a", .bar = {B::file, 0, 1}},
+          {.id = A::NewTab, .key_name = "b", .bar = {B::file, 1, 1}},
+          {.id = A::CloseTab, .key_name = "c", .bar = {B::file, 0, 1}}},
+         {A::CloseTab, RowRule::own_bar_place}},
+        {"the same place in two menus",
+         {{.id = A::NewWindow, .key_name = "a", .bar = {B::file, 0, 0}},
+          {.id = A::NewTab, .key_name = "b", .bar = {B::edit, 0, 0}}},
+         {}},
+        {"a built-in key without its stored name", {{.id = A::NewWindow}, {.id = A::NewTab, .keys = {"", "cmd+t"}}},
+         {A::NewTab, RowRule::stored_key_named}},
+        {"a menu-bar entry without its stored name", {{.id = A::NewWindow, .bar = {B::go, 0, 0}}},
+         {A::NewWindow, RowRule::bar_entry_named}},
+    };
+    for (const Case& c : cases) {
+        const RowFault fault = first_row_fault(c.rows);
+        EXPECT_EQ(fault.row, c.fault.row) << c.what;
+        EXPECT_EQ(fault.rule, c.fault.rule) << c.what;
+    }
+}
+
+// A failed check about an action says which action it was.
+TEST(ActionTable, AnIdPrintsAsItsName) {
+    EXPECT_EQ(::testing::PrintToString(ActionId::NewWindow), "NewWindow");
+    EXPECT_EQ(::testing::PrintToString(ActionId::PasteIntoFolder), "PasteIntoFolder");
+    EXPECT_EQ(::testing::PrintToString(ActionId::ToggleHidden), "ToggleHidden");
+    EXPECT_EQ(::testing::PrintToString(static_cast<ActionId>(action_count)),
+              "ActionId(" + std::to_string(action_count) + ")");
+    std::set<std::string_view> names;
+    for (const ActionRow& row : action_rows()) {
+        const std::string_view name = action_id_name(row.id);
+        EXPECT_FALSE(name.empty()) << static_cast<int>(row.id);
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
 }
 
 // One rule per action answers for a menu and for a key; where they differ the

@@ -30,15 +30,19 @@ std::string file_uri_from_path(std::string_view path);
 // hexadecimal digits, so no line break, "%" or "#" of a name survives as such.
 std::string percent_encode_path(std::string_view text);
 
-// A file URI of a list, white space around it dropped, read by
-// `base::file_url_to_path` with drive paths: "/X:" loses its "/" only when
-// that colon stands unescaped and is followed by "/", "\" or nothing.
+// A file URI of a list read by `base::file_url_to_path` with drive paths:
+// "/X:" loses its "/" only when that colon stands unescaped and is followed
+// by "/", "\" or nothing.
 std::optional<std::string> path_from_file_uri(std::string_view uri);
 
-// None when the first line is not "copy" or "cut" or no line gives a path.
+// The first line (white space around it dropped) "copy" or "cut", then the
+// lines of a "text/uri-list"; none when the first line is neither or no line
+// gives a path.
 std::optional<ClipboardList> parse_copied_files(std::string_view text);
 
-// The paths of a "text/uri-list" text; comments and unusable lines are skipped.
+// The paths of this system that the URIs of a "text/uri-list" text name, in
+// order: the URIs `base::uri_list_urls` finds, each read by
+// `path_from_file_uri`; those that give none or a drive path are skipped.
 std::vector<std::string> parse_uri_list(std::string_view text);
 
 } // namespace vorna::core

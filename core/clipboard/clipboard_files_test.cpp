@@ -48,15 +48,17 @@ TEST(ClipboardFilesTest, DecodesFileUris) {
         {"file:///a%3A/file", "/a:/file"},
         {"file:///", "/"},
         {"file:///tmp/", "/tmp"},
-        {"file:///a%2", std::nullopt},
-        {"file:///a%", std::nullopt},
-        {"file:///a%zz", std::nullopt},
+        {"file:///a%2", "/a%2"}, // a "%" that starts no escape is text
+        {"file:///a%", "/a%"},
+        {"file:///a%zz", "/a%zz"},
         {"file:///a+b", "/a+b"},
         {"file:///caf%c3%a9", "/café"},
         {"file:///bad%FF", "/bad\xFF"},
         {"file:///over%C0%AF", "/over\xC0\xAF"},
         {"file:///nul%00", std::nullopt},
-        {std::string_view("file:///nul\0", 12), std::nullopt},
+        {std::string_view("file:///nul\0", 12), "/nul"}, // ended as a C string
+        {"file:///ctl\x01\x7f", "/ctl\x01\x7f"},
+        {"\x02" "file:///ctl\x01", "/ctl"},
     };
     for (const auto& [uri, path] : cases) EXPECT_EQ(path_from_file_uri(uri), path) << uri;
 
@@ -74,6 +76,11 @@ TEST(ClipboardFilesTest, ParsesCopiedFilesTexts) {
         EXPECT_EQ(parse_uri_list("file:///a\r\nfile:///b" + std::string(ending)), (Paths{"/a", "/b"}));
     }
     EXPECT_EQ(parse_copied_files(" cut \nfile:///a\n\nhttp://x/y\nfile:///b"), (ClipboardList{{"/a", "/b"}, true}));
+    // A drive path names nothing here: taken as a path it would name an item
+    // inside the folder the program was started in.
+    EXPECT_EQ(parse_copied_files("copy\nfile:///C:/Users\nfile:///a"), (ClipboardList{{"/a"}, false}));
+    EXPECT_EQ(parse_copied_files("copy\nfile:///C:%5CUsers"), std::nullopt);
+    EXPECT_EQ(parse_uri_list("file:///c:\r\nfile:///b\r\n"), Paths{"/b"});
     for (std::string_view text : {"", "copy", "cut\n", "move\nfile:///a", "copy\nhttp://x/a", "Copy\nfile:///a"})
         EXPECT_EQ(parse_copied_files(text), std::nullopt) << text;
     // Nothing but the NUL bytes a list may end with.

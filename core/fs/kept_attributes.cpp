@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/fs/desktop_bridge.h"
@@ -35,6 +35,19 @@ bool holds_xattrs(int fd) { return ::flistxattr(fd, nullptr, 0) >= 0 || !attribu
 // the mode it has, it changes nothing else.
 bool holds_mode(int fd, const struct stat& st) {
     return retried([&] { return ::fchmod(fd, st.st_mode & 07777); }) == 0 || !attribute_not_kept(errno);
+}
+
+// Whether the entry `name` of the folder `dir` lies on a FUSE file system; a
+// plain name lies on its folder's.
+bool on_fuse(int dir, const char* name) {
+    struct statfs info{};
+    if (dir != AT_FDCWD && std::strchr(name, '/') == nullptr) {
+        if (::fstatfs(dir, &info) != 0) return false;
+    } else {
+        const base::UniqueFd entry(::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!entry.valid() || ::fstatfs(entry.get(), &info) != 0) return false;
+    }
+    return static_cast<unsigned long>(info.f_type) == fuse_magic;
 }
 
 } // namespace
@@ -74,30 +87,25 @@ FsResult<void> kept_or_refused(int rc, bool* refused) {
 
 } // namespace
 
-FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat, KeptRefusals* refused) {
-    if (refused != nullptr && refused->times) return {};
-    const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
-    // The SMB bridge now and then answers a change of times that did not
-    // take: the time is read back and set once more where it was lost. Two
-    // seconds either way are a file system's own rounding (FAT), not a loss.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }) != 0) {
-            bool not_kept = false;
-            auto set = kept_or_refused(-1, &not_kept);
-            if (not_kept && refused != nullptr) refused->times = true;
-            return set;
-        }
-        struct stat kept{};
-        if (::fstatat(dir, name, &kept, AT_SYMLINK_NOFOLLOW) != 0) break;
-        if (std::llabs(static_cast<long long>(kept.st_mtim.tv_sec - source_stat.st_mtim.tv_sec)) <= 2) break;
-    }
-    return {};
-}
-
 FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat,
                                    KeptRefusals* refused) {
     if (::close(target.release()) != 0 && errno != EINTR) return last_os_fail();
-    return keep_times_at(dir, name, source_stat, refused);
+    if (refused != nullptr && refused->times) return {};
+    bool* times_refused = refused != nullptr ? &refused->times : nullptr;
+    const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
+    if (const int rc = retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }); rc != 0)
+        return kept_or_refused(rc, times_refused);
+    if (!on_fuse(dir, name)) return {};
+    // The kernel tells a FUSE server that a file was closed only after
+    // close() has returned, so the desktop's bridge may still hold the
+    // written file open on the share, and the share dates it when that
+    // handle closes, after the times above. Opening the file for reading
+    // makes the bridge close its written handle before the open returns;
+    // the times set after that stay. A copy its owner may not read (kept
+    // from a source the user reads as one of its group) keeps the times above.
+    const base::UniqueFd again(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!again.valid()) return errno == EACCES || attribute_not_kept(errno) ? FsResult<void>{} : last_os_fail();
+    return kept_or_refused(retried([&] { return ::futimens(again.get(), times); }), times_refused);
 }
 
 FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target, KeptRefusals* refused) {

@@ -40,15 +40,13 @@ FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, 
 // FUSE bridge sends the bytes when the file is closed and dates it then, so
 // its times come with close_keeping_times.
 FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target, KeptRefusals* refused = nullptr);
-// The access and modification times of `source_stat` onto the entry `name`
-// of the folder `dir`, a link not followed; a time that did not take is set
-// once more. For a file whose last write has reached its file system (it
-// has been closed). A file system that cannot keep times passes them over.
-FsResult<void> keep_times_at(int dir, const char* name, const struct stat& source_stat,
-                             KeptRefusals* refused = nullptr);
 // The end of every file's copy: the target is closed, which is where a
 // share's FUSE bridge sends the bytes (and reports a send that failed), and
-// only then given its times by its name with keep_times_at.
+// only then given the access and modification times of `source_stat` by its
+// name `name` in the folder `dir`, a link not followed. On a FUSE file system
+// the server is first made to close the written file for good, so that a
+// share that dates a file at that close keeps these times. A file system that
+// cannot keep times passes them over (noted in `refused`, then not asked again).
 FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat,
                                    KeptRefusals* refused = nullptr);
 

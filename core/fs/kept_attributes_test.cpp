@@ -131,10 +131,10 @@ TEST_F(ShareCopyTest, ACopyOntoAShareThatKeepsNoModeOrAttributesTakesTheBytes) {
     }
 }
 
-// The SMB bridge sends a file's bytes when it is closed and dates it then,
-// and now and then answers a change of times that did not take: the copy's
-// files, a thousand of them in a tree, still carry their sources'
-// modification times on the server. (The WebDAV share cannot keep a time at
+// The SMB bridge sends a file's bytes when it is closed and the server dates
+// the file when the bridge lets go of it, which may come after its times were
+// set: the copy's files, a thousand of them in a tree, still carry their
+// sources' modification times on the server. (The WebDAV share cannot keep a time at
 // all; its copy is checked above.)
 TEST_F(ShareCopyTest, AFileCopiedOntoSmbKeepsItsModificationTimeOnTheServer) {
     ASSERT_EQ(shares.failure(), "");
@@ -160,6 +160,51 @@ TEST_F(ShareCopyTest, AFileCopiedOntoSmbKeepsItsModificationTimeOnTheServer) {
         if (stat_of(copy).st_mtim.tv_sec != 1'570'000'000 + i) redated.push_back(copy.string());
     }
     EXPECT_EQ(redated.size(), 0u) << "the first: " << (redated.empty() ? "" : redated[0]);
+}
+
+// Whether some process (the file server) has the file open.
+bool held_open(const fs::path& file) {
+    std::error_code error;
+    for (const auto& process : fs::directory_iterator("/proc", error)) {
+        std::error_code unreadable;
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", unreadable)) {
+            std::error_code gone;
+            if (fs::read_symlink(fd.path(), gone) == file) return true;
+        }
+    }
+    return false;
+}
+
+// The kernel tells the bridge that a file was closed only after close() has
+// returned, and the SMB server dates a written file when the bridge then
+// closes it there. A second descriptor of the written file keeps that release
+// back until after its times were set, as a busy bridge does. The file is
+// named in its folder, and by a path.
+TEST_F(ShareCopyTest, TimesSetBeforeTheBridgeLetsGoOfAWrittenFileStayOnSmb) {
+    ASSERT_EQ(shares.failure(), "");
+    temp.write_file("source.txt", "alpha");
+    date(temp / "source.txt", 1'600'000'000, 1'580'000'000);
+    const vorna::testing::LoopbackShare share = shares.smb();
+    const base::UniqueFd folder(::open(share.mounted.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string by_path = (share.mounted / "by-path.txt").string();
+    const struct {
+        int dir;
+        const char* name;
+        const char* served;
+    } cases[] = {{folder.get(), "in-folder.txt", "in-folder.txt"}, {AT_FDCWD, by_path.c_str(), "by-path.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.served);
+        base::UniqueFd out(::openat(c.dir, c.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        ASSERT_TRUE(out.valid());
+        ASSERT_EQ(::write(out.get(), "alpha", 5), 5);
+        base::UniqueFd release_held_back(::dup(out.get()));
+        ASSERT_TRUE(close_keeping_times(std::move(out), c.dir, c.name, stat_of(temp / "source.txt")));
+        release_held_back.reset();
+        const fs::path served = share.served / c.served;
+        ASSERT_TRUE(vorna::testing::eventually([&] { return !held_open(served); }));
+        EXPECT_EQ(stat_of(served).st_mtim.tv_sec, 1'580'000'000);
+        EXPECT_EQ(read_file(served), "alpha");
+    }
 }
 
 // Items of the shares report 0700, which is no mode of theirs: the copy gets

@@ -1,5 +1,7 @@
 #include "core/shortcuts/shortcut_model.h"
 
+#include "core/actions/action_table.h"
+
 namespace vorna::core {
 namespace {
 

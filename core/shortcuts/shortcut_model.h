@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/actions/action_table.h"
+#include "core/actions/action_id.h"
 #include "core/shortcuts/key_combination.h"
 
 namespace vorna::core {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/actions/action_table.h"
+
 namespace vorna::core {
 namespace {
 

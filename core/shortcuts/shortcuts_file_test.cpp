@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/actions/action_table.h"
 #include "core/store/json_store.h"
 #include "test_support/temp_folder.h"
 

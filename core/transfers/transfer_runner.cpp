@@ -188,7 +188,6 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     }
     std::optional<TreeManifest> copy_manifest;
     if (auto listed = list_tree(fs, staged)) copy_manifest = std::move(*listed);
-    if (source_manifest && copy_manifest) settle_copy_times(fs, item, staged, *source_manifest, *copy_manifest);
     if (auto recorded = guard->record_payload(); !recorded) {
         guard->discard();
         return fail(outcome, item, issue_on(fs, item, destination, recorded.error()));

@@ -301,38 +301,6 @@ TEST_F(TransferRunnerTest, ACopyWrittenInPlaceArrivesWholeWithoutARenameAndIsUnd
     EXPECT_TRUE(names_in("dest").empty());
 }
 
-// A share's bridge hands a file to its server after close() returns, and the
-// server may date it then, over the times the copy set after the close: a
-// copy whose file is dated late gets its times again before it is recorded,
-// staged or written in place.
-TEST_F(TransferRunnerTest, AFileTheTargetDatesAfterItsCopyGetsItsTimesAgain) {
-    for (const bool in_place : {false, true}) {
-        SCOPED_TRACE(in_place ? "in place" : "staged");
-        const std::string dest = in_place ? "dest-in-place" : "dest-staged";
-        temp.write_file("src/" + dest + "/inner/late.txt", "late");
-        temp.write_file("src/" + dest + "/early.txt", "early");
-        const struct timespec times[2] = {{1'500'000'000, 0}, {1'500'000'000, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path("src/" + dest + "/inner/late.txt").c_str(), times, 0), 0);
-        temp.make_folder(dest);
-        fs.in_place = [&](std::string_view) { return in_place; };
-        // Dated by the server once the copy has been read back.
-        fs.after_same_tree = [&](std::string_view, std::string_view copy) {
-            ::utimensat(AT_FDCWD, (std::string(copy) + "/inner/late.txt").c_str(), nullptr, 0);
-        };
-
-        auto outcome = copy({path("src/" + dest)}, path(dest));
-
-        ASSERT_TRUE(outcome.failures.empty()) << english(outcome.failures.at(0).second);
-        struct stat late{};
-        ASSERT_EQ(::stat(path(dest + "/" + dest + "/inner/late.txt").c_str(), &late), 0);
-        EXPECT_EQ(late.st_mtim.tv_sec, 1'500'000'000);
-        // Undo still knows the copy as it stands.
-        auto undone = core::undo_last_transfer(queue, fs, trash);
-        ASSERT_TRUE(std::holds_alternative<core::UndoOutcome>(undone));
-        EXPECT_EQ(std::get<core::UndoOutcome>(undone).done, 1u);
-    }
-}
-
 // The name taken between the look and the copy written in place: the other
 // item is not the copy's, and stays as it is.
 TEST_F(TransferRunnerTest, ACopyWrittenInPlaceLeavesAnItemThatTookItsNameMeanwhile) {

@@ -1,10 +1,7 @@
 #include "linux/platform/file_url.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
-#include "base/ascii.h"
 #include "base/file_url.h"
 #include "base/percent_encoding.h"
 #include "linux/log/log.h"
@@ -30,18 +27,11 @@ std::string file_uri_list(const std::vector<std::filesystem::path>& paths) {
 
 std::vector<std::filesystem::path> paths_from_uri_list(std::string_view text, std::string_view log_target) {
     std::vector<std::filesystem::path> paths;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = vorna::base::trim_ascii_white_space(text.substr(start, end - start));
-        start = end + 1;
-        if (line.empty() || line.front() == '#') {
-            continue; // uri lists may hold comments
-        }
-        if (auto path = vorna::base::file_url_to_path(line)) {
+    for (const std::string_view url : vorna::base::uri_list_urls(text)) {
+        if (auto path = vorna::base::file_url_to_path(url)) {
             paths.emplace_back(std::move(*path));
         } else {
-            log(LogLevel::error, log_target, fmt::format("Failed turn {} into a file path", line));
+            log(LogLevel::error, log_target, fmt::format("Failed turn {} into a file path", url));
         }
     }
     return paths;

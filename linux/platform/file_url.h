@@ -19,10 +19,10 @@ std::optional<std::string> file_url(const std::filesystem::path& path);
 // One "file://…\r\n" line per absolute path, the form a text/uri-list takes.
 std::string file_uri_list(const std::vector<std::filesystem::path>& paths);
 
-// The local paths of a text/uri-list in order, each line read by
-// `vorna::base::file_url_to_path`. Comment lines and blank lines are passed
-// over; any other line that is not a local file URL is logged at error level
-// under `log_target` and skipped.
+// The local paths of a text/uri-list in order: each URL that
+// `vorna::base::uri_list_urls` finds in it, read by
+// `vorna::base::file_url_to_path`. A URL that is not a local file URL is
+// logged at error level under `log_target` and skipped.
 std::vector<std::filesystem::path> paths_from_uri_list(std::string_view text, std::string_view log_target);
 
 } // namespace kelv::linux_platform

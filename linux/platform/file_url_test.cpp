@@ -34,5 +34,19 @@ TEST(FileUrlTest, AUriListGivesItsLocalPathsInOrderAndLogsEveryOtherLine) {
     EXPECT_TRUE(paths_from_uri_list("", "test::target").empty());
 }
 
+// Drop sources end their lists with a NUL, a line end of either kind, both or
+// nothing; each ending gives every path, and nothing is logged.
+TEST(FileUrlTest, ADroppedListGivesEveryPathWhateverEndsIt) {
+    using namespace std::string_view_literals;
+    for (const std::string_view ending : {""sv, "\0"sv, "\n"sv, "\r\n"sv, "\r\n\0"sv, "\x01"sv}) {
+        vorna::testing::LoggedLines logged;
+        EXPECT_EQ(paths_from_uri_list("file:///tmp/a\r\nfile:///tmp/100%" + std::string(ending), "test::target"),
+                  (std::vector<std::filesystem::path>{"/tmp/a", "/tmp/100%"}))
+            << testing::PrintToString(ending);
+        EXPECT_TRUE(logged.snapshot().empty()) << testing::PrintToString(ending);
+    }
+    EXPECT_TRUE(paths_from_uri_list("file://\r\n", "test::target").empty()) << "an empty URL names no folder, not the root";
+}
+
 } // namespace
 } // namespace kelv::linux_platform

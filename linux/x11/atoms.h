@@ -13,10 +13,10 @@
 
 namespace kelv::linux_platform {
 
-inline constexpr std::array<std::string_view, 48> x11_atom_names = {
+inline constexpr std::array<std::string_view, 49> x11_atom_names = {
     "XA_ATOM", "XdndAware", "XdndStatus", "XdndEnter", "XdndLeave", "XdndPosition", "XdndSelection", "XdndDrop",
     "XdndFinished", "XdndTypeList", "XdndActionCopy", "text/uri-list", "TARGETS", "UTF8_STRING", "TEXT", "STRING",
-    "text/plain;charset=utf-8", "text/plain", "XDND_DATA", "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE",
+    "text/plain;charset=utf-8", "text/plain", "XDND_DATA", "INCR", "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE",
     "WM_TRANSIENT_FOR", "_NET_WM_PID", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_STATE",
     "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN",
     "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FOCUSED", "_NET_ACTIVE_WINDOW", "_NET_WM_SYNC_REQUEST",
@@ -28,7 +28,7 @@ inline constexpr std::array<std::string_view, 48> x11_atom_names = {
 struct X11Atoms {
     xcb_atom_t XA_ATOM, XdndAware, XdndStatus, XdndEnter, XdndLeave, XdndPosition, XdndSelection, XdndDrop,
         XdndFinished, XdndTypeList, XdndActionCopy, TextUriList, TARGETS, UTF8_STRING, TEXT, STRING,
-        TextPlainUtf8, TextPlain, XDND_DATA, WM_PROTOCOLS, WM_DELETE_WINDOW, WM_CHANGE_STATE, WM_TRANSIENT_FOR,
+        TextPlainUtf8, TextPlain, XDND_DATA, INCR, WM_PROTOCOLS, WM_DELETE_WINDOW, WM_CHANGE_STATE, WM_TRANSIENT_FOR,
         _NET_WM_PID, _NET_WM_NAME, _NET_WM_ICON, _NET_WM_STATE, _NET_WM_STATE_MAXIMIZED_VERT,
         _NET_WM_STATE_MAXIMIZED_HORZ, _NET_WM_STATE_FULLSCREEN, _NET_WM_STATE_HIDDEN, _NET_WM_STATE_FOCUSED,
         _NET_ACTIVE_WINDOW, _NET_WM_SYNC_REQUEST, _NET_WM_SYNC_REQUEST_COUNTER, _NET_WM_BYPASS_COMPOSITOR,

@@ -68,6 +68,8 @@ struct XdndTarget {
     xcb_atom_t type = 0;
     kelv::Point position;
     bool data_requested = false;
+    // The dropped list while the source sends it in INCR chunks.
+    std::optional<SelectionReceiver> incoming;
 };
 
 struct X11ExtensionBases {
@@ -180,6 +182,8 @@ private:
     void handle_property(const xcb_property_notify_event_t& event);
     void handle_client_message(const xcb_client_message_event_t& event);
     void handle_selection_notify(const xcb_selection_notify_event_t& event);
+    // What a read of the dropped list gave: the paths go to the window once the list is whole.
+    void receive_drop_data(xcb_window_t window, std::expected<std::optional<SelectionData>, ClipboardError> data);
     void set_visibility(xcb_window_t id, std::optional<bool> mapped, std::optional<std::uint8_t> visibility);
     void update_keyboard_layout();
     void apply_appearance(kelv::WindowAppearance appearance);

@@ -428,6 +428,12 @@ void X11Client::handle_configure(const xcb_configure_notify_event_t& event) {
 }
 
 void X11Client::handle_property(const xcb_property_notify_event_t& event) {
+    if (event.atom == atoms_.XDND_DATA) {
+        if (event.state == XCB_PROPERTY_NEW_VALUE && drop_target_.incoming && drop_target_.incoming->awaits_chunks()) {
+            receive_drop_data(event.window, drop_target_.incoming->take_chunk(connection_.get(), event.window, event.atom));
+        }
+        return;
+    }
     auto target = window(event.window);
     if (!target || event.atom != atoms_._NET_WM_STATE) {
         return;
@@ -487,7 +493,8 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
             drop_target_.position = {static_cast<float>((*translated)->dst_x) / scale_factor_,
                                      static_cast<float>((*translated)->dst_y) / scale_factor_};
         }
-        if (!drop_target_.data_requested && drop_target_.type != 0) {
+        // A second conversion would start the source's chunks of the list again.
+        if (!drop_target_.data_requested && !drop_target_.incoming && drop_target_.type != 0) {
             auto converted = check_x11_request(
                 connection_.get(),
                 xcb_convert_selection_checked(connection_.get(), event.window, atoms_.XdndSelection, drop_target_.type,
@@ -508,20 +515,31 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
 }
 
 void X11Client::handle_selection_notify(const xcb_selection_notify_event_t& event) {
-    auto target = window(event.requestor);
+    if (!window(event.requestor)) {
+        return;
+    }
+    // The whole list, however long: a list cut short would end in a wrong
+    // path, possibly that of an existing folder.
+    SelectionReceiver& receiver = drop_target_.incoming.emplace(atoms_.INCR, drop_target_.type);
+    receive_drop_data(event.requestor, receiver.take_answer(connection_.get(), event.requestor, atoms_.XDND_DATA));
+}
+
+void X11Client::receive_drop_data(xcb_window_t window_id,
+                                  std::expected<std::optional<SelectionData>, ClipboardError> data) {
+    if (data && !*data) {
+        return; // chunks follow
+    }
+    drop_target_.incoming.reset();
+    auto target = window(window_id);
     if (!target) {
         return;
     }
-    auto reply = x11_reply(connection_.get(),
-                           xcb_get_property(connection_.get(), 0, event.requestor, atoms_.XDND_DATA, XCB_GET_PROPERTY_TYPE_ANY,
-                                            0, 1024),
-                           xcb_get_property_reply, "Failed to get XDND_DATA");
-    if (!reply) {
-        log(LogLevel::error, x11_client_log_target, reply.error().chain());
+    if (!data) {
+        log(LogLevel::error, x11_client_log_target, "Failed to get XDND_DATA: " + data.error().text());
         return;
     }
-    std::string text(static_cast<const char*>(xcb_get_property_value(reply->get())),
-                     static_cast<std::size_t>(xcb_get_property_value_length(reply->get())));
+    const std::vector<std::uint8_t>& bytes = (*data)->bytes;
+    const std::string text(bytes.begin(), bytes.end());
     if (!vorna::base::is_valid_utf8(text)) {
         return;
     }

@@ -57,6 +57,42 @@ void wait_readable(xcb_connection_t* connection, Clock::time_point until) {
 
 } // namespace
 
+std::expected<std::optional<SelectionData>, ClipboardError>
+SelectionReceiver::take_answer(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+    auto whole = take_property(connection, window, property, clipboard_read_cap);
+    if (!whole) {
+        return std::unexpected(whole.error());
+    }
+    if (!*whole) {
+        return std::unexpected(not_available());
+    }
+    if ((*whole)->type != incr_) {
+        return std::move(*whole);
+    }
+    // Deleting the INCR property told the owner to start sending chunks.
+    log(LogLevel::trace, x11_clipboard_log_target, "Receiving INCR segments");
+    incremental_ = true;
+    return std::optional<SelectionData>{};
+}
+
+std::expected<std::optional<SelectionData>, ClipboardError>
+SelectionReceiver::take_chunk(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+    auto chunk = take_property(connection, window, property, clipboard_read_cap - received_.bytes.size());
+    if (!chunk) {
+        return std::unexpected(chunk.error());
+    }
+    if (!*chunk) {
+        return std::unexpected(not_available());
+    }
+    if ((*chunk)->bytes.empty()) {
+        incremental_ = false;
+        return std::optional(std::move(received_));
+    }
+    received_.type = (*chunk)->type;
+    received_.bytes.insert(received_.bytes.end(), (*chunk)->bytes.begin(), (*chunk)->bytes.end());
+    return std::optional<SelectionData>{};
+}
+
 std::expected<ClipboardAtoms, ClipboardError> ClipboardAtoms::intern(xcb_connection_t* connection) {
     std::array<xcb_intern_atom_cookie_t, clipboard_atom_names.size()> cookies{};
     for (std::size_t i = 0; i < cookies.size(); ++i) {
@@ -135,9 +171,7 @@ std::expected<SelectionData, ClipboardError> convert_selection(const ClipboardCo
     }
     log(LogLevel::trace, x11_clipboard_log_target, "Finished `convert_selection`");
 
-    std::vector<std::uint8_t> received;
-    xcb_atom_t received_type = target;
-    bool incremental = false;
+    SelectionReceiver receiver(atoms.INCR, target);
     auto due = deadline;
     while (true) {
         if (Clock::now() >= due) {
@@ -169,45 +203,34 @@ std::expected<SelectionData, ClipboardError> convert_selection(const ClipboardCo
                     "is unexpected.");
                 break;
             }
-            if (incremental) {
+            if (receiver.awaits_chunks()) {
                 log(LogLevel::warn, x11_clipboard_log_target,
                     "Received a SelectionNotify while already expecting INCR segments.");
                 break;
             }
-            auto whole = take_property(c, notify.requestor, notify.property, clipboard_read_cap);
-            if (!whole) {
-                return std::unexpected(whole.error());
+            auto answer = receiver.take_answer(c, notify.requestor, notify.property);
+            if (!answer) {
+                return std::unexpected(answer.error());
             }
-            if (!*whole) {
-                return std::unexpected(not_available());
+            if (*answer) {
+                return std::move(**answer);
             }
-            if ((*whole)->type != atoms.INCR) {
-                return std::move(**whole);
-            }
-            // Deleting the INCR property told the owner to start sending chunks.
-            log(LogLevel::trace, x11_clipboard_log_target, "Receiving INCR segments");
-            incremental = true;
             due = std::min(Clock::now() + chunk_gap, deadline);
             break;
         }
         case XCB_PROPERTY_NOTIFY: {
             const auto& change = *reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-            if (!incremental || change.atom != atoms.transfer || change.state != XCB_PROPERTY_NEW_VALUE ||
+            if (!receiver.awaits_chunks() || change.atom != atoms.transfer || change.state != XCB_PROPERTY_NEW_VALUE ||
                 change.window != reader.window) {
                 break;
             }
-            auto chunk = take_property(c, change.window, change.atom, clipboard_read_cap - received.size());
+            auto chunk = receiver.take_chunk(c, change.window, change.atom);
             if (!chunk) {
                 return std::unexpected(chunk.error());
             }
-            if (!*chunk) {
-                return std::unexpected(not_available());
+            if (*chunk) {
+                return std::move(**chunk);
             }
-            if ((*chunk)->bytes.empty()) {
-                return SelectionData{std::move(received), received_type};
-            }
-            received_type = (*chunk)->type;
-            received.insert(received.end(), (*chunk)->bytes.begin(), (*chunk)->bytes.end());
             due = std::min(Clock::now() + chunk_gap, deadline);
             break;
         }

@@ -1,7 +1,8 @@
 // Moving selection data between X clients: the clipboard's own atoms and
-// error kinds, a private connection with a hidden window, one conversion of a
-// selection (with incremental transfer for large data), and the decoding of
-// the bytes another program answered with.
+// error kinds, a private connection with a hidden window, the receiving of
+// one conversion's bytes (with incremental transfer for large data, also for
+// the data of a drop), one conversion of a selection, and the decoding of the
+// bytes another program answered with.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -67,6 +68,30 @@ std::expected<ClipboardConnection, ClipboardError> open_clipboard_connection(con
 struct SelectionData {
     std::vector<std::uint8_t> bytes;
     xcb_atom_t type = 0;
+};
+
+// The bytes of one conversion as they come in: whole in the property that
+// the SelectionNotify names, or, when the owner gives that property the type
+// INCR, in chunks that follow as new values of it up to an empty one. Each
+// read deletes the property, which tells the owner to write the next chunk.
+// No more than clipboard_read_cap bytes are taken.
+class SelectionReceiver {
+public:
+    SelectionReceiver(xcb_atom_t incr, xcb_atom_t target) : incr_(incr), received_{{}, target} {}
+
+    // Reads the answer: the data when it came whole, none when chunks follow.
+    std::expected<std::optional<SelectionData>, ClipboardError> take_answer(xcb_connection_t* connection,
+                                                                            xcb_window_t window, xcb_atom_t property);
+    // Reads a new value of the property while chunks are awaited: the data
+    // once the empty chunk ends it, none before.
+    std::expected<std::optional<SelectionData>, ClipboardError> take_chunk(xcb_connection_t* connection,
+                                                                           xcb_window_t window, xcb_atom_t property);
+    bool awaits_chunks() const { return incremental_; }
+
+private:
+    xcb_atom_t incr_;
+    bool incremental_ = false;
+    SelectionData received_;
 };
 
 // Asks the owner of `selection` to convert it to `target` into the reader's

@@ -16,7 +16,9 @@
 
 #include "kelv/element/media.h"
 #include "test_support/temp_folder.h"
+#include "linux/platform/file_url.h"
 #include "testing/x11_app.h"
+#include "testing/x11_selection_peers.h"
 #include "testing/xdnd_peers.h"
 
 namespace kelv::linux_platform {
@@ -386,6 +388,58 @@ TEST_F(X11WindowTest, AnXdndDropFromAnotherClientDeliversThePaths) {
         }
     });
     EXPECT_EQ(dropped, (std::vector<std::filesystem::path>{"/tmp/one.txt", "/tmp/with space"}));
+}
+
+// Five hundred long file URLs, some 120 KiB: far more than one read of a
+// property brings, whether the source writes the list at once or hands it
+// over in INCR chunks (here a selection owner of its own serves them).
+TEST_F(X11WindowTest, AnXdndDropOfALongListDeliversEveryPath) {
+    std::vector<std::filesystem::path> paths;
+    std::string list;
+    for (int i = 0; i < 500; ++i) {
+        paths.emplace_back("/tmp/dropped " + std::to_string(i) + " " + std::string(200, 'x') + ".txt");
+        list += *file_url(paths.back()) + "\r\n";
+    }
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "in INCR chunks" : "whole");
+        std::vector<std::filesystem::path> dropped;
+        bool entered = false;
+        run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+            auto id = open_view(app, window_at(200, 100), [&] {
+                return kelv::div()
+                    .id("root")
+                    .size_full()
+                    .on_drag_paths_hover([&](bool over, kelv::Window&, kelv::App&) { entered = entered || over; })
+                    .on_drop_paths([&](const std::vector<std::filesystem::path>& got, kelv::Window&, kelv::App&) {
+                        dropped = got;
+                    });
+            });
+            if (!id) co_return;
+            EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+            const xcb_window_t target = x11_window(app, *id).x_window();
+            XdndTestSource source(display(), list);
+            std::optional<vorna::testing::TestSelectionOwner> owner;
+            if (chunked) {
+                owner.emplace(display(), "XdndSelection",
+                              vorna::testing::TestSelectionOwner::Script{
+                                  .formats = {{"text/uri-list", std::vector<std::uint8_t>(list.begin(), list.end())}},
+                                  .incr_chunk = 4096});
+            }
+            source.enter(target);
+            source.position(target, 70, 60);
+            EXPECT_TRUE(co_await wait_until(app, [&] {
+                source.pump();
+                return entered;
+            })) << "the paths reach the window";
+            source.drop(target);
+            EXPECT_TRUE(co_await wait_until(app, [&] {
+                source.pump();
+                return !dropped.empty();
+            }));
+        });
+        EXPECT_EQ(dropped.size(), paths.size());
+        EXPECT_TRUE(dropped == paths) << "the paths, in order, as the list names them";
+    }
 }
 
 TEST_F(X11WindowTest, ASourceWithoutUriListIsNotAccepted) {

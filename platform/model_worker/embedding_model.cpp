@@ -21,8 +21,10 @@
 namespace vorna::platform {
 namespace {
 
-// Inputs up to this many tokens (a query, a short phrase) run on one thread.
-constexpr std::int32_t single_thread_tokens = 32;
+// The most work (tokens times the model's parameters) one thread is given
+// alone: 32 tokens of a model of 320 million parameters, about the release
+// model's size, so that a query or a short phrase through it runs on one.
+constexpr std::uint64_t single_thread_work = 32ull * 320'000'000;
 
 constexpr std::uint64_t picture_allocation_limit = 536'870'912;
 
@@ -114,6 +116,7 @@ struct EmbeddingModel::Parts {
     bool projector_gpu = false;
     int threads = 1;
     int threads_in_use = 1;
+    std::uint64_t parameters = 0;
 
     // Released in the order batch, projector, context, model.
     ~Parts() {
@@ -128,12 +131,8 @@ struct EmbeddingModel::Parts {
         batch->clear();
     }
 
-    // A short input is little work beside the threads meeting after every
-    // step of the model, and on a busy machine each meeting waits until every
-    // thread is scheduled again: a query then took a second where one thread
-    // takes milliseconds. Longer inputs use all the threads.
     void use_threads_for(std::int32_t tokens) {
-        const int wanted = tokens <= single_thread_tokens ? 1 : threads;
+        const int wanted = threads_for_input(tokens, parameters, threads);
         if (wanted == threads_in_use) return;
         llama_set_n_threads(context, wanted, wanted);
         threads_in_use = wanted;
@@ -313,6 +312,11 @@ std::optional<std::vector<float>> EmbeddingModel::run_media(content::MediaInputK
     return p.decode_pooled();
 }
 
+int threads_for_input(std::int32_t tokens, std::uint64_t parameters, int threads) {
+    const std::uint64_t work = static_cast<std::uint64_t>(std::max(tokens, 0)) * parameters;
+    return work <= single_thread_work ? 1 : threads;
+}
+
 int embedding_thread_count() {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
@@ -360,6 +364,7 @@ std::unique_ptr<EmbeddingModel> load_embedding_model(std::string_view model_path
     if (!parts->context) return nullptr;
     parts->threads = threads;
     parts->threads_in_use = threads;
+    parts->parameters = llama_model_n_params(parts->model);
 
     if (projector_path) {
         mtmd_context_params projector_parameters = mtmd_context_params_default();

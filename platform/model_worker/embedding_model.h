@@ -52,4 +52,12 @@ std::unique_ptr<EmbeddingModel> load_embedding_model(std::string_view model_path
 // when that is unknown.
 int embedding_thread_count();
 
+// The threads of those an input of `tokens` through a model of `parameters`
+// runs on. The threads wait for each other after every step of the model,
+// and on a busy machine each such wait lasts until every thread is scheduled
+// again: an input that is little work (a query, a short phrase, anything
+// through a small model) took a second on four threads where one takes
+// milliseconds, so it gets one; more work gets them all.
+int threads_for_input(std::int32_t tokens, std::uint64_t parameters, int threads);
+
 } // namespace vorna::platform

@@ -107,6 +107,27 @@ TEST(EmbeddingThreads, AreBetweenOneAndFour) {
     EXPECT_LE(threads, 4);
 }
 
+// Little work runs on one thread, whatever its length in tokens: a tiny
+// model spells a phrase a character a token.
+TEST(EmbeddingThreads, GoToAnInputByItsWork) {
+    constexpr std::uint64_t release_size = 308'000'000, tiny_size = 3'000'000; // tiny: the tests' model
+    const struct {
+        std::int32_t tokens;
+        std::uint64_t parameters;
+        int threads;
+        int expected;
+    } cases[] = {
+        {20, release_size, 4, 1},     // a query
+        {64, release_size, 4, 4},     // a paragraph
+        {2048, release_size, 2, 2},   // a document
+        {44, tiny_size, 4, 1},        // a reference phrase through the tests' model
+        {2048, tiny_size, 4, 1},      // a document through it
+        {0, release_size, 4, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(threads_for_input(c.tokens, c.parameters, c.threads), c.expected) << c.tokens << " " << c.parameters;
+}
+
 class TinyPictureModel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -271,6 +271,9 @@ TEST_F(ArchivesOnX11, ExtractToAnotherFolderGoesWhereTheFileChooserAnswersAndNow
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
 
     const auto extract_to = [&] {
+        // The menu opened before must be gone from the dumps first: else its item, still in a dump a frame old,
+        // is clicked where the new menu has not been drawn yet, and the click misses.
+        ASSERT_TRUE(gone([](const DumpNode& n) { return n.role == "menuitem"; })) << output() << listed();
         const auto archive = find_node(row_named("a.zip"));
         ASSERT_TRUE(archive) << output();
         ASSERT_TRUE(press_at(window, *archive, "3"));
@@ -285,7 +288,7 @@ TEST_F(ArchivesOnX11, ExtractToAnotherFolderGoesWhereTheFileChooserAnswersAndNow
     EXPECT_EQ(asked[0].option<bool>("multiple"), false);
     // Cancelled: the next request is the proof that the first answer was taken and did nothing.
     extract_to();
-    ASSERT_EQ(chooser.calls(2).size(), 2u) << output();
+    ASSERT_EQ(chooser.calls(2).size(), 2u) << output() << listed();
     ASSERT_TRUE(eventually([&] { return fs::exists(picked / "a" / "docs" / "readme.txt"); })) << output() << listed();
     EXPECT_EQ(read_text(picked / "a" / "top.txt"), "top");
     EXPECT_FALSE(fs::exists(start / "a")) << "nothing lands beside the archive";

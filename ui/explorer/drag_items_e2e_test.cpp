@@ -4,9 +4,14 @@
 // dragged out onto another program's window hands it the file's URL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "base/percent_encoding.h"
 #include "test_support/window_drawing.h"
 #include "test_support/xvfb.h"
 #include "testing/explorer_on_x11.h"
@@ -47,6 +52,21 @@ protected:
             std::this_thread::sleep_for(60ms);
         }
         return true;
+    }
+    // Has `source`, another client, drop its list on the row "inner" of the
+    // placed window, once the row took the drag and the list was handed over.
+    void drop_on_inner(std::uint32_t window, vorna::testing::XdndTestSource& source) {
+        const auto inner = row("inner");
+        ASSERT_TRUE(inner) << output();
+        source.enter(window);
+        auto [x, y] = centre(*inner); // the window sits at the screen's origin
+        source.position(window, std::stoi(x), std::stoi(y));
+        ASSERT_TRUE(eventually([&] {
+            source.pump();
+            return !source.statuses.empty() && source.data_requests > 0;
+        })) << output();
+        ASSERT_EQ(source.statuses.back().first, 1u) << "the folder row takes the files";
+        source.drop(window);
     }
     // Puts the window at the screen's top left with a known size, and waits
     // for a dump laid out at that size, so that rows are read from it.
@@ -141,20 +161,10 @@ TEST_F(DragOnX11, FilesDroppedInByAnotherProgramAreCopiedOntoTheRowUnderTheirPos
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();
     place(std::to_string(*window));
-    const auto inner = row("inner");
-    ASSERT_TRUE(inner) << output();
 
     const std::string base = "file://" + outside.string();
     vorna::testing::XdndTestSource source(server->display(), base + "/a.txt\r\n" + base + "/b%FF.txt\r\n");
-    source.enter(*window);
-    auto [x, y] = centre(*inner); // the window sits at the screen's origin
-    source.position(*window, std::stoi(x), std::stoi(y));
-    ASSERT_TRUE(eventually([&] {
-        source.pump();
-        return !source.statuses.empty();
-    })) << output();
-    EXPECT_EQ(source.statuses.back().first, 1u) << "the folder row takes the files";
-    source.drop(*window);
+    ASSERT_NO_FATAL_FAILURE(drop_on_inner(*window, source));
     EXPECT_TRUE(eventually([&] {
         source.pump();
         return std::filesystem::exists(start / "inner" / "a.txt");
@@ -164,6 +174,41 @@ TEST_F(DragOnX11, FilesDroppedInByAnotherProgramAreCopiedOntoTheRowUnderTheirPos
     EXPECT_FALSE(std::filesystem::exists(start / "inner" / "b\xff.txt"))
         << "a name that is not UTF-8 reaches the program as U+FFFD, so nothing by that name exists to copy";
     EXPECT_FALSE(std::filesystem::exists(start / "a.txt")) << "the row inside the pane took the drop, not the pane";
+}
+
+// Five hundred files with long names make a list of some 120 KiB, much more
+// than one read of the drop's data brings: every file is copied, none is left
+// out and no cut line names something else.
+TEST_F(DragOnX11, FiveHundredFilesWithLongNamesDroppedInByAnotherProgramAreAllCopied) {
+    const std::filesystem::path outside = temp / "outside";
+    std::filesystem::create_directories(outside);
+    std::vector<std::string> names;
+    std::string list;
+    for (int i = 0; i < 500; ++i) {
+        std::string name = std::to_string(i) + " a long name given to one of many files dropped at once ";
+        name += name + "\xEA\xB8\xB4 \xEC\x9D\xB4\xEB\xA6\x84.txt"; // "긴 이름"
+        std::ofstream(outside / name) << i;
+        list += "file://" + base::percent_encode((outside / name).string(), "-._~/") + "\r\n";
+        names.push_back(std::move(name));
+    }
+    ASSERT_GT(list.size(), 100'000u);
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    place(std::to_string(*window));
+
+    vorna::testing::XdndTestSource source(server->display(), list);
+    ASSERT_NO_FATAL_FAILURE(drop_on_inner(*window, source));
+    const auto copied = [&] {
+        return std::ranges::count_if(names, [&](const std::string& name) { return std::filesystem::exists(start / "inner" / name); });
+    };
+    EXPECT_TRUE(eventually([&] {
+        source.pump();
+        return copied() == 500;
+    })) << copied() << " of 500 copied\n" << output();
+    std::size_t items = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(start / "inner")) ++items;
+    EXPECT_EQ(items, 500u) << "nothing but the dropped files: " << listing(start / "inner");
 }
 
 TEST_F(DragOnX11, ARowDraggedOutOntoAnotherProgramHandsItTheFileUrl) {
@@ -189,7 +234,9 @@ TEST_F(DragOnX11, ARowDraggedOutOntoAnotherProgramHandsItTheFileUrl) {
     });
     ASSERT_TRUE(press_and_move(id, *note, 1200, 200, ""));
     ASSERT_TRUE(xdotool({"mousemove", "1210", "210"}));
-    std::this_thread::sleep_for(200ms);
+    // Released once the other program has said it takes the drop: its answer is then ahead of the release in the
+    // program's queue, as when a person lets go over a window that shows it would take the file.
+    EXPECT_TRUE(eventually([&] { return target.accepts > 0; })) << output();
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     EXPECT_TRUE(eventually([&] { return output().find("세션 끝: Dropped { copied: true }") != std::string::npos; }))
         << output();

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
+#include "core/actions/action_table.h"
+#include "core/menus/command_payloads.h"
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/menus/open_menus.h"
 #include "ui/sheets/download_offer_sheet.h"
+#include "uikit/icons.h"
 
 namespace vorna::ui {
 namespace {
@@ -181,6 +185,20 @@ TEST_F(ContextMenuTest, RowsCarryIconsAndTheHintsOfTheCurrentShortcuts) {
     EXPECT_EQ(context_command_icon(core::ContextCommand::set_layout(core::PaneLayout(core::PaneLayout::Kind(1)))), "columns-2");
 }
 
+// A menu entry draws its icon from the embedded set (uikit/icons/icons.txt);
+// a name missing there would draw an empty space.
+TEST(MenuIcons, EveryIconARowOrAPayloadNamesIsEmbedded) {
+    std::set<std::string_view> embedded;
+    for (const uikit::IconEntry& icon : uikit::embedded_icons()) embedded.insert(icon.path);
+    const auto check = [&](std::string_view icon, const auto& whose) {
+        if (!icon.empty()) EXPECT_TRUE(embedded.contains(uikit::icon_path(icon))) << whose << " names the icon " << icon;
+    };
+    for (const core::ActionRow& row : core::action_rows()) check(row.icon, row.id);
+    for (const core::ViewModeInfo& mode : core::view_mode_table()) check(mode.icon, mode.name);
+    for (std::uint8_t kind = core::PaneLayout::single; kind <= core::PaneLayout::grid; ++kind)
+        check(core::layout_icon(core::PaneLayout(static_cast<core::PaneLayout::Kind>(kind))), "a layout");
+}
+
 TEST_F(ContextMenuTest, RightPressesOpenTheMenuOfWhatWasPressed) {
     view = h.open(place.string());
     // The pane as wide as the 800 px window, so every column header is in view.
@@ -223,21 +241,39 @@ TEST_F(ContextMenuTest, KeysOfAnOpenMenuMoveTheHighlightChooseAndClose) {
     view = h.open(place.string());
     select({"a.txt"});
     open_menu(ContextMenuTarget::Items);
-    EXPECT_EQ(highlighted_label(), "Open");
+    // Where the highlight may stop: the enabled entries, in the menu's order (read from
+    // the menu, so that an entry put in anywhere changes nothing here).
+    std::vector<std::size_t> stops;
+    const std::vector<core::ContextMenuItem>& menu_items = h.read(view).menus->context_menu->items;
+    for (std::size_t i = 0; i < menu_items.size(); ++i)
+        if (menu_items[i].label.kind == core::MenuLabel::Item && menu_items[i].enabled) stops.push_back(i);
+    ASSERT_GE(stops.size(), 3u);
+    ASSERT_GT(stops.back() - stops.front() + 1, stops.size()) << "headings and separators lie between the entries";
+    const auto highlight = [&] { return h.read(view).menus->context_menu->highlighted; };
+    const auto label = [&](std::size_t at) { return h.read(view).menus->context_menu->items.at(at).label.text; };
+
+    EXPECT_EQ(highlight(), stops.front());
+    for (std::size_t i = 1; i < stops.size(); ++i) {
+        h.t.key(window(), "down");
+        EXPECT_EQ(highlight(), stops[i]) << "after " << label(stops[i - 1]) << " comes " << label(stops[i]);
+    }
     h.t.key(window(), "down");
-    EXPECT_EQ(highlighted_label(), "Add to Shelf");
-    for (int i = 0; i < 3; ++i) h.t.key(window(), "down");
-    EXPECT_EQ(highlighted_label(), "Find Similar Files");
-    h.t.key(window(), "down");
-    EXPECT_EQ(highlighted_label(), "Suggest Tags");
-    h.t.key(window(), "down");
-    EXPECT_EQ(highlighted_label(), "Get Info");
-    h.t.key(window(), "end");
-    EXPECT_EQ(highlighted_label(), "Copy Path");
+    EXPECT_EQ(highlight(), stops.back()) << "the last entry stays highlighted";
+    for (std::size_t i = stops.size() - 1; i-- > 0;) {
+        h.t.key(window(), "up");
+        EXPECT_EQ(highlight(), stops[i]) << "before " << label(stops[i + 1]) << " comes " << label(stops[i]);
+    }
     h.t.key(window(), "up");
-    EXPECT_EQ(highlighted_label(), "Share…") << "headings and separators are stepped over";
+    EXPECT_EQ(highlight(), stops.front()) << "the first entry stays highlighted";
+    h.t.key(window(), "end");
+    EXPECT_EQ(highlight(), stops.back());
+    h.t.key(window(), "home");
+    EXPECT_EQ(highlight(), stops.front());
     h.t.key(window(), "shift-down");
-    EXPECT_EQ(highlighted_label(), "Copy Path");
+    EXPECT_EQ(highlight(), stops[1]);
+    // Enter runs the highlighted entry: Copy Path, reached with the keys.
+    for (std::size_t i = 0; i < stops.size() && highlighted_label() != "Copy Path"; ++i) h.t.key(window(), "down");
+    ASSERT_EQ(highlighted_label(), "Copy Path");
     h.t.key(window(), "a"); // any other key stays with the menu
     EXPECT_TRUE(h.read(view).menus->context_menu);
     EXPECT_EQ(h.read(view).screen.active_tab_snapshot(), Strings{(place / "a.txt").string()});

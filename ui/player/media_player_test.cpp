@@ -273,10 +273,14 @@ TEST_F(MediaPlayerTest, APollTakesTheDurationOnlyWhenItIsPositive) {
     open({.path = tone(), .kind = core::MediaKind::Audio});
     command(PlayerCommand::Toggle);
     t.run_until_parked();
-    poll(100ms);
+    // The position moves once the silent clock has taken the decoder's first
+    // samples, which a busy machine may reach late: polls go on until it has.
+    EXPECT_TRUE(vorna::testing::eventually([&] {
+        poll();
+        return read().core.position > 0.0;
+    })) << state_text();
     ASSERT_TRUE(read().core.duration);
     EXPECT_NEAR(*read().core.duration, 5.0, 0.05);
-    EXPECT_GT(read().core.position, 0.0) << state_text();
 }
 
 TEST_F(MediaPlayerTest, APosterOnlyFillsAnEmptyStageAndARedFrameShowsRed) {

@@ -8,6 +8,7 @@
 #include "core/path/path.h"
 #include "core/stores/tag_names.h"
 #include "platform/app_env/shared_stores.h"
+#include "ui/explorer/hub_global.h"
 #include "ui/explorer/remote_connect.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/check_support.h"
@@ -121,6 +122,9 @@ CheckFailure check_clipboard(const CheckInput& in, const JsonValue& value, Check
     const std::vector<std::string> paths = sub_list(value, "paths", in.root);
     const bool cut = value.is_object() && ScriptStep(&value).is_true("cut");
     if (!in.view.services.file_clipboard) return clipboard_read_error("파일 클립보드가 없습니다");
+    // A copy's write runs on a thread of its own and may take seconds: as a
+    // paste does, the check reads once every write begun before it has ended.
+    if (in.view.hub) in.view.hub->clipboard_writes.wait_written(in.view.hub->clipboard_writes.latest(), std::stop_token());
     const auto read = in.view.services.file_clipboard->read(std::stop_token());
     if (!read) return clipboard_read_error(read.error().text);
     if (!read->files) return clipboard_read_error(read->files.error().text);

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "core/clipboard/file_clipboard.h"
 #include "test_support/scoped_env.h"
 #include "ui/sidebar/sidebar_view.h"
 #include "ui/script/view_step_testing.h"
@@ -96,6 +101,73 @@ TEST_F(PlacesChecks, EachPlaceConditionAnswersFromTheWindowsState) {
     EXPECT_EQ(expect(R"("no_eject_on_root_volume": true)"),
               StepOutcome::failed("볼륨 목록을 아직 읽지 않았습니다(wait_volumes 뒤에 확인)"));
     EXPECT_EQ(run(R"({"op": "wait_volumes", "timeout_ms": 0})"), StepOutcome::failed("볼륨 목록을 읽지 못했습니다"));
+}
+
+// The system clipboard of a test whose writes wait until released, as a
+// clipboard tool on a busy machine may take seconds; a read answers with what
+// was last written.
+class HeldClipboard final : public core::FileClipboard {
+public:
+    std::expected<core::FileClipboardContent, core::FileClipboardError> read(std::stop_token) const override {
+        std::lock_guard lock(mutex_);
+        read_ = true;
+        changed_.notify_all();
+        return core::FileClipboardContent{stamp_, files_};
+    }
+    std::expected<void, std::string> write(const core::ClipboardList& list) const override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return released_; });
+        files_ = list;
+        ++stamp_;
+        return {};
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    // Whether a read begins within the limit (a check that one does not: the limit is short).
+    bool read_within(std::chrono::milliseconds limit) const {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return read_; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable bool read_ = false;
+    bool released_ = false;
+    mutable std::uint64_t stamp_ = 0;
+    mutable std::optional<core::ClipboardList> files_;
+};
+
+class ClipboardCheck : public script_testing::ScriptViewTest {
+  protected:
+    void SetUp() override {
+        temp.write_file("root/a.txt", "a");
+        env.set("VORNA_DATA_DIR", (temp / "data").string());
+        h.services.file_clipboard = clipboard;
+        open();
+    }
+    std::shared_ptr<HeldClipboard> clipboard = std::make_shared<HeldClipboard>();
+    vorna::testing::ScopedEnv env;
+};
+
+// A copy's write to the system clipboard runs on a thread of its own; the
+// check reads the clipboard once every copy made before it is written, as a
+// paste does, not the list an unfinished write is about to replace.
+TEST_F(ClipboardCheck, TheClipboardIsReadOnceTheCopiesBeforeTheCheckAreWritten) {
+    ASSERT_TRUE(run(R"({"op": "select", "name": "a.txt"})").ok());
+    ASSERT_TRUE(run(R"({"op": "app_menu", "id": "copy"})").ok());
+    bool read_before_the_write = false;
+    std::thread releasing([&] {
+        read_before_the_write = clipboard->read_within(std::chrono::milliseconds(500));
+        clipboard->release();
+    });
+    const StepOutcome checked = expect(R"("clipboard_files": {"paths": ["$ROOT/a.txt"]})");
+    releasing.join();
+    EXPECT_FALSE(read_before_the_write);
+    EXPECT_EQ(checked, StepOutcome::done("clipboard_files [\"" + root + "/a.txt\"] cut=false"));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "core/digest/sha256.h"
 #include "core/update/model_table.h"
 #include "test_support/child_process.h"
+#include "test_support/one_processor.h"
 #include "testing/scripted_explorer.h"
 #include "testing/tiny_models.h"
 
@@ -28,6 +29,11 @@ namespace fs = std::filesystem;
 
 class MediaSearchOnX11 : public ScriptedExplorer {
 protected:
+    // The window, and so its embedder, on one processor (see OneProcessor). The first content search over sound
+    // pieces embeds 96 reference phrases, which the test's tiny model reads as more tokens than a real model does,
+    // so each ran on every thread of the worker: beside other tests on a busy machine that took two minutes.
+    // SearchOnX11.WithTheTextModelInPlaceAContentSearchFindsADocumentByMeaning keeps the window's own thread count.
+    vorna::testing::OneProcessor one_processor;
     void make_media(std::vector<std::string> generator_args, const std::string& name) {
         std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-v", "error", "-y"};
         argv.insert(argv.end(), generator_args.begin(), generator_args.end());
@@ -134,7 +140,7 @@ TEST_F(MediaSearchOnX11, TheWindowIndexesAVideoAToneAndAPictureWithVectorsAndACo
     choose_content_search(window_id);
     type_in_search_field(window_id, "zebra");
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "2 results"; }))
-        << output();
+        << "the status reads " << label_now("search:status") << "\n" << output();
     screenshot(*window, "media-search.png");
     std::set<std::string> listed;
     for (const DumpNode& n : latest_nodes()) {

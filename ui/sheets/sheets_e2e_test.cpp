@@ -135,11 +135,17 @@ TEST_F(SheetsOnX11, RenameWarnsOfAChangedExtensionAndNamesATakenName) {
         return std::string("(none)");
     };
 
+    // The notes under the field change as each letter arrives ("archive." cannot be used, "a" has another
+    // extension too), so the test reads them once the field holds the whole name: that frame's notes answer it.
+    const auto field_holds = [&](std::string_view name) {
+        return std::ranges::any_of(latest_nodes(), [&](const DumpNode& n) { return n.role == "textbox" && n.value == name; });
+    };
     ASSERT_TRUE(key("ctrl+a"));
     ASSERT_TRUE(type("archive.tar"));
-    EXPECT_TRUE(eventually([&] { return shown("rename-extension-warning"); })) << ".gz became .tar";
+    ASSERT_TRUE(eventually([&] { return field_holds("archive.tar"); })) << output();
+    EXPECT_TRUE(shown("rename-extension-warning")) << ".gz became .tar";
     EXPECT_EQ(label_of("rename-extension-warning"), "Changing the extension may make the file open in a different app.");
-    EXPECT_FALSE(shown("rename-issue"));
+    EXPECT_FALSE(shown("rename-issue")) << label_of("rename-issue");
     screenshot(*window, "rename-extension-notice");
 
     ASSERT_TRUE(key("ctrl+a"));

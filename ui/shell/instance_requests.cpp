@@ -1,6 +1,7 @@
 #include "ui/shell/instance_requests.h"
 
 #include "base/file_url.h"
+#include "base/utf8.h"
 #include "core/text/debug_form.h"
 #include "platform/app_env/instance_log.h"
 #include "kelv/window/window.h"
@@ -52,7 +53,9 @@ void handle_instance_request(std::optional<std::string> message, const ExplorerS
     std::optional<LaunchRequest> request;
     if (message) {
         LaunchRequest parsed = LaunchRequest::parse(*message);
-        if (path_is_folder(parsed.path)) request = std::move(parsed); // it exists
+        // A second launch hands over an absolute path; another path would be
+        // read against this program's working folder, not the sender's.
+        if (parsed.path.starts_with('/') && path_is_folder(parsed.path)) request = std::move(parsed); // it exists
     }
 
     const std::vector<ViewEntry> views = live_views(app);
@@ -91,7 +94,10 @@ void queue_open_urls(const std::vector<std::string>& urls, const kelv::Unbounded
     std::vector<LaunchRequest> built;
     for (const std::string& url : urls) {
         std::optional<std::string> path = base::file_url_to_path(url, base::DrivePaths::drive_letters);
-        if (!path) continue;
+        // A drive path names no item here (read as a path, it would name one
+        // inside the folder the program was started in), and the windows keep
+        // what they open in text records, so a name must be UTF-8.
+        if (!path || !path->starts_with('/') || !base::is_valid_utf8(*path)) continue;
         const bool folder = path_is_folder(*path).value_or(false);
         built.push_back({folder ? LaunchRequest::Kind::Plain : LaunchRequest::Kind::Reveal, std::move(*path)});
     }

@@ -179,18 +179,24 @@ class SigningInToShares : public SharesInTheWindow {
 protected:
     vorna::testing::LoopbackShares shares{temp / "shares", {.user = "vornauser", .password = "s3cret pass"}};
 
-    // Clicks into the sheet's field and types once the field has the keyboard.
+    // Clicks into the sheet's field and types once the field has the keyboard. A click is
+    // taken by the frame last drawn, so an unmasked field is read back from a drawn frame: the
+    // Connect button a frame drawn before the address arrived holds is disabled.
     void type_into(const std::string& window, const std::string& field, const std::string& text) {
         const std::optional<DumpNode> box = settled_node([&](const DumpNode& n) { return n.element_id == field; });
         ASSERT_TRUE(box) << output();
+        const auto inside = [&](const DumpNode& n) {
+            return n.x >= box->x && n.y >= box->y && n.x + n.width <= box->x + box->width &&
+                   n.y + n.height <= box->y + box->height;
+        };
         ASSERT_TRUE(press_at(window, *box, "1"));
-        ASSERT_TRUE(eventually([&] {
-            return shown([&](const DumpNode& n) {
-                return n.has_state("focused") && n.x >= box->x && n.y >= box->y &&
-                       n.x + n.width <= box->x + box->width && n.y + n.height <= box->y + box->height;
-            });
-        })) << field << output();
+        ASSERT_TRUE(eventually([&] { return shown([&](const DumpNode& n) { return n.has_state("focused") && inside(n); }); }))
+            << field << output();
         ASSERT_TRUE(xdotool({"type", "--delay", "5", text}));
+        if (field == "server-password") return;
+        ASSERT_TRUE(eventually([&] {
+            return shown([&](const DumpNode& n) { return n.role == "textbox" && n.value == text && inside(n); });
+        })) << field << " never showed " << text << output();
     }
 
     // The sheet's Connect, then what the window answered: the sheet gone or
@@ -204,7 +210,8 @@ protected:
     void sign_in(const std::string& window, const std::function<void()>& give_address, const std::string& name,
                  const std::string& file) {
         give_address();
-        ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "server-password"; })) << output();
+        ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "server-password"; }))
+            << "the sheet says: " << label_now("server-error") << " / " << label_now("server-progress") << output();
         type_into(window, "server-user", shares.user());
         type_into(window, "server-password", shares.password());
         const auto error = [](const DumpNode& n) { return n.element_id == "server-error"; };

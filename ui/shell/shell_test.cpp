@@ -6,6 +6,9 @@
 
 #include <fstream>
 
+#include "core/actions/action_table.h"
+#include "core/app/app_menu.h"
+#include "core/text/ui_text.h"
 #include "kelv/testing/test_app.h"
 #include "platform/app_env/instance_log.h"
 #include "test_support/temp_folder.h"
@@ -168,23 +171,37 @@ TEST(StopRules, TheLauncherExitStaysWaitsOrQuits) {
     EXPECT_EQ(stop_reason_text({StopReason::Tag::LauncherExited, 0}), "LauncherExited");
 }
 
-TEST(AppMenus, TheEditMenuFollowsTheShortcutProfile) {
-    auto edit_ids = [](core::ShortcutProfile profile) {
-        std::vector<std::string> ids;
-        const std::vector<kelv::Menu> menus = build_app_menus(core::UiLanguage::English, profile);
-        EXPECT_EQ(menus.size(), 5u);
-        for (const kelv::MenuItem& item : menus.at(2).items) {
-            const auto* action = std::get_if<kelv::MenuItem::ActionItem>(&item.item);
-            ids.push_back(action ? std::string(action->action.as<actions::AppCommand>()->id) : "-");
-        }
-        return ids;
-    };
+// The menu bar is the application menu, then the core model's menus in the run's language, of the
+// style the shortcut profile picks; the model's own test pins what each style holds.
+TEST(AppMenus, TheBarIsTheModelOfTheShortcutProfilesStyle) {
     using P = core::ShortcutProfile;
-    EXPECT_EQ(edit_ids(P::mac),
-              (std::vector<std::string>{"undoTrash", "-", "copy", "paste", "moveHere", "-", "selectAll"}));
-    EXPECT_EQ(edit_ids(P::windows),
-              (std::vector<std::string>{"undoTrash", "-", "cut", "copy", "paste", "-", "selectAll"}));
-    EXPECT_EQ(edit_ids(P::custom).size(), 8u);
+    using S = core::PlatformStyle;
+    const std::pair<P, S> profiles[] = {{P::mac, S::mac}, {P::windows, S::windows}, {P::custom, S::linux}};
+    for (const auto& [profile, style] : profiles) {
+        SCOPED_TRACE(core::shortcut_profile_name(profile));
+        const std::vector<kelv::Menu> menus = build_app_menus(core::UiLanguage::German, profile);
+        const std::vector<core::Menu> model = core::app_menu_model(style);
+        ASSERT_EQ(menus.size(), model.size() + 1);
+        for (std::size_t m = 0; m < model.size(); ++m) {
+            const kelv::Menu& menu = menus[m + 1];
+            EXPECT_EQ(menu.name, core::ui_text(core::UiLanguage::German, model[m].title));
+            ASSERT_EQ(menu.items.size(), model[m].entries.size()) << menu.name;
+            for (std::size_t i = 0; i < menu.items.size(); ++i) {
+                const core::MenuEntry& entry = model[m].entries[i];
+                const auto* item = std::get_if<kelv::MenuItem::ActionItem>(&menu.items[i].item);
+                if (entry.is_separator()) {
+                    EXPECT_TRUE(std::holds_alternative<kelv::MenuItem::Separator>(menu.items[i].item)) << menu.name << " " << i;
+                    continue;
+                }
+                ASSERT_NE(item, nullptr) << menu.name << " " << i;
+                EXPECT_EQ(item->name, core::ui_text(core::UiLanguage::German, entry.text()));
+                EXPECT_EQ(item->action.as<actions::AppCommand>()->id, core::action_row(*entry.action).key_name)
+                    << *entry.action;
+            }
+        }
+    }
+    // The styles differ, so the profile is seen (mac has no Cut Files, windows no Move Items Here).
+    EXPECT_NE(build_app_menus(core::UiLanguage::English, P::mac), build_app_menus(core::UiLanguage::English, P::windows));
 
     const kelv::Menu app_menu = build_app_menus(core::UiLanguage::English, P::windows).front();
     EXPECT_EQ(app_menu.name, "Vorna");
@@ -251,6 +268,27 @@ TEST_F(TempFolderTest, OpenUrlsBecomeRequestsInOrder) {
                   {Kind::Plain, folder}, {Kind::Reveal, file}, {Kind::Reveal, temp.path().string() + "/missing"}}));
 }
 
+// Run from a folder that holds "C:/Users" and a relative "inner": a drive
+// path, read as a path, would name an item inside the working folder, and a
+// name that is not UTF-8 cannot be kept in the window's records; neither
+// gives a request. The scheme reads in any case.
+TEST_F(TempFolderTest, OpenUrlsOfADrivePathOrANameThatIsNotUtf8GiveNoRequest) {
+    temp.make_folder("C:/Users");
+    const std::string raw = temp.make_folder("caf\xE9").string();
+    const std::string colon = temp.make_folder("C:").string();
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    auto [sender, receiver] = kelv::unbounded<LaunchRequest>();
+    queue_open_urls({"file:///C:/Users", "file:///C:%5CUsers", "file://" + temp.path().string() + "/caf%E9",
+                     "FILE://" + temp.path().string() + "/C:"},
+                    sender);
+    std::filesystem::current_path(was);
+    std::vector<LaunchRequest> got;
+    while (auto r = receiver.try_recv())
+        got.push_back(*r);
+    EXPECT_EQ(got, (std::vector<LaunchRequest>{{Kind::Plain, colon}})) << "not " << raw;
+}
+
 TEST_F(TempFolderTest, ASecondLaunchsRequestOpensATabInTheFirstWindow) {
     testing::ExplorerHarness h(temp.make_folder("data"));
     const std::string folder = temp.make_folder("d").string();
@@ -267,6 +305,15 @@ TEST_F(TempFolderTest, ASecondLaunchsRequestOpensATabInTheFirstWindow) {
     handle_instance_request(std::nullopt, h.services, h.t.app());
     h.t.run_until_parked();
     EXPECT_EQ(h.read(view).screen.workspace.panes.front().tabs.size(), 2u) << "a missing path opens no tab";
+
+    // A second launch hands over absolute paths; a relative one is not read
+    // against this program's working folder.
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    handle_instance_request("d", h.services, h.t.app());
+    std::filesystem::current_path(was);
+    h.t.run_until_parked();
+    EXPECT_EQ(h.read(view).screen.workspace.panes.front().tabs.size(), 2u) << "a relative path opens no tab";
 
     handle_instance_request("cmd:quit", h.services, h.t.app());
     EXPECT_TRUE(h.t.platform().quit_requested());
