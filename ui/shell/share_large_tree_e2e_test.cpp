@@ -66,6 +66,10 @@ std::map<std::string, std::int64_t> dates_of(const fs::path& root) {
     return dates;
 }
 
+// The local folder's own file: the share's listing, which comes to hold a
+// "tree" too, is never taken for it.
+constexpr const char* local_marker = "local.txt";
+
 using LargeTreeOnShares = SharesInTheWindow;
 using vorna::testing::holds_work_folder;
 
@@ -74,10 +78,11 @@ TEST_F(LargeTreeOnShares, AThousandFilesInNestedFoldersArriveOnEachShareByteForB
     ASSERT_EQ(shares.failure(), "");
     const fs::path up = start / "up";
     make_large_tree(up / "tree");
+    std::ofstream(up / local_marker) << "m";
     for (const Share& each : both(shares)) std::ofstream(each.share.served / each.marker()) << "m";
     const std::string id = open_window(up);
     ASSERT_FALSE(id.empty());
-    ASSERT_NO_FATAL_FAILURE(sign_in_to_both(id, shares, "tree"));
+    ASSERT_NO_FATAL_FAILURE(sign_in_to_both(id, shares, local_marker));
 
     for (const Share& each : both(shares)) {
         SCOPED_TRACE(each.share.address);
@@ -102,7 +107,7 @@ TEST_F(LargeTreeOnShares, AThousandFilesInNestedFoldersArriveOnEachShareByteForB
                 if (!got.contains(name) || got.at(name) != date) misdated.push_back(name);
             EXPECT_EQ(misdated, std::vector<std::string>{});
         }
-        go_back("tree");
+        go_back(local_marker);
     }
 
     // Moved onto the WebDAV share, into a folder there, the tree leaves its
@@ -132,6 +137,7 @@ TEST_F(LargeTreeOnShares, AServerThatStopsAnsweringEndsTheCopyWhileTheWindowAnsw
     } resume{shares};
     const fs::path up = start / "up";
     make_large_tree(up / "tree");
+    std::ofstream(up / local_marker) << "m";
     const vorna::testing::LoopbackShare dav = shares.dav();
     const fs::path copy = dav.served / "tree";
     const Share on_dav = both(shares).front();
@@ -139,7 +145,7 @@ TEST_F(LargeTreeOnShares, AServerThatStopsAnsweringEndsTheCopyWhileTheWindowAnsw
     const std::string id = open_window(up);
     ASSERT_FALSE(id.empty());
     ASSERT_NO_FATAL_FAILURE(sign_in(id, shares, dav, on_dav.marker()));
-    go_back("tree");
+    go_back(local_marker);
     select_row(id, "tree");
     ASSERT_TRUE(key("ctrl+c"));
     open_share(id, on_dav.label, on_dav.marker());
@@ -177,7 +183,7 @@ TEST_F(LargeTreeOnShares, AServerThatStopsAnsweringEndsTheCopyWhileTheWindowAnsw
     // Left to itself, it fails with the reason, and the window answers
     // meanwhile: it lists the local folder it goes back to.
     ASSERT_TRUE(paste_and_stop()) << output();
-    go_back("tree");
+    go_back(local_marker);
     const std::string stopped = "The share's server stopped answering, so this item could not be transferred. "
                                 "Nothing was lost: the original is as it was. Try again once the server answers.";
     ASSERT_TRUE(eventually([&] {
