@@ -368,7 +368,14 @@ bool remove_partly_filled_copy(const LocalFileSystem& fs, const Record& record) 
     } else if (!is_not_found_error(kind.error())) {
         return false;
     }
-    if (!remove_work_folder_tree(os, record.folder, record.stage_name, record.stage_id)) return false;
+    // Its work folder by the identity it shows now: a share's bridge numbers
+    // its items afresh when it is mounted again.
+    if (const auto work = open_recorded_work_folder(os, record)) {
+        if (!remove_work_folder_tree(os, record.folder, record.stage_name, identity_text(work->identity)))
+            return false;
+    } else if (fs.exists(work_path(record))) {
+        return false;
+    }
     // The record goes next: the removals must be durable first.
     sync_dir(record.folder);
     return true;
