@@ -5,6 +5,9 @@
 //                                          (VORNA_JOBS_ROWS=1: then every row, and the rows sorted again)
 //   vorna-jobs natsort                     names on standard input, one a line, in the listing's order
 //   vorna-jobs copy SRC DST [--no-journal] SRC copied into the folder DST through the transfer runner
+//   vorna-jobs share-copy SRC DST JOURNAL  SRC copied into the folder DST as a queued row is (the transfer
+//                                          hub: its watch on a share, the journal in the folder JOURNAL,
+//                                          kept off the share as the user's data folder is)
 //   vorna-jobs extract ARCHIVE DST         the whole archive extracted into the folder DST as the
 //                                          archive task does it (work folder, safe names, limits, times)
 //   vorna-jobs compare LEFT RIGHT          the folder comparison of the compare-and-sync tool, digests and
@@ -42,6 +45,9 @@
 //   vorna-jobs sample-trees DIR COUNT      new folders DIR/left and DIR/right, each with COUNT small files in
 //                                          folders of 1,000, equal but for every hundredth file
 //   vorna-jobs sample-large-tree DIR       a new folder DIR with eight text-like files of 128 MiB
+//   vorna-jobs sample-share-tree DIR       a new folder DIR of the size people copy onto a share: 1,000 small
+//                                          files in ten folders of ten folders, each dated on its own, and
+//                                          four text-like files of 12 MiB among them (about 50 MB)
 //   vorna-jobs sample-documents DIR COUNT [plain]  unless DIR/.complete names this corpus, DIR/tree with
 //                                          COUNT documents in folders of 500, as txt, md, html, pdf and docx in
 //                                          turn (with "plain" txt, md and html only), of English and Korean prose,
@@ -104,6 +110,7 @@
 #include "core/storage/storage_by_kind.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfers/archive_extraction.h"
+#include "core/transfers/transfer_hub.h"
 #include "core/transfers/transfer_runner.h"
 #include "platform/core_os/linux_core_os.h"
 #include "platform/probes/disk_usage.h"
@@ -366,6 +373,36 @@ int copy_job(Args args) {
     return 0;
 }
 
+int share_copy_job(Args args) {
+    if (args.size() != 3) return usage_error("share-copy SRC DST JOURNAL");
+    vorna::platform::LinuxCoreOs os;
+    vorna::core::DiskFileSystem fs(os);
+    vorna::bench::NoTrash trash;
+    vorna::core::TransferHub hub(fs, trash, std::make_shared<vorna::core::JournalStore>(std::string(args[2])));
+    hub.enqueue({std::string(args[0])}, {}, args[1], false, vorna::core::RowChoice::None);
+    const auto done = hub.run_rows();
+    if (done.size() != 1 || !done[0].failures.empty()) return usage_error("the copy failed");
+    return 0;
+}
+
+int sample_share_tree_job(Args args) {
+    if (args.size() != 1) return usage_error("sample-share-tree DIR");
+    const std::filesystem::path root(args[0]);
+    if (::mkdir(root.c_str(), 0755) != 0) return usage_error("cannot create the folder (it must be new)");
+    for (int i = 0; i < 1004; ++i) {
+        const std::filesystem::path folder =
+            root / ("Part " + std::to_string(i / 100 % 10)) / ("Set " + std::to_string(i / 10 % 10));
+        std::filesystem::create_directories(folder);
+        const std::string file = (folder / ("file " + std::to_string(i) + (i < 1000 ? ".txt" : ".bin"))).string();
+        const std::size_t size = i < 1000 ? 1000 + std::size_t(i) * 7 % 3000 : std::size_t{12} << 20;
+        if (!vorna::bench::write_compressible_file(file, size, static_cast<unsigned>(i)))
+            return usage_error("cannot write a file");
+        const struct timespec times[2] = {{1'500'000'000 + i * 600, 0}, {1'500'000'000 + i * 600, 0}};
+        ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    }
+    return 0;
+}
+
 int extract_job(Args args) {
     if (args.size() != 2) return usage_error("extract ARCHIVE DST");
     vorna::platform::LinuxCoreOs os;
@@ -616,6 +653,7 @@ constexpr Job jobs[] = {
     {"name-search", name_search_job},
     {"walk-scope", walk_scope_job},
     {"copy", copy_job},
+    {"share-copy", share_copy_job},
     {"extract", extract_job},
     {"compare", compare_job},
     {"storage", storage_job},
@@ -628,6 +666,7 @@ constexpr Job jobs[] = {
     {"sample-search-tree", sample_search_tree_job},
     {"sample-trees", sample_trees_job},
     {"sample-large-tree", sample_large_tree_job},
+    {"sample-share-tree", sample_share_tree_job},
     {"sample-storage", sample_storage_job},
     {"sample-documents", sample_documents_job},
 };
@@ -637,9 +676,10 @@ constexpr Job jobs[] = {
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty())
-        return usage_error("a job: list, natsort, name-search, walk-scope, copy, extract, compare, storage, "
+        return usage_error("a job: list, natsort, name-search, walk-scope, copy, share-copy, extract, compare, storage, "
                            "index-documents, content-query, list-archive, floor-list, sample-names, sample-folder, "
-                           "sample-search-tree, sample-trees, sample-large-tree, sample-storage, sample-documents");
+                           "sample-search-tree, sample-trees, sample-large-tree, sample-share-tree, sample-storage, "
+                           "sample-documents");
     for (const Job& job : jobs) {
         if (job.name != args[0]) continue;
         const int status = job.run(Args(args).subspan(1));

@@ -34,6 +34,9 @@ public:
     // Says that a folder may be kept out, as a remote file system would: a
     // walk then probes each folder before it lists it, one at a time.
     bool probes_every_folder = false;
+    // Says that copies into a folder are written in place, as onto a WebDAV
+    // share of the desktop's bridge; unset, the disk's answer.
+    std::function<bool(std::string_view folder)> in_place;
 
     core::FsResult<void> rename(std::string_view from, std::string_view to) const override {
         step();
@@ -55,6 +58,15 @@ public:
         step();
         if (before_copy) before_copy(from, to);
         return disk_.copy_tree(from, to, flush, steer);
+    }
+    bool writes_in_place(std::string_view folder) const override {
+        return in_place ? in_place(folder) : disk_.writes_in_place(folder);
+    }
+    core::FsResult<void> copy_tree_in_place(std::string_view from, std::string_view to, core::CopyFlush flush,
+                                            const core::CopySteer* steer, const core::MadeInPlace& made) const override {
+        step();
+        if (before_copy) before_copy(from, to);
+        return disk_.copy_tree_in_place(from, to, flush, steer, made);
     }
     core::FsResult<void> apply_access(std::string_view path) const override {
         step();

@@ -13,8 +13,8 @@
 #pragma once
 
 #include <netinet/in.h>
-#include <signal.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -133,6 +133,21 @@ public:
         nginx_.reset();
     }
 
+    // Stops both servers where they are (with the processes they started),
+    // or lets them go on: shares whose servers stop answering and come back.
+    void set_answering(bool answering) const {
+        for (const std::optional<RunningChild>* server : {&nginx_, &samba_}) {
+            if (!*server || (*server)->pid() <= 0) continue;
+            std::vector<pid_t> family{(*server)->pid()};
+            for (std::size_t i = 0; i < family.size(); ++i)
+                for (const pid_t child : children_of(family[i])) family.push_back(child);
+            for (const pid_t pid : family) ::kill(pid, answering ? SIGCONT : SIGSTOP);
+        }
+    }
+
+    // The WebDAV server's log of requests, one line each ("MOVE /dav/... HTTP/1.1").
+    std::filesystem::path dav_requests() const { return folder_ / "nginx" / "access.log"; }
+
     // Starts the desktop's file-system daemon and its FUSE bridge anew, the
     // servers left running: every share is unmounted, the bridge's process
     // ended (it is killed when it does not end by itself), and the new
@@ -225,6 +240,24 @@ private:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    // The processes whose parent is `parent`.
+    static std::vector<pid_t> children_of(pid_t parent) {
+        std::vector<pid_t> children;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string stat = read(entry.path() / "stat");
+            const std::size_t end = stat.rfind(')');
+            if (end == std::string::npos || end + 4 > stat.size()) continue;
+            std::istringstream fields(stat.substr(end + 2));
+            char state = 0;
+            pid_t ppid = 0;
+            if (fields >> state >> ppid && ppid == parent) children.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+        return children;
     }
 
     static bool listening(int port) {

@@ -4,6 +4,7 @@
 // once stopped. The user's side may be any thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,10 @@ class CopySteer {
     bool halted() const;
     // Called (on the copy's thread) whenever `halted` may have changed.
     void on_change(std::function<void()> changed);
+    // Marked by the copy once its result is in place: what follows (a
+    // move's original going to the Trash) runs to its end, a stop or not.
+    void commit() const { committed_ = true; }
+    bool committed() const { return committed_; }
 
     // False once stopped; waits while paused and not stopped. Asked
     // outside a step.
@@ -49,6 +54,7 @@ class CopySteer {
     bool paused_ = false;
     bool stopped_ = false;
     mutable std::uint32_t busy_ = 0; // steps under way and not waiting
+    mutable std::atomic<bool> committed_{false};
     std::function<void()> on_change_;
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,6 +106,39 @@ FsResult<void> copy_bytes(int out, int in, off_t size, CopyFlush flush, const Co
     return {};
 }
 
+// How a file's bytes are written: the flush asked for, and the step of the
+// steer they are written in.
+struct FileWrite {
+    CopyFlush flush;
+    const CopySteer::Step& step;
+    bool steered;
+    KeptRefusals* refused = nullptr; // what the target refused once, not asked again
+};
+
+// Writes the open source file `in` (examined as `source`) to `name` in
+// `dir`, opened with O_WRONLY | O_CREAT and `create` (O_TRUNC over a staged
+// file of our own, O_EXCL for one at its name); `made`, when given, hears of
+// the new file before anything is written to it. The bytes, then the
+// attributes the target keeps, and the times once the file is closed: a
+// share's bridge sends the bytes at the close and would date the file then.
+// The file is made with the source's permission bits (writable by its owner
+// while it is written), so a target that refuses a later chmod opens it no
+// wider than the source; a source that reports no mode of its own gives the
+// user's default mode, which the copy keeps.
+FsResult<void> write_file_at(int dir, const char* name, int create, int in, const struct stat& source,
+                             const FileWrite& write, const std::function<FsResult<void>(int fd)>& made = {}) {
+    const mode_t mode = reports_no_mode(in, source) ? 0666 : (source.st_mode & 0777) | 0200;
+    base::UniqueFd out(::openat(dir, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | create, mode));
+    if (!out.valid()) return errno == EEXIST ? text_fail(ErrorKind::AlreadyExists, text::target_exists) : last_os_fail();
+    if (made) {
+        if (auto noted = made(out.get()); !noted) return noted;
+    }
+    if (auto copied = copy_bytes(out.get(), in, source.st_size, write.flush, write.step, write.steered); !copied)
+        return copied;
+    if (auto kept = copy_kept_modes(in, source, out.get(), write.refused); !kept) return kept;
+    return close_keeping_times(std::move(out), dir, name, source, write.refused);
+}
+
 // Copies files through one private staging folder beside the top target:
 // each file is written there as "data" and renamed out to its place without
 // replacing anything. A folder per file would cost a directory inode made
@@ -138,29 +172,14 @@ class Stager {
             folder_.reset(::open(path_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!folder_.valid()) return last_os_fail();
         }
-        FsResult<void> result = write_staged(in.get(), st, step);
+        FsResult<void> result = write_file_at(folder_.get(), staged_name, O_TRUNC, in.get(), st,
+                                              {.flush = flush_, .step = step, .steered = steer_ != nullptr});
         if (result) result = renameat_no_replace(os_, folder_.get(), staged_name, to_dir, to_name);
         if (!result) ::unlinkat(folder_.get(), staged_name, 0);
         return result;
     }
 
   private:
-    // The bytes, then the attributes the target keeps, and the times once
-    // the file is closed: a share's bridge sends the bytes at the close and
-    // would date the file then. The file is made with the source's
-    // permission bits (writable by its owner while it is written), so a
-    // target that refuses a later chmod opens it no wider than the source; a
-    // source that reports no mode of its own gives the user's default mode,
-    // which the copy keeps.
-    FsResult<void> write_staged(int in, const struct stat& source, const CopySteer::Step& step) {
-        const mode_t mode = reports_no_mode(in, source) ? 0666 : (source.st_mode & 0777) | 0200;
-        base::UniqueFd out(::openat(folder_.get(), staged_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-        if (!out.valid()) return last_os_fail();
-        if (auto copied = copy_bytes(out.get(), in, source.st_size, flush_, step, steer_ != nullptr); !copied) return copied;
-        if (auto kept = copy_kept_modes(in, source, out.get()); !kept) return kept;
-        return close_keeping_times(std::move(out), folder_.get(), staged_name, source);
-    }
-
     const CoreOs& os_;
     const std::string& parent_;
     const CopyFlush flush_;
@@ -179,17 +198,23 @@ struct CopyPlan {
 
 // Makes the target folders and lists the files; a link, device, FIFO or
 // socket anywhere ends the walk before any file is copied.
-FsResult<void> plan_folder(const std::string& source, const std::string& target, CopyPlan& plan) {
-    struct stat st {};
-    if (::lstat(source.c_str(), &st) != 0) return last_os_fail();
-    // Open no wider than the source (its owner may fill it) until its own
-    // bits come; the user's default mode where the source reports none.
+// The mode a folder of the copy is made with: no wider than the source (its
+// owner may fill it) until its own bits come; the user's default mode where
+// the source reports none.
+mode_t new_folder_mode(const std::string& source, const struct stat& st) {
     mode_t mode = (st.st_mode & 0777) | 0700;
     if ((st.st_mode & 07777) == 0700) {
         const base::UniqueFd folder(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.valid() && reports_no_mode(folder.get(), st)) mode = 0777;
     }
-    if (::mkdir(target.c_str(), mode) != 0) return last_os_fail();
+    return mode;
+}
+
+// With `made` the target folder is there already (made by the caller).
+FsResult<void> plan_folder(const std::string& source, const std::string& target, CopyPlan& plan, bool made = false) {
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return last_os_fail();
+    if (!made && ::mkdir(target.c_str(), new_folder_mode(source, st)) != 0) return last_os_fail();
     const std::size_t index = plan.folders.size();
     plan.folders.push_back(FolderPair{source, target});
     plan.folder_stats.push_back(st);
@@ -204,6 +229,17 @@ FsResult<void> plan_folder(const std::string& source, const std::string& target,
         } else {
             return unsupported_kind();
         }
+    }
+    return {};
+}
+
+// The folders' attributes, innermost first and only once every file is in:
+// a read-only source folder must not block the copy of its children.
+FsResult<void> apply_folder_attributes(const CopyPlan& plan) {
+    for (std::size_t i = plan.folders.size(); i-- > 0;) {
+        const FolderPair& pair = plan.folders[i];
+        if (auto applied = copy_folder_attributes(pair.first, plan.folder_stats[i], pair.second); !applied)
+            return applied;
     }
     return {};
 }
@@ -229,15 +265,62 @@ FsResult<void> copy_folder(const CoreOs& os, const std::string& staging_parent, 
             return true;
         });
     if (!copied) return std::unexpected(copied.error());
+    return apply_folder_attributes(plan);
+}
 
-    // Only now, innermost first: a read-only source folder must not block
-    // the copy of its children.
-    for (std::size_t i = plan.folders.size(); i-- > 0;) {
-        const FolderPair& pair = plan.folders[i];
-        if (auto applied = copy_folder_attributes(pair.first, plan.folder_stats[i], pair.second); !applied)
-            return applied;
+// A file of an in-place copy, created at its name (never over anything).
+FsResult<void> copy_file_in_place(int from_dir, const char* name, int to_dir, const char* to_name, CopyFlush flush,
+                                  const CopySteer* steer, KeptRefusals& refused,
+                                  const std::function<FsResult<void>(int fd)>& made = {}) {
+    if (!go_on(steer)) return fs_fail(copy_stopped());
+    const CopySteer::Step step(steer);
+    base::UniqueFd in(::openat(from_dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in.valid()) return errno == ELOOP ? unsupported_kind() : last_os_fail();
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return last_os_fail();
+    if (!S_ISREG(st.st_mode)) return unsupported_kind();
+    return write_file_at(to_dir, to_name, O_EXCL, in.get(), st,
+                         {.flush = flush, .step = step, .steered = steer != nullptr, .refused = &refused}, made);
+}
+
+FsResult<FileIdentity> identity_of(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return last_os_fail();
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+FsResult<void> copy_folder_in_place(const std::string& source, const std::string& target, CopyFlush flush,
+                                    const CopySteer* steer, const MadeInPlace& made) {
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return last_os_fail();
+    if (::mkdir(target.c_str(), new_folder_mode(source, st)) != 0)
+        return errno == EEXIST ? text_fail(ErrorKind::AlreadyExists, text::target_exists) : last_os_fail();
+    // Still empty and ours, it goes again when no one may hear of it.
+    const auto unmade = [&](FsError error) -> FsResult<void> {
+        (void)::rmdir(target.c_str());
+        return fs_fail(std::move(error));
+    };
+    {
+        const base::UniqueFd folder(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.valid()) return unmade(FsError::os(errno));
+        auto identity = identity_of(folder.get());
+        if (!identity) return unmade(identity.error());
+        if (auto noted = made(*identity); !noted) return unmade(noted.error());
     }
-    return {};
+    CopyPlan plan;
+    if (auto planned = plan_folder(source, target, plan, true); !planned) return planned;
+    // One file after another, as a plain recursive copy writes them: the
+    // bridge serves a tree that way over one connection.
+    FolderPairCursor cursor;
+    KeptRefusals refused;
+    for (const PairedFile& file : plan.files) {
+        if (auto opened = cursor.move_to(plan.folders, file.folder); !opened) return opened;
+        if (auto done = copy_file_in_place(cursor.first(), file.name.c_str(), cursor.second(), file.name.c_str(), flush,
+                                           steer, refused);
+            !done)
+            return done;
+    }
+    return apply_folder_attributes(plan);
 }
 
 } // namespace
@@ -277,6 +360,33 @@ FsResult<void> copy_tree(const CoreOs& os, std::string_view source_text, std::st
     }
     if (!S_ISDIR(st.st_mode)) return unsupported_kind();
     return copy_folder(os, parent, *source, *target, flush, steer);
+}
+
+FsResult<void> copy_tree_in_place(std::string_view source_text, std::string_view target_text, CopyFlush flush,
+                                  const CopySteer* steer, const MadeInPlace& made) {
+    auto source = c_path(source_text);
+    if (!source) return std::unexpected(source.error());
+    auto target = c_path(target_text);
+    if (!target) return std::unexpected(target.error());
+    struct stat st {};
+    if (::lstat(source->c_str(), &st) != 0) return last_os_fail();
+    if (S_ISDIR(st.st_mode)) return copy_folder_in_place(*source, *target, flush, steer, made);
+    if (!S_ISREG(st.st_mode)) return unsupported_kind();
+    bool created = false;
+    bool heard = false;
+    KeptRefusals refused;
+    auto copied = copy_file_in_place(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), flush, steer, refused,
+                                     [&](int fd) -> FsResult<void> {
+                                         created = true;
+                                         auto identity = identity_of(fd);
+                                         if (!identity) return std::unexpected(identity.error());
+                                         if (auto noted = made(*identity); !noted) return noted;
+                                         heard = true;
+                                         return {};
+                                     });
+    // Made here but never recorded, the file is ours alone and still empty.
+    if (!copied && created && !heard) (void)::unlink(target->c_str());
+    return copied;
 }
 
 } // namespace vorna::core

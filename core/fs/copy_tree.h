@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "core/fs/copy_steer.h"
 #include "core/fs/core_os.h"
+#include "core/fs/item_kind.h"
 
 namespace vorna::core {
 
@@ -23,6 +25,21 @@ enum class CopyFlush : std::uint8_t { later_by_kernel, by_caller };
 // steer stops fails with `copy_stopped`; what it had written stays at the target.
 FsResult<void> copy_tree(const CoreOs& os, std::string_view source, std::string_view target, CopyFlush flush,
                          const CopySteer* steer = nullptr);
+
+// Told of the item a copy in place made at its name, before anything is
+// written into it; its failure ends the copy.
+using MadeInPlace = std::function<FsResult<void>(FileIdentity made)>;
+
+// The copy written where it goes, for a destination that must not be asked
+// for a rename per file (a share's bridge): the top item is made at the
+// target's name (an existing one fails with kind AlreadyExists), `made`
+// hears of it while it is still empty (a failure there removes it again),
+// then each file is created exclusively at its name and written there, one
+// after another, and each folder made in its place. What a failed or stopped
+// copy wrote stays at the target: the caller, which recorded the item, removes
+// it. Links, devices, FIFOs and sockets fail with kind Unsupported.
+FsResult<void> copy_tree_in_place(std::string_view source, std::string_view target, CopyFlush flush,
+                                  const CopySteer* steer, const MadeInPlace& made);
 
 // The error of a copy its steer stopped.
 FsError copy_stopped();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/fs/desktop_bridge.h"
 #include "core/fs/mount_lines.h"
 #include "core/fs/xattrs.h"
 
@@ -17,7 +18,6 @@ namespace vorna::core {
 namespace {
 
 constexpr unsigned long fuse_magic = 0x65735546;
-constexpr std::string_view desktop_fuse_type = "fuse.gvfsd-fuse";
 
 // Repeats a call that an interrupt cut short.
 template <typename Call>
@@ -65,7 +65,7 @@ bool reports_no_mode(int fd, const struct stat& st) {
     path.resize(static_cast<std::size_t>(got));
     auto table = read_mount_table_text();
     if (!table) return false;
-    return mount_type_at(*table, path) == desktop_fuse_type;
+    return mount_type_at(*table, path) == desktop_bridge_type;
 }
 
 FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, int target) {
@@ -75,11 +75,26 @@ FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, 
     return {};
 }
 
-FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat) {
+namespace {
+
+// A refusal to keep an attribute passes, and is noted where asked.
+FsResult<void> kept_or_refused(int rc, bool* refused) {
+    if (rc == 0) return {};
+    if (!attribute_not_kept(errno)) return last_os_fail();
+    if (refused != nullptr) *refused = true;
+    return {};
+}
+
+} // namespace
+
+FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat,
+                                   KeptRefusals* refused) {
     if (::close(target.release()) != 0 && errno != EINTR) return last_os_fail();
+    if (refused != nullptr && refused->times) return {};
+    bool* times_refused = refused != nullptr ? &refused->times : nullptr;
     const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
-    if (retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }) != 0)
-        return attribute_not_kept(errno) ? FsResult<void>{} : last_os_fail();
+    if (const int rc = retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }); rc != 0)
+        return kept_or_refused(rc, times_refused);
     if (!on_fuse(dir, name)) return {};
     // The kernel tells a FUSE server that a file was closed only after
     // close() has returned, so the desktop's bridge may still hold the
@@ -90,22 +105,21 @@ FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* n
     // from a source the user reads as one of its group) keeps the times above.
     const base::UniqueFd again(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!again.valid()) return errno == EACCES || attribute_not_kept(errno) ? FsResult<void>{} : last_os_fail();
-    if (retried([&] { return ::futimens(again.get(), times); }) != 0 && !attribute_not_kept(errno))
-        return last_os_fail();
-    return {};
+    return kept_or_refused(retried([&] { return ::futimens(again.get(), times); }), times_refused);
 }
 
-FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target) {
+FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target, KeptRefusals* refused) {
     auto list = read_user_xattrs_of(source);
     if (!list) return std::unexpected(list.error());
     for (const auto& [name, value] : *list) {
-        if (::fsetxattr(target, name.c_str(), value.data(), value.size(), 0) == 0) continue;
-        if (!attribute_not_kept(errno)) return last_os_fail();
+        if (refused != nullptr && refused->xattrs) break;
+        auto kept = kept_or_refused(::fsetxattr(target, name.c_str(), value.data(), value.size(), 0),
+                                    refused != nullptr ? &refused->xattrs : nullptr);
+        if (!kept) return kept;
     }
-    if (!reports_no_mode(source, source_stat) &&
-        retried([&] { return ::fchmod(target, source_stat.st_mode & 07777); }) != 0 && !attribute_not_kept(errno))
-        return last_os_fail();
-    return {};
+    if ((refused != nullptr && refused->modes) || reports_no_mode(source, source_stat)) return {};
+    return kept_or_refused(retried([&] { return ::fchmod(target, source_stat.st_mode & 07777); }),
+                           refused != nullptr ? &refused->modes : nullptr);
 }
 
 FsResult<bool> same_kept_xattrs(int source, int target) {

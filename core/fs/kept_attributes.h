@@ -21,6 +21,15 @@ bool attribute_not_kept(int error);
 // WebDAV). A copy of such an item gets the user's default mode instead.
 bool reports_no_mode(int fd, const struct stat& st);
 
+// What a target's file system refused to keep once: a copy of many files
+// into it asks no more of it (on a share, each ask is a request to its
+// server).
+struct KeptRefusals {
+    bool xattrs = false;
+    bool modes = false;
+    bool times = false;
+};
+
 // The source's user attributes, then its permission bits (left as the target
 // was created when the source reports none), then its access and modification
 // times from `source_stat`, read before the copy read the source. What the
@@ -30,15 +39,16 @@ FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, 
 // The same without the times, for a file still open for writing: a share's
 // FUSE bridge sends the bytes when the file is closed and dates it then, so
 // its times come with close_keeping_times.
-FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target);
+FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int target, KeptRefusals* refused = nullptr);
 // The end of every file's copy: the target is closed, which is where a
 // share's FUSE bridge sends the bytes (and reports a send that failed), and
 // only then given the access and modification times of `source_stat` by its
 // name `name` in the folder `dir`, a link not followed. On a FUSE file system
 // the server is first made to close the written file for good, so that a
 // share that dates a file at that close keeps these times. A file system that
-// cannot keep times passes them over.
-FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat);
+// cannot keep times passes them over (noted in `refused`, then not asked again).
+FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat,
+                                   KeptRefusals* refused = nullptr);
 
 // Whether the target holds the source's permission bits and user attributes,
 // as far as its file system keeps them; times are not compared. A bit the

@@ -10,6 +10,7 @@
 #include "base/unique_fd.h"
 #include "core/fs/c_path.h"
 #include "core/fs/copy_tree.h"
+#include "core/fs/desktop_bridge.h"
 #include "core/fs/outside_roots.h"
 #include "core/fs/read_dir.h"
 #include "core/fs/rename.h"
@@ -149,6 +150,13 @@ std::set<std::string> DiskFileSystem::read_dir_names(std::string_view folder) co
     std::set<std::string> result;
     for (const auto& name : *names) result.insert(base::utf8_lossy(name));
     return result;
+}
+
+bool LocalFileSystem::writes_in_place(std::string_view folder) const { return on_bridge_webdav_share(folder); }
+
+FsResult<void> LocalFileSystem::copy_tree_in_place(std::string_view from, std::string_view to, CopyFlush flush,
+                                                   const CopySteer* steer, const MadeInPlace& made) const {
+    return core::copy_tree_in_place(from, to, flush, steer, made);
 }
 
 FsResult<std::vector<LocalFileSystem::FingerprintedEntry>>

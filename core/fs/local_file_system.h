@@ -143,6 +143,15 @@ public:
     // out (it may unless overridden). A walk over a file system that keeps
     // none out need not ask about each folder.
     virtual bool may_keep_folders_out() const { return true; }
+    // Beside the fixed operations: whether a copy into the folder is written
+    // where it goes (copy_tree_in_place) rather than built beside it and
+    // renamed into place: a WebDAV share of the desktop's bridge
+    // (core/fs/desktop_bridge.h), whose daemon gives up a connection for
+    // good at each rename, until none is left and the mount stalls.
+    virtual bool writes_in_place(std::string_view folder) const;
+    // Beside the fixed operations: copy_tree_in_place (core/fs/copy_tree.h).
+    virtual FsResult<void> copy_tree_in_place(std::string_view from, std::string_view to, CopyFlush flush,
+                                              const CopySteer* steer, const MadeInPlace& made) const;
 };
 
 // The local implementation over the platform's CoreOs; owns nothing.

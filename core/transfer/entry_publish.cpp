@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <span>
+#include <string>
 
 #include "core/fs/file_compare.h"
 #include "core/fs/kept_attributes.h"
@@ -136,7 +139,26 @@ FsResult<base::UniqueFd> open_entry(int dir, const std::string& name, bool folde
 
 } // namespace
 
-FsResult<bool> holds_only_copies_of(const CoreOs& os, int target, int source) {
+FsResult<bool> holds_copy_of(int copy, int original, bool cut_short) {
+    struct stat held{}, wanted{};
+    if (::fstat(copy, &held) != 0 || ::fstat(original, &wanted) != 0) return last_os_fail();
+    if (!S_ISREG(held.st_mode) || !S_ISREG(wanted.st_mode)) return false;
+    if (held.st_size == wanted.st_size) return fds_same_content(copy, original);
+    if (!cut_short || held.st_size > wanted.st_size) return false;
+    std::string a(compare_block_size, '\0'), b(compare_block_size, '\0');
+    for (off_t left = held.st_size; left > 0;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<off_t>(left, compare_block_size));
+        auto got_a = read_full(copy, std::span(a.data(), want));
+        if (!got_a) return std::unexpected(got_a.error());
+        auto got_b = read_full(original, std::span(b.data(), want));
+        if (!got_b) return std::unexpected(got_b.error());
+        if (*got_a != want || *got_b != want || a.compare(0, want, b, 0, want) != 0) return false;
+        left -= static_cast<off_t>(want);
+    }
+    return true;
+}
+
+FsResult<bool> holds_only_copies_of(const CoreOs& os, int target, int source, bool cut_short) {
     auto names = os.list_fd(target);
     if (!names) return std::unexpected(names.error());
     for (const std::string& name : *names) {
@@ -153,7 +175,7 @@ FsResult<bool> holds_only_copies_of(const CoreOs& os, int target, int source) {
             if (!inside) return std::unexpected(inside.error());
             auto from = open_entry(source, name, true);
             if (!from) return std::unexpected(from.error());
-            auto only = holds_only_copies_of(os, inside->get(), from->get());
+            auto only = holds_only_copies_of(os, inside->get(), from->get(), cut_short);
             if (!only || !*only) return only;
             continue;
         }
@@ -167,8 +189,7 @@ FsResult<bool> holds_only_copies_of(const CoreOs& os, int target, int source) {
         // An empty file is the placeholder a rename that cannot refuse an
         // existing target by itself makes before the file goes over it.
         if (held.st_size == 0) continue;
-        if (held.st_size != original.st_size) return false;
-        auto same = fds_same_content(copy->get(), from->get());
+        auto same = holds_copy_of(copy->get(), from->get(), cut_short);
         if (!same || !*same) return same;
     }
     return true;
@@ -197,7 +218,7 @@ FsResult<void> keep_source_folder_attributes(const CoreOs& os, int source, int t
 }
 
 FsResult<bool> remove_folder_made_in_place(const CoreOs& os, const std::string& destination, const std::string& name,
-                                           std::string_view made, const std::string& source) {
+                                           std::string_view made, const std::string& source, bool cut_short) {
     auto parent = os.open_path_checked(destination);
     if (!parent) return std::unexpected(parent.error());
     auto there = os.kind_at(parent->get(), name.c_str());
@@ -219,7 +240,7 @@ FsResult<bool> remove_folder_made_in_place(const CoreOs& os, const std::string& 
     const int original = ::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (original < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? FsResult<bool>(false) : last_os_fail();
     const base::UniqueFd source_fd(original);
-    auto only = holds_only_copies_of(os, target->get(), source_fd.get());
+    auto only = holds_only_copies_of(os, target->get(), source_fd.get(), cut_short);
     if (!only || !*only) return only;
     return remove_work_folder_tree(os, destination, name, identity_text(*opened));
 }

@@ -43,7 +43,13 @@ FsResult<void> complete_by_entries(const CoreOs& os, int work, const std::string
 // place, each folder again such a folder, and nothing of another kind. That
 // is all a fill puts into the folder it made, so such a folder is the
 // program's own, whatever its contents came to before the fill stopped.
-FsResult<bool> holds_only_copies_of(const CoreOs& os, int target, int source);
+// With `cut_short` a file may also hold only the first part of its
+// original's bytes: the file a copy written at its place was writing when
+// it stopped.
+FsResult<bool> holds_only_copies_of(const CoreOs& os, int target, int source, bool cut_short = false);
+// Whether the open file `copy` holds the bytes of the open file `original`
+// (with `cut_short`, or their first part).
+FsResult<bool> holds_copy_of(int copy, int original, bool cut_short);
 
 // Removes the folder `name` of the folder at `destination` that a fill made
 // (its "device:inode" text `made`; on a file system that numbers its items
@@ -53,7 +59,7 @@ FsResult<bool> holds_only_copies_of(const CoreOs& os, int target, int source);
 // name is free; false when the folder there is another one, holds anything
 // else, or could not go.
 FsResult<bool> remove_folder_made_in_place(const CoreOs& os, const std::string& destination, const std::string& name,
-                                           std::string_view made, const std::string& source);
+                                           std::string_view made, const std::string& source, bool cut_short = false);
 
 // Gives each folder of `target` that the folder `source` has at the same
 // place (and `target` itself) that folder's attributes and times: a folder

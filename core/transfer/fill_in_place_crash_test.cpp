@@ -8,11 +8,10 @@
 // the fill fails part-way; afterwards the folder at the name is the whole
 // copy with its original's modes, or gone, and nothing hidden is left.
 // Then the same on the real WebDAV share of a loopback nginx that asks for
-// a password, mounted through the desktop's bridge: the start that fills
-// the folder is killed when the server holds a number of its files drawn
-// at random, and the next start is checked by the server's folder. That
-// tree has 24 files: the bridge stops answering a fill that moves more than
-// 30 files onto the share, with or without a kill.
+// a password, mounted through the desktop's bridge: a copy written there, or
+// the start that fills the folder of a staged one, is killed when the server
+// holds a number of its files drawn at random, and the next start is checked
+// by the server's folder.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <filesystem>
 #include <random>
@@ -235,7 +235,16 @@ TEST_F(FillInPlaceCrash, AFillThatFailsPartWayLeavesNothingAtTheName) {
     }
 }
 
-TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeCopyOrNoneOnTheServer) {
+// On the real WebDAV share, `trials` times: `before` readies a run, a forked
+// start does `run` and is killed once the server holds a number of the
+// tree's files drawn at random up to `files`, and the start after it (with
+// the desktop's session begun anew) leaves on the server the whole copy or
+// none, and nothing hidden.
+void kill_while_it_writes_on_webdav(std::size_t files, const std::function<void(const std::string& source)>& make,
+                                    const std::function<void(const LoopbackShare&, const std::string& source,
+                                                             const std::string& journal)>& before,
+                                    const std::function<void(const LoopbackShare&, const std::string& source,
+                                                             const std::string& journal)>& run) {
     CrashRoot root;
     LoopbackShares shares(root / "shares", {.user = "vornauser", .password = "pw-Loop5"});
     ASSERT_EQ(shares.failure(), "");
@@ -244,7 +253,7 @@ TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeC
     ASSERT_EQ(mounted.exit_code, 0) << mounted.out << mounted.err;
     ASSERT_TRUE(eventually([&] { return shares.mounted(dav); }));
     const std::string source = root / "src/ftree";
-    make_tree(source, 2, 6);
+    make(source);
     ::chmod(source.c_str(), 0755);
     RealCoreOs os;
     core::DiskFileSystem disk(os);
@@ -254,27 +263,16 @@ TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeC
     std::mt19937 draw(seed);
     ::testing::Test::RecordProperty("seed", std::to_string(seed));
     int completed = 0;
-    int hung = 0;
+    int unreached = 0;
     for (int trial = 0; trial < trials; ++trial) {
-        const std::size_t kill_at = std::uniform_int_distribution<std::size_t>(0, 24)(draw);
+        const std::size_t kill_at = std::uniform_int_distribution<std::size_t>(0, files)(draw);
         SCOPED_TRACE("trial " + std::to_string(trial) + ", killed at " + std::to_string(kill_at) + " files, seed " +
                      std::to_string(seed));
-        // A run killed once its copy was staged and verified on the share.
-        {
-            auto writer = std::make_shared<core::JournalStore>(journal);
-            auto guard = core::RecoveryGuard::begin(disk, writer, source, dav.mounted.string(), "ftree", false,
-                                                    core::transfer_recovery::SourceItem{*disk.fingerprint(source),
-                                                                                        *disk.identity(source)});
-            ASSERT_TRUE(guard) << guard.error().display_text();
-            const auto staged = run_child({"cp", "-r", source, guard->staged_path()});
-            ASSERT_EQ(staged.exit_code, 0) << staged.err;
-            ASSERT_TRUE(guard->record_payload());
-        }
-        // The next start fills the folder on the share, and is killed.
+        ASSERT_NO_FATAL_FAILURE(before(dav, source, journal));
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            (void)core::recover_interrupted_transfers(disk, core::JournalStore(journal), core::AllowAllPaths{});
+            run(dav, source, journal);
             ::_exit(0);
         }
         const bool reached = eventually([&] {
@@ -290,10 +288,9 @@ TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeC
         ASSERT_EQ(shares.restart_bridge(), "");
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        // A fill the bridge stopped answering was killed where it hung.
         if (!reached) {
-            ++hung;
-            std::cout << "the bridge stopped answering the fill, in " << waiting << " files\n";
+            ++unreached;
+            std::cout << "the run stopped short of " << kill_at << " files, in " << waiting << " files\n";
         }
         const auto again = run_child({"gio", "mount", dav.address}, {.input = shares.gio_answers()});
         ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
@@ -316,11 +313,53 @@ TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeC
         stdfs::remove_all(dav.served / "ftree");
         ASSERT_TRUE(eventually([&] { return !stdfs::exists(dav.mounted / "ftree"); }));
     }
-    std::cout << "WebDAV fill kills: " << trials << ", whole copy on the server after " << completed
-              << ", the bridge hung before the kill in " << hung << "\n";
+    std::cout << "WebDAV kills: " << trials << ", whole copy on the server after " << completed
+              << ", the run stopped short of its kill in " << unreached << "\n";
 }
 
+// A copy onto the share is written at its place straight from the original:
+// killed at any moment of a tree of 1,000 files, the next start takes away
+// what the kill left unchecked, or keeps the copy the journal vouched for.
+TEST(FillInPlaceOnAShare, ACopyWrittenOnWebDavKilledAtARandomMomentLeavesTheWholeCopyOrNoneOnTheServer) {
+    kill_while_it_writes_on_webdav(
+        1000, [](const std::string& source) { make_tree(source); },
+        [](const LoopbackShare&, const std::string&, const std::string&) {},
+        [](const LoopbackShare& dav, const std::string& source, const std::string& journal) {
+            RealCoreOs os;
+            core::DiskFileSystem fs(os);
+            FolderTrash trash(journal + "-trash");
+            core::TransferOutcome outcome;
+            core::TransferReport report;
+            core::transfer_item(fs, trash, std::make_shared<core::JournalStore>(journal), std::nullopt, source,
+                                dav.mounted.string(), std::nullopt, false, core::ConflictChoice::None, outcome, report);
+        });
+}
 
+// A copy an earlier run staged and verified on the share, and whose start is
+// killed while it fills the folder at the name from the stage. That fill
+// moves file by file, and the bridge stops answering after about 30 moves
+// (the run itself writes at the place instead): 24 files.
+TEST(FillInPlaceOnAShare, AStartKilledWhileItFillsAFolderOnWebDavLeavesTheWholeCopyOrNoneOnTheServer) {
+    kill_while_it_writes_on_webdav(
+        24, [](const std::string& source) { make_tree(source, 2, 6); },
+        [](const LoopbackShare& dav, const std::string& source, const std::string& journal) {
+            RealCoreOs os;
+            core::DiskFileSystem disk(os);
+            auto writer = std::make_shared<core::JournalStore>(journal);
+            auto guard = core::RecoveryGuard::begin(disk, writer, source, dav.mounted.string(), "ftree", false,
+                                                    core::transfer_recovery::SourceItem{*disk.fingerprint(source),
+                                                                                        *disk.identity(source)});
+            ASSERT_TRUE(guard) << guard.error().display_text();
+            const auto staged = run_child({"cp", "-r", source, guard->staged_path()});
+            ASSERT_EQ(staged.exit_code, 0) << staged.err;
+            ASSERT_TRUE(guard->record_payload());
+        },
+        [](const LoopbackShare&, const std::string&, const std::string& journal) {
+            RealCoreOs os;
+            core::DiskFileSystem disk(os);
+            (void)core::recover_interrupted_transfers(disk, core::JournalStore(journal), core::AllowAllPaths{});
+        });
+}
 
 } // namespace
 } // namespace vorna::testing

@@ -152,17 +152,20 @@ std::string RecoveryGuard::work_folder_path() const { return join_child(record_.
 
 std::string RecoveryGuard::staged_path() const { return join_child(work_folder_path(), record_.target_name); }
 
+std::string RecoveryGuard::target_path() const { return join_child(record_.folder, record_.target_name); }
+
 FsResult<void> RecoveryGuard::store() const {
     if (!journal_) return {};
     return journal_->write(record_);
 }
 
 FsResult<void> RecoveryGuard::record_payload() {
-    auto fingerprint = fs_->fingerprint(staged_path());
+    const std::string copy = record_.filled_in_place ? target_path() : staged_path();
+    auto fingerprint = fs_->fingerprint(copy);
     if (!fingerprint) return std::unexpected(fingerprint.error());
     // The record says the copy is complete: it must be on disk before that.
     if (journal_) {
-        if (auto synced = sync_tree(staged_path()); !synced) return synced;
+        if (auto synced = sync_tree(copy); !synced) return synced;
     }
     record_.payload = std::move(*fingerprint);
     record_.objects = false;
@@ -203,8 +206,31 @@ void RecoveryGuard::abandon() {
     (void)store();
 }
 
+FsResult<void> RecoveryGuard::copy_in_place(std::string_view source, const CopySteer* steer) {
+    // The record says an item is being made at the name before it is, so
+    // that a run killed before its identity is recorded leaves nothing
+    // there that no record knows of.
+    record_.filled_in_place = std::string();
+    if (auto written = store(); !written) {
+        record_.filled_in_place.reset();
+        return written;
+    }
+    return fs_->copy_tree_in_place(source, target_path(), copy_flush(), steer, [&](FileIdentity made) -> FsResult<void> {
+        record_.filled_in_place = identity_text(made);
+        if (auto written = store(); !written) {
+            record_.filled_in_place = std::string();
+            return written;
+        }
+        return {};
+    });
+}
+
 void RecoveryGuard::discard() {
     abandon();
+    // Without its identity the item was never made, or went again at once.
+    if (record_.filled_in_place && !record_.filled_in_place->empty() &&
+        !remove_item_made_at(fs_->core_os(), record_.folder, record_.target_name, *record_.filled_in_place))
+        return;
     if (!remove_work_folder_tree(fs_->core_os(), record_.folder, record_.stage_name, record_.stage_id)) return;
     active_ = false;
     if (journal_) (void)journal_->remove(record_.id);

@@ -9,6 +9,9 @@
 //   staged copy renamed into its place         set_published     (unchanged)
 //   ... or, where the destination refuses to   publish_by_entries  made_in_place = the folder made, then
 //   rename a folder, made there and filled                         (unchanged) while it is filled
+//   ... or, where the copy is written in its   copy_in_place     filled_in_place = the item made, before
+//   place (a share's bridge), made and filled                      anything goes in; then payload vouches for
+//   there straight from the original                               it, and discard removes it
 //   destination access rules applied           mark_access       access
 //   a move's original set aside beside itself  (the runner)      (unchanged)
 //   guard dropped after set_published          (destructor)      emptied work folder, then record and object list removed
@@ -72,18 +75,20 @@ public:
     std::string staged_path() const;
     // folder / stage_name.
     std::string work_folder_path() const;
+    // folder / target_name: where the copy goes.
+    std::string target_path() const;
 
-    // Records the staged copy's fingerprint after syncing the staged tree;
-    // a sync or write error is returned.
+    // Records the copy's fingerprint after syncing its tree (the staged one,
+    // or the one filled in place); a sync or write error is returned.
     FsResult<void> record_payload();
     // Write errors of these two are ignored: the record already covers the
     // state, and the transfer must not fail for the journal alone.
     void mark_access();
     void abandon();
     // A transfer that failed or was stopped before publishing: abandoned,
-    // then its work folder goes with whatever it holds, and with it the
-    // record. A folder that cannot be removed (a volume gone away) keeps the
-    // abandoned record for the recovery.
+    // then what it filled in place and its work folder go with whatever they
+    // hold, and with them the record. An item that cannot be removed (a
+    // volume gone away) keeps the abandoned record for the recovery.
     void discard();
 
     // Flushed by record_payload where a journal keeps the record, so its
@@ -94,6 +99,14 @@ public:
     // record names the folder made (record().made_in_place) only when it
     // could not be taken back: the next start completes or removes it.
     FsResult<void> publish_by_entries();
+
+    // Copies the source straight to its place (core/fs/copy_tree.h), for a
+    // destination whose every rename costs what it cannot spare (the
+    // desktop's bridge of shares): the item made at the target name is
+    // recorded (filled_in_place) before anything is written into it, so
+    // that a run killed while it fills is undone by the next start. It is
+    // the copy once record_payload has vouched for it; discard removes it.
+    FsResult<void> copy_in_place(std::string_view source, const CopySteer* steer);
 
     void set_published() { published_ = true; }
     bool published() const { return published_; }

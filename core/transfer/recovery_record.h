@@ -45,6 +45,15 @@ struct Record {
     // removes it while it holds only what the fill put there). None otherwise;
     // left out of the file then, so that readers without it read the rest.
     std::optional<std::string> made_in_place;
+    // "device:inode" of the item (file or folder) made at the target name for
+    // a copy written where it goes (core/fs/copy_tree.h, a share's bridge):
+    // it is filled straight from the original, with nothing staged behind
+    // it. Until the payload is recorded it holds part of the copy at most,
+    // and the next start removes it; with the payload it is the verified
+    // copy. Empty while the item is being made, before its identity is
+    // known: what stands at the name then is removed only while it is empty.
+    // None otherwise.
+    std::optional<std::string> filled_in_place;
 
     // Whether a stored record may be trusted: known version, absolute paths,
     // plain names, and a work-folder name that matches the id.
@@ -72,7 +81,8 @@ inline auto json_form(json::Of<Record>) {
         json::field("stage_id", &Record::stage_id), json::field("access", &Record::access, false),
         json::field("source_item", &Record::source_item).omit_when_none(),
         json::field("objects", &Record::objects, false),
-        json::field("made_in_place", &Record::made_in_place).omit_when_none());
+        json::field("made_in_place", &Record::made_in_place).omit_when_none(),
+        json::field("filled_in_place", &Record::filled_in_place).omit_when_none());
 }
 
 // The record file's text; fails only for a text that is not valid UTF-8.

@@ -60,7 +60,7 @@ TEST(RecoveryRecord, ReadsDefaultsArraysAndRejectsMalformedRecords) {
     };
     const Case bad[] = {
         {"{" + head + "}", "missing field `abandoned`"},
-        {R"([1,"ab","/s","/f",".vorna-work-ab","t",true,null])", "invalid length 8, expected struct Record with 15 elements"},
+        {R"([1,"ab","/s","/f",".vorna-work-ab","t",true,null])", "invalid length 8, expected struct Record with 16 elements"},
         {"{" + head + R"(,"abandoned":false,"moving":false})", "duplicate field `moving`"},
         {"{" + head + R"(,"abandoned":false} x)", ""},
         {"{" + head + R"(,"abandoned":false,"version":-1})", ""},

@@ -303,6 +303,84 @@ void remove_emptied_work_folder(const LocalFileSystem& fs, const Record& record)
     (void)fs.remove_dir(work_path(record));
 }
 
+// A copy written at its place straight from the original (filled_in_place):
+// the item at its name is the one the run made while it has the identity
+// recorded or, on a file system that numbers its items afresh when mounted
+// again, holds only copies of the original's bytes; with `cut_short` the
+// file the run was writing when it stopped may hold the first part of its
+// original's.
+bool written_by_the_run(const CoreOs& os, const Record& record, bool cut_short) {
+    if (!record.filled_in_place || record.filled_in_place->empty()) return false;
+    auto parent = os.open_path_checked(record.folder);
+    auto name = c_path(record.target_name);
+    if (!parent || !name) return false;
+    auto there = os.kind_at(parent->get(), name->c_str());
+    if (!there || (there->first != FsItemKind::Folder && there->first != FsItemKind::File)) return false;
+    if (identity_text(there->second) == *record.filled_in_place) return true;
+    const bool folder = there->first == FsItemKind::Folder;
+    const int flags = folder ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW : O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
+    auto target = open_at_raw(parent->get(), record.target_name, flags);
+    auto original = open_at_raw(AT_FDCWD, record.source, flags);
+    if (!target || !original || !os.fs_type(target->get())) return false;
+    auto only = folder ? holds_only_copies_of(os, target->get(), original->get(), cut_short)
+                       : holds_copy_of(target->get(), original->get(), cut_short);
+    return only && *only;
+}
+
+// Such a copy is complete once its payload vouched for it.
+bool filled_in_place_complete(const LocalFileSystem& fs, const Record& record) {
+    return record.payload && !record.abandoned && written_by_the_run(fs.core_os(), record, false);
+}
+
+// The item `name` of `folder` while it is an empty folder or an empty file.
+bool remove_empty_item(const CoreOs& os, const std::string& folder, const std::string& name) {
+    auto parent = os.open_path_checked(folder);
+    auto leaf = c_path(name);
+    if (!parent || !leaf) return false;
+    auto kind = os.kind_at(parent->get(), leaf->c_str());
+    if (!kind) return is_not_found_error(kind.error());
+    if (kind->first == FsItemKind::Folder) return static_cast<bool>(os.unlink_at(parent->get(), leaf->c_str(), true));
+    auto status = os.stat_at(parent->get(), *leaf);
+    if (kind->first != FsItemKind::File || !status || status->size != 0) return false;
+    return static_cast<bool>(os.unlink_at(parent->get(), leaf->c_str(), false));
+}
+
+// A copy written at its place that a run left before its payload holds what
+// came of the original so far and nothing that was vouched for: it goes (the
+// original was never touched), with its work folder, while it is the item
+// the run made and holds nothing but what it wrote (a folder is seen filling,
+// and a person may have put something in it); an empty item made before its
+// identity was recorded goes too.
+bool remove_partly_filled_copy(const LocalFileSystem& fs, const Record& record) {
+    if (!record.filled_in_place || filled_in_place_complete(fs, record)) return false;
+    const CoreOs& os = fs.core_os();
+    auto kind = fs.item_kind(target_path(record));
+    if (record.filled_in_place->empty()) {
+        if (!remove_empty_item(os, record.folder, record.target_name)) return false;
+    } else if (kind && *kind == FsItemKind::Folder) {
+        auto gone = remove_folder_made_in_place(os, record.folder, record.target_name, *record.filled_in_place,
+                                                record.source, true);
+        if (!gone || !*gone) return false;
+    } else if (kind) {
+        auto parent = os.open_path_checked(record.folder);
+        if (!parent || !written_by_the_run(os, record, true)) return false;
+        if (!os.unlink_at(parent->get(), record.target_name.c_str(), false)) return false;
+    } else if (!is_not_found_error(kind.error())) {
+        return false;
+    }
+    // Its work folder by the identity it shows now: a share's bridge numbers
+    // its items afresh when it is mounted again.
+    if (const auto work = open_recorded_work_folder(os, record)) {
+        if (!remove_work_folder_tree(os, record.folder, record.stage_name, identity_text(work->identity)))
+            return false;
+    } else if (fs.exists(work_path(record))) {
+        return false;
+    }
+    // The record goes next: the removals must be durable first.
+    sync_dir(record.folder);
+    return true;
+}
+
 // A move sets its original aside, on its way to the Trash, in a folder named
 // like its work folder inside the original's own folder; the record stands
 // until the Trash has taken it. The folder, when it is there and private, is
@@ -445,7 +523,8 @@ void recover_record(const LocalFileSystem& fs, const JournalStore& store, const 
         // at its place as it was recorded.
         auto now = fs.fingerprint(target_path(record));
         const bool copy_in_place = record.payload && !record.made_in_place && now && *now == *record.payload;
-        const bool copy_made_in_place = record.made_in_place && complete_folder_made_in_place(fs, record);
+        const bool copy_made_in_place = (record.made_in_place && complete_folder_made_in_place(fs, record)) ||
+                                        filled_in_place_complete(fs, record);
         if ((copy_in_place || copy_made_in_place) &&
             remove_work_folder_tree(fs.core_os(), *path_parent(record.source), record.stage_name, std::nullopt)) {
             aside = SetAside::None;
@@ -470,6 +549,13 @@ void recover_record(const LocalFileSystem& fs, const JournalStore& store, const 
 void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, const Record& given,
                           RecoveryReport& report) {
     const std::string target = target_path(given);
+    if (given.filled_in_place) {
+        if (filled_in_place_complete(fs, given)) finish_recovered_record(fs, store, given, report, true);
+        else if (remove_partly_filled_copy(fs, given)) (void)store.remove(given.id);
+        // A share not mounted now is waited for, without a word.
+        else if (!in_bridge_share(given.folder) || fs.exists(given.folder)) hold(report, target, given);
+        return;
+    }
     // A fill in place is settled first; what is left of it is a staged copy.
     Record record = given;
     if (given.made_in_place) {

@@ -675,6 +675,82 @@ TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFol
     }
 }
 
+// A run killed while it wrote a copy at its place straight from the original
+// (as onto a WebDAV share): what it wrote goes, with its work folder and its
+// record, while the item at the name is the one it made and holds nothing the
+// original does not; an empty item made before its identity was recorded
+// goes too. Anything else keeps the transfer held with the item at its place,
+// and a copy the journal vouched for is finished.
+TEST_F(RecoveryRunTest, ACopyKilledWhileWrittenInPlaceIsTakenAwayUnlessVouchedFor) {
+    enum class Left { Part, MadeUnrecorded, Theirs, Replaced, Vouched };
+    struct Case {
+        const char* name;
+        bool moving;
+        Left left;
+    };
+    const Case cases[] = {
+        {"part", false, Left::Part},     {"part-of-move", true, Left::Part}, {"made", true, Left::MadeUnrecorded},
+        {"theirs", false, Left::Theirs}, {"replaced", false, Left::Replaced}, {"vouched", true, Left::Vouched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = make_source(c.name);
+        const std::string target = destination + "/" + c.name;
+        const std::string before = pristine(c.name);
+        std::string work;
+        {
+            auto writer = std::make_shared<JournalStore>(root);
+            auto guard = RecoveryGuard::begin(disk, writer, source, destination, c.name, c.moving,
+                                              SourceItem{*disk.fingerprint(source), *disk.identity(source)});
+            ASSERT_TRUE(guard) << guard.error().display_text();
+            work = guard->work_folder_path();
+            if (c.left == Left::MadeUnrecorded) {
+                // Killed once the folder was made, before its identity was recorded.
+                Record intent = guard->record();
+                intent.filled_in_place = "";
+                ASSERT_TRUE(writer->write(intent));
+                stdfs::create_directory(target);
+                continue;
+            }
+            ASSERT_TRUE(guard->copy_in_place(source, nullptr));
+            if (c.left == Left::Vouched) {
+                ASSERT_TRUE(guard->record_payload());
+                continue;
+            }
+            // As the kill left it: one file not yet there, one cut short.
+            stdfs::remove(target + "/inner/b.txt");
+            stdfs::resize_file(target + "/a.txt", 2);
+            if (c.left == Left::Theirs) std::ofstream(target + "/inner/theirs.txt") << "theirs";
+            if (c.left == Left::Replaced) {
+                stdfs::rename(target, target + ".old");
+                stdfs::create_directory(target);
+            }
+        }
+
+        RecoveryReport report = recover();
+
+        EXPECT_TRUE(same_tree(before, source)) << "the original stays as it was";
+        if (c.left == Left::Theirs || c.left == Left::Replaced) {
+            EXPECT_EQ(report.held, std::vector<std::string>{target});
+            EXPECT_TRUE(exists(target));
+            if (c.left == Left::Theirs) EXPECT_EQ(vorna::testing::read_file(target + "/inner/theirs.txt"), "theirs");
+            EXPECT_EQ(record_count(), 1u);
+            (void)JournalStore(root).remove(JournalStore(root).load_records().records.at(0).id);
+            continue;
+        }
+        EXPECT_FALSE(exists(work));
+        EXPECT_EQ(record_count(), 0u);
+        if (c.left == Left::Vouched) {
+            EXPECT_EQ(report.finished, std::vector<std::string>{target});
+            EXPECT_TRUE(same_tree(source, target));
+            EXPECT_EQ(report.originals_left, std::vector<std::string>{source});
+            continue;
+        }
+        EXPECT_TRUE(report.empty()) << recovery_report_text(report, UiLanguage::English).value_or("");
+        EXPECT_FALSE(exists(target));
+    }
+}
+
 // A run killed after its staged folder on a WebDAV share was verified and
 // before it was published: the share's bridge cannot rename a folder into
 // place, so the next start makes it there and fills it, as the run would have.

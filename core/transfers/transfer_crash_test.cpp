@@ -32,11 +32,13 @@ void prepare(const CrashRoot& root) {
 }
 
 // Runs the transfer; `step` runs before every change it makes. Without a
-// Trash, a move deletes its originals for good, as the user agreed.
+// Trash, a move deletes its originals for good, as the user agreed. In
+// place, the copies are written at their names, as onto a WebDAV share.
 void run_transfer(const CrashRoot& root, bool move, const Step& step, const std::vector<CrashItem>& items = folders,
-                  bool with_trash = true) {
+                  bool with_trash = true, bool in_place = false) {
     WorkFolderCountingCoreOs os(step);
     HookedFileSystem fs(os);
+    fs.in_place = [in_place](std::string_view) { return in_place; };
     FolderTrash trash(root / "trash");
     trash.serves_items = with_trash;
     const std::string source_folder = root / "src/";
@@ -98,9 +100,11 @@ void check_after_recovery(const CrashRoot& root, bool move, const core::Recovery
     }
 }
 
-void crash_and_recover(bool move) {
+void crash_and_recover(bool move, bool in_place = false) {
     kill_at_every_step({.prepare = prepare,
-                        .run = [&](const CrashRoot& root, const Step& step) { run_transfer(root, move, step); },
+                        .run = [&](const CrashRoot& root, const Step& step) {
+                            run_transfer(root, move, step, folders, true, in_place);
+                        },
                         .check = [&](const CrashRoot& root, const core::RecoveryReport& report) {
                             check_after_recovery(root, move, report);
                         }});
@@ -140,6 +144,12 @@ TEST(TransferCrash, AMoveKilledWhileItDeletesItsOriginalForGoodLeavesItWholeOrGo
          }});
 }
 TEST(TransferCrash, ACopyKilledAtAnyStepLeavesTheSourceAndAWholeOrNoCopy) { crash_and_recover(false); }
+
+// Written at its place, a copy killed before the journal vouched for it is
+// taken away by the recovery, and one it vouched for stays: nothing partly
+// written is left at the name.
+TEST(TransferCrash, ACopyWrittenInPlaceKilledAtAnyStepLeavesAWholeOrNoCopy) { crash_and_recover(false, true); }
+TEST(TransferCrash, AMoveWrittenInPlaceKilledAtAnyStepIsFinishedOrHeldByTheRecovery) { crash_and_recover(true, true); }
 
 } // namespace
 } // namespace vorna::testing

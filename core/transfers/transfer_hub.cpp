@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/fs/desktop_bridge.h"
+#include "core/fs/share_watch.h"
 #include "core/transfers/transfer_runner.h"
 #include "core/transfers/tree_manifest.h"
 
@@ -81,8 +83,27 @@ std::uint64_t TransferHub::new_group() {
 }
 
 std::optional<TransferHub::StartedRow> TransferHub::start_next() {
-    std::lock_guard lock(state_mutex_);
-    auto request = core::take_next(rows_, *fs_);
+    std::unique_lock lock(state_mutex_);
+    std::optional<RunRequest> request;
+    for (;;) {
+        // The look may wait on a share: the views' snapshots must not.
+        const std::optional<TargetLook> look = next_target_look(rows_);
+        std::optional<bool> taken;
+        if (look) {
+            lock.unlock();
+            taken = target_taken(look->target);
+            lock.lock();
+        }
+        bool unanswered = false;
+        request = core::take_next(rows_, [&](std::uint64_t row_id, const std::string&) -> std::optional<bool> {
+            if (look && row_id == look->row_id) return taken;
+            unanswered = true;
+            return std::nullopt;
+        });
+        // Otherwise the rows changed while the name was looked up, or the
+        // row looked at ended without starting: the next one is looked at.
+        if (request || !unanswered) break;
+    }
     if (!request) return std::nullopt;
     StartedRow started{.row_id = request->row_id, .job = job_for(*request, rows_.active->batch)};
     started.job.id = ++queue_.next_job_id;
@@ -99,7 +120,7 @@ TransferOutcome TransferHub::run_started(const TransferJob& job) {
         std::lock_guard lock(state_mutex_);
         journal = queue_.journal;
     }
-    TransferRun done = run_transfer_job(job, *fs_, *trash_, journal);
+    TransferRun done = run_watched(job, std::move(journal));
     std::lock_guard lock(state_mutex_);
     queue_.file_report(std::move(done.report));
     return std::move(done.outcome);
@@ -137,10 +158,90 @@ TransferOutcome TransferHub::run_job(TransferJob job) {
         queue_.jobs.erase(own);
         journal = queue_.journal;
     }
-    TransferRun done = run_transfer_job(job, *fs_, *trash_, journal);
+    TransferRun done = run_watched(job, std::move(journal));
     std::lock_guard lock(state_mutex_);
     queue_.file_report(std::move(done.report));
     return std::move(done.outcome);
+}
+
+void TransferHub::keep_alive(std::shared_ptr<const void> owner) {
+    std::lock_guard lock(state_mutex_);
+    owner_ = std::move(owner);
+}
+
+void TransferHub::set_share_limits(ShareLimits limits) {
+    std::lock_guard lock(state_mutex_);
+    share_limits_ = limits;
+}
+
+namespace {
+
+std::vector<std::string> shares_of(const FileOperation& operation) {
+    std::vector<std::string> paths = operation.items;
+    if (!operation.destination.empty()) paths.push_back(operation.destination);
+    return bridge_share_folders(paths);
+}
+
+// What a job left to its thread reports: every item failed for its share,
+// or (stopped) none was transferred.
+TransferRun left_to_its_thread(const TransferJob& job, WatchEnd end) {
+    TransferRun run;
+    run.outcome.job_id = job.id;
+    run.outcome.job_class = operation_class(job.operation.kind);
+    run.report.job_class = run.outcome.job_class;
+    run.report.group = job.group;
+    if (end == WatchEnd::given_up) {
+        run.outcome.stopped = true;
+        return run;
+    }
+    for (const std::string& item : job.operation.items)
+        run.outcome.failures.emplace_back(item, issue_from_io_error(share_stopped_answering_error()));
+    return run;
+}
+
+} // namespace
+
+TransferRun TransferHub::run_watched(const TransferJob& job, std::shared_ptr<const TransferJournal> journal) {
+    ShareLimits limits;
+    std::shared_ptr<const void> owner;
+    {
+        std::lock_guard lock(state_mutex_);
+        limits = share_limits_;
+        owner = owner_;
+    }
+    const ShareWatch watch{.shares = shares_of(job.operation), .limit = limits.stall};
+    // A stop its thread cannot reach (a call waiting on a share) ends the
+    // job once the grace is over, unless its result is already in place.
+    std::optional<std::chrono::steady_clock::time_point> stopped_at;
+    const auto give_up = [&] {
+        if (!job.steer || !job.steer->stopped() || job.steer->committed()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!stopped_at) stopped_at = now;
+        return now - *stopped_at >= limits.stop_grace;
+    };
+    auto watched = while_shares_answer<TransferRun>(
+        watch,
+        [job, fs = fs_, trash = trash_, journal = std::move(journal), owner = std::move(owner)] {
+            return run_transfer_job(job, *fs, *trash, journal);
+        },
+        give_up);
+    if (watched.end == WatchEnd::done) return std::move(*watched.value);
+    // Left to its thread, the job stops at its next step, if the kernel ever lets it go on.
+    if (job.steer) job.steer->stop();
+    return left_to_its_thread(job, watched.end);
+}
+
+bool TransferHub::target_taken(const std::string& target) const {
+    std::shared_ptr<const void> owner;
+    std::chrono::milliseconds limit{};
+    {
+        std::lock_guard lock(state_mutex_);
+        owner = owner_;
+        limit = share_limits_.stall;
+    }
+    const ShareWatch watch{.shares = bridge_share_folders(std::span(&target, 1)), .limit = limit};
+    auto looked = while_shares_answer<bool>(watch, [fs = fs_, target, owner = std::move(owner)] { return fs->exists(target); });
+    return looked.value.value_or(false);
 }
 
 UndoResult TransferHub::undo() {

@@ -8,6 +8,7 @@
 // never runs under the state lock.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "core/transfers/platform_trash.h"
 #include "core/transfers/transfer_queue.h"
 #include "core/transfers/transfer_rows.h"
+#include "core/transfers/transfer_runner.h"
 #include "core/transfers/transfer_undo.h"
 
 namespace vorna::core {
@@ -52,11 +54,13 @@ public:
     // moves again, so that views can redraw.
     void on_halt_change(std::function<void()> changed);
 
-    // The worker's three steps for one row. `start_next` takes the next row
+    // The worker's three steps for one row, each off the main thread (the
+    // first two look at the destination). `start_next` takes the next row
     // that can start and makes it the current one (none while a row runs or
-    // waits for a choice, while paused, or when no row is left); its job runs
-    // off the main thread with `run_started`, which files the report for
-    // Undo; `finish_started` ends the row with the job's outcome.
+    // waits for a choice, while paused, or when no row is left); the target
+    // name is looked up outside the state lock. Its job runs with
+    // `run_started`, which files the report for Undo; `finish_started` ends
+    // the row with the job's outcome.
     struct StartedRow {
         std::uint64_t row_id = 0;
         TransferJob job;
@@ -91,7 +95,29 @@ public:
     void record_created(std::string_view path);
     std::deque<TransferReport> history() const;
 
+    // What keeps the file system and the Trash alive for as long as a job
+    // left to its thread may still use them (a share that stopped answering
+    // holds it in the kernel); without it they must outlive the hub's jobs.
+    void keep_alive(std::shared_ptr<const void> owner);
+    // How long a share's unanswered look makes it one that stopped
+    // answering, and how long a stopped job is waited for before it is left
+    // to its thread (core/fs/share_watch.h).
+    struct ShareLimits {
+        std::chrono::milliseconds stall{std::chrono::seconds(20)};
+        std::chrono::milliseconds stop_grace{std::chrono::milliseconds(500)};
+    };
+    void set_share_limits(ShareLimits limits);
+
 private:
+    // Runs the job, on a thread of its own while it works on shares of the
+    // desktop's bridge: a share that stops answering fails it, and a stop
+    // that its thread cannot reach ends it all the same.
+    TransferRun run_watched(const TransferJob& job, std::shared_ptr<const TransferJournal> journal);
+    // Whether the target's name is taken, looked up while its share answers
+    // (a share that stopped answering counts it free: the job's own watch
+    // then fails the row with the reason).
+    bool target_taken(const std::string& target) const;
+
     const LocalFileSystem* fs_;
     const PlatformTrash* trash_;
     mutable std::mutex state_mutex_;
@@ -100,6 +126,8 @@ private:
     TransferQueue queue_;
     std::shared_ptr<CopySteer> steer_; // the running row's
     std::function<void()> halt_changed_;
+    std::shared_ptr<const void> owner_;
+    ShareLimits share_limits_;
 };
 
 } // namespace vorna::core

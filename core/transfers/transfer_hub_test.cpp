@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/loopback_shares.h"
 #include "testing/transfer_fixture.h"
 
 namespace vorna::testing {
@@ -144,6 +145,94 @@ TEST_F(TransferHubTest, ASnapshotReturnsWhileAJobRuns) {
     ASSERT_EQ(seen.rows.size(), 1u);
     EXPECT_EQ(seen.rows[0].state, RowState::Running);
     EXPECT_EQ(read_file(temp / "dest/second"), "data"); // the row queued meanwhile ran too
+}
+
+// ... nor while the next row's target name is looked up: on a share that
+// look may wait long.
+TEST_F(TransferHubTest, ASnapshotReturnsWhileTheNextRowsTargetIsLookedUp) {
+    temp.write_file("src/a", "a");
+    temp.make_folder("dest");
+    std::promise<void> looking;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    fs.before_look = [&, first = true](std::string_view looked) mutable {
+        if (looked != path("dest/a") || !std::exchange(first, false)) return;
+        looking.set_value();
+        released.wait();
+    };
+    hub.enqueue({path("src/a")}, {}, path("dest"), false, RowChoice::None);
+    std::thread worker([&] { hub.run_rows(); });
+    looking.get_future().wait();
+
+    auto seen = std::async(std::launch::async, [&] { return hub.snapshot(); });
+    const bool answered = seen.wait_for(event_patience) == std::future_status::ready;
+    release.set_value();
+    worker.join();
+
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(seen.get().rows.size(), 1u);
+    EXPECT_EQ(read_file(temp / "dest/a"), "a");
+}
+
+// A row copying a tree onto a WebDAV share whose server stops answering
+// fails with the reason once the share has left a look unanswered for the
+// hub's limit, and a cancelled one ends as soon as its grace is over, though
+// the job's thread waits in the kernel all the while. That thread takes its
+// partly written copy away once the server answers again, and the share
+// serves the next copy whole.
+TEST_F(TransferHubTest, ARowOnAShareThatStopsAnsweringFailsOrIsCancelledWhileItsThreadWaits) {
+    LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
+    const LoopbackShare dav = shares.dav();
+    hub.set_share_limits({.stall = std::chrono::seconds(2), .stop_grace = std::chrono::milliseconds(200)});
+    for (int i = 0; i < 300; ++i)
+        temp.write_file("src/tree/d" + std::to_string(i % 5) + "/f" + std::to_string(i), std::string(500 + i, 'x'));
+    struct Resume {
+        const LoopbackShares& shares;
+        ~Resume() { shares.set_answering(true); }
+    } resume{shares};
+    const auto files_on_server = [&](const std::string& name) {
+        std::error_code error;
+        std::size_t count = 0;
+        for (auto it = std::filesystem::recursive_directory_iterator(dav.served / name, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            count += it->is_regular_file() ? 1 : 0;
+        return count;
+    };
+
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "left to fail");
+        const std::string name = cancel ? "cancelled" : "failed";
+        hub.enqueue({path("src/tree")}, {name}, dav.mounted.string(), false, RowChoice::None);
+        const core::TransferHub::StartedRow started = hub.start_next().value();
+        auto job = std::async(std::launch::async, [&] { return hub.run_started(started.job); });
+        ASSERT_TRUE(eventually([&] { return files_on_server(name) >= 20; }));
+        shares.set_answering(false);
+        if (cancel) EXPECT_TRUE(hub.cancel_running(started.row_id));
+
+        ASSERT_EQ(job.wait_for(event_patience), std::future_status::ready);
+        const core::TransferOutcome outcome = job.get();
+        hub.finish_started(started.row_id, outcome);
+        const core::TransferRow row = hub.snapshot().rows.front();
+        if (cancel) {
+            EXPECT_EQ(row.state, RowState::Cancelled);
+        } else {
+            ASSERT_EQ(row.state, RowState::Failed);
+            EXPECT_EQ(row.error->render(core::UiLanguage::English),
+                      "The share's server stopped answering, so this item could not be transferred. Nothing was lost: "
+                      "the original is as it was. Try again once the server answers.");
+        }
+        EXPECT_LT(files_on_server(name), 300u);
+
+        shares.set_answering(true);
+        EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(dav.served / name) && journal_records() == 0; }))
+            << files_on_server(name) << " files left";
+    }
+
+    hub.enqueue({path("src/tree")}, {}, dav.mounted.string(), false, RowChoice::None);
+    hub.run_rows();
+    EXPECT_EQ(states().front(), RowState::Done);
+    EXPECT_TRUE(*fs.same_tree(path("src/tree"), (dav.served / "tree").string()));
 }
 
 // A copy paused while it runs halts before its next file, and only then does

@@ -80,12 +80,35 @@ std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs
 
 std::string queued_source_path(std::string_view source) { return native_path(without_trailing_separators(source)); }
 
-std::optional<RunRequest> take_next(TransferRows& rows, const LocalFileSystem& fs) {
+namespace {
+
+std::string target_of(const TransferRow& row) {
+    return join_path(row.destination, row.target_name ? std::string_view(*row.target_name) : path_file_name(row.source));
+}
+
+// A row take_next ends without looking at its target: a move into its own
+// folder, or a source that could not be read when it was queued.
+bool ends_unlooked(const TransferRow& row) {
+    return (row.move && parent_has_key(row.source, path_key(row.destination))) || !row.fingerprint;
+}
+
+} // namespace
+
+std::optional<TargetLook> next_target_look(const TransferRows& rows) {
+    if (rows.active || rows.paused) return std::nullopt;
+    for (const TransferRow& row : rows.queue) {
+        if (ends_unlooked(row)) continue;
+        if (row.conflict_choice == RowChoice::KeepBoth) return std::nullopt;
+        return TargetLook{row.id, target_of(row)};
+    }
+    return std::nullopt;
+}
+
+std::optional<RunRequest> take_next(TransferRows& rows, const TargetTaken& taken) {
     while (!rows.active && !rows.paused && !rows.queue.empty()) {
         TransferRow row = std::move(rows.queue.front());
         rows.queue.pop_front();
-        const std::string target =
-            join_path(row.destination, row.target_name ? std::string_view(*row.target_name) : path_file_name(row.source));
+        const std::string target = target_of(row);
         if (row.move && parent_has_key(row.source, path_key(row.destination))) {
             record_finished(rows, std::move(row), RowState::Skipped);
             continue;
@@ -95,7 +118,13 @@ std::optional<RunRequest> take_next(TransferRows& rows, const LocalFileSystem& f
             record_finished(rows, std::move(row), RowState::Failed);
             continue;
         }
-        if (row.conflict_choice == RowChoice::KeepBoth || !fs.exists(target)) {
+        std::optional<bool> is_taken = false;
+        if (row.conflict_choice != RowChoice::KeepBoth) is_taken = taken(row.id, target);
+        if (!is_taken) {
+            rows.queue.push_front(std::move(row));
+            return std::nullopt;
+        }
+        if (!*is_taken) {
             RunRequest request{.sources = {row.source},
                                .destination = row.destination,
                                .move = row.move,

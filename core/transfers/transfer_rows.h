@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -107,7 +108,19 @@ std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs
 // The source as a row keeps it: without trailing separators, in the operating
 // system's spelling.
 std::string queued_source_path(std::string_view source);
-std::optional<RunRequest> take_next(TransferRows& rows, const LocalFileSystem& fs);
+// The row take_next would look at next and the target whose name it would
+// look up; none when it would start or end rows without such a look.
+struct TargetLook {
+    std::uint64_t row_id = 0;
+    std::string target;
+};
+std::optional<TargetLook> next_target_look(const TransferRows& rows);
+// Whether the target name of the row is taken; none when it was not looked
+// up, and take_next then leaves that row at the front and starts none.
+using TargetTaken = std::function<std::optional<bool>(std::uint64_t row_id, const std::string& target)>;
+// Starts the next row that can start; the rows in front of it that end at
+// once (skipped, failed, parked for a choice) end on the way.
+std::optional<RunRequest> take_next(TransferRows& rows, const TargetTaken& taken);
 void promote(TransferRows& rows, std::uint64_t id);
 void cancel_queued(TransferRows& rows, std::uint64_t id);
 // True when no active row with that id waits for a choice (nothing was done).

@@ -134,28 +134,40 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         outcome.stopped = true;
         return;
     }
+    // A share's bridge is asked for no rename per file: the copy is written
+    // at its place, the journal naming what was made there first.
+    const bool in_place = fs.writes_in_place(destination);
     auto guard = RecoveryGuard::begin(fs, journal, item, destination, path_file_name(target), move, source_item);
     if (!guard) {
         auto on_share = share_failure(fs, {item, destination}, guard.error());
         return fail(outcome, item, on_share ? issue(std::move(*on_share)) : issue_from_guard_error(guard.error()));
     }
-    const std::string staged = guard->staged_path();
+    const std::string staged = in_place ? guard->target_path() : guard->staged_path();
     // Stopped before it is published, the copy leaves nothing behind and the original where it was.
     const auto stop = [&] {
         guard->discard();
         outcome.stopped = true;
     };
 
-    if (auto copied = fs.copy_tree(item, staged, guard->copy_flush(), steer); !copied) {
+    auto copied = in_place ? guard->copy_in_place(item, steer) : fs.copy_tree(item, staged, guard->copy_flush(), steer);
+    if (!copied) {
         if (is_copy_stopped(copied.error())) return stop();
         guard->discard();
-        if (fs.exists(staged)) {
+        // What the copy made at its place goes with the discard; another
+        // item that took the name meanwhile is not the copy's.
+        const auto& made = guard->record().filled_in_place;
+        const bool left = in_place ? made && !made->empty() && fs.exists(staged) : fs.exists(staged);
+        if (left) {
+            const TextId row = in_place ? text::copy_failed_partial_at_place : TextId{428};
             return fail(outcome, item,
-                        issue(LocalizedMessage(428).with_display("partial", staged).with_failure(
-                            "error", copied.error())));
+                        issue(LocalizedMessage(row).with_display("partial", staged).with_failure("error",
+                                                                                               copied.error())));
         }
         return fail(outcome, item, issue_on(fs, item, destination, copied.error()));
     }
+    // A stop that came while the last file went out (a share's bridge sends
+    // a file at its close) ends the copy before it is read back.
+    if (!go_on(steer)) return stop();
     FsResult<bool> same = false;
     {
         const CopySteer::Step comparing(steer);
@@ -180,7 +192,8 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         guard->discard();
         return fail(outcome, item, issue_on(fs, item, destination, recorded.error()));
     }
-    if (auto published = fs.rename(staged, target); !published) {
+    // Written in place, the copy is at its name already.
+    if (auto published = in_place ? FsResult<void>() : fs.rename(staged, target); !published) {
         // A destination that cannot rename a folder into place gets it made
         // there and filled entry by entry; one refused before anything went
         // in leaves the staged copy whole, as a failed rename does.
@@ -207,6 +220,8 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         if (auto listed = list_tree(fs, target)) copy_manifest = std::move(*listed);
     }
     guard->set_published();
+    // What follows runs to its end: a stop asked from here on waits for it.
+    if (steer != nullptr) steer->commit();
 
     // From here on the copy stands at its name: whatever happens next, it is
     // listed as created and recorded for Undo.

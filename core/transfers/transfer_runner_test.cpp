@@ -192,6 +192,8 @@ TEST_F(TransferRunnerTest, TheWaysAMovedOriginalCanFailToReachTheTrash) {
 
 // A copy that fails before it is published takes its work folder, with the
 // partial copy in it, and its record along: nothing is left for a recovery.
+// Staged beside its place or written at it (as onto a WebDAV share of the
+// bridge), a copy that fails leaves nothing behind.
 TEST_F(TransferRunnerTest, ACopyThatFailsBeforePublishingLeavesNoWorkFolderOrRecord) {
     temp.write_file("src/a.txt", "a");
     temp.write_file("src/tree/one", "1");
@@ -202,11 +204,14 @@ TEST_F(TransferRunnerTest, ACopyThatFailsBeforePublishingLeavesNoWorkFolderOrRec
     struct Case {
         const char* item;
         bool verifies;
+        bool in_place;
     };
     // Two unverified copies, and one that ends half-way: its folders are made
-    // when the pipe inside refuses to be copied.
-    for (const Case c : {Case{"a.txt", false}, Case{"tree", false}, Case{"odd", true}}) {
-        SCOPED_TRACE(c.item);
+    // when the pipe inside refuses to be copied; each staged and in place.
+    for (const Case c : {Case{"a.txt", false, false}, Case{"tree", false, false}, Case{"odd", true, false},
+                         Case{"a.txt", false, true}, Case{"tree", false, true}, Case{"odd", true, true}}) {
+        SCOPED_TRACE(std::string(c.item) + (c.in_place ? " in place" : " staged"));
+        fs.in_place = [&](std::string_view) { return c.in_place; };
         fs.on_same_tree = [&](std::string_view, std::string_view) -> std::optional<core::FsResult<bool>> {
             if (c.verifies) return std::nullopt;
             return false;
@@ -220,6 +225,97 @@ TEST_F(TransferRunnerTest, ACopyThatFailsBeforePublishingLeavesNoWorkFolderOrRec
         EXPECT_EQ(journal_records(), 0u);
         EXPECT_TRUE(queue.history.empty());
     }
+}
+
+// A copy written in place (as onto a WebDAV share of the bridge, whose daemon
+// gives up a connection at every rename) is made at its name, recorded there
+// before anything goes in, and filled straight from the original, one file
+// after another: the tree arrives as it was, folder modes and times
+// included, without a single rename; no work folder or record is left, and
+// Undo knows the copy and the move.
+TEST_F(TransferRunnerTest, ACopyWrittenInPlaceArrivesWholeWithoutARenameAndIsUndone) {
+    struct RenameCountingOs final : RealCoreOs {
+        core::FsResult<void> rename_at(int from_dir, const char* from, int to_dir, const char* to,
+                                       bool no_replace) const override {
+            ++renames;
+            return RealCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
+        }
+        mutable int renames = 0;
+    } counting_os;
+    HookedFileSystem in_place_fs(counting_os);
+    in_place_fs.in_place = [&](std::string_view folder) { return folder == path("dest"); };
+    for (int i = 0; i < 12; ++i) temp.write_file("src/tree/inner/f" + std::to_string(i), std::string(100 * i, 'x'));
+    temp.write_file("src/tree/a.txt", "alpha");
+    temp.make_folder("src/tree/empty");
+    temp.write_file("src/single.txt", "single");
+    temp.write_file("src/moved/inner/c.txt", "gamma");
+    ASSERT_EQ(::chmod(path("src/tree/inner").c_str(), 0555), 0);
+    const struct timespec times[2] = {{1'500'000'000, 0}, {1'500'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("src/tree/inner").c_str(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("src/single.txt").c_str(), times, 0), 0);
+    temp.make_folder("dest");
+    // While it fills, the record names what was made at the name.
+    std::vector<std::optional<std::string>> recorded;
+    in_place_fs.before_copy = [&](std::string_view, std::string_view) {
+        for (const auto& record : journal->load_records().records) recorded.push_back(record.filled_in_place);
+    };
+    in_place_fs.on_rename = [&](std::string_view from, std::string_view to) -> std::optional<core::FsResult<void>> {
+        if (from == path("src/moved") && to.starts_with(path("dest"))) return std::unexpected(core::FsError::os(EXDEV));
+        return std::nullopt;
+    };
+    const auto run_in_place = [&](std::vector<std::string> items, bool move) {
+        queue.push(core::TransferJob{FileOperation{.kind = move ? OperationKind::Move : OperationKind::Copy,
+                                                   .items = std::move(items), .destination = path("dest")},
+                                     0, std::nullopt, {}});
+        return core::run_next_transfer_job(queue, in_place_fs, trash).value();
+    };
+
+    auto copied = run_in_place({path("src/tree"), path("src/single.txt")}, false);
+    const int renames_of_copies = counting_os.renames;
+    auto moved = run_in_place({path("src/moved")}, true);
+
+    EXPECT_EQ(renames_of_copies, 0);
+    EXPECT_TRUE(copied.failures.empty()) << english(copied.failures.at(0).second);
+    EXPECT_TRUE(moved.failures.empty()) << english(moved.failures.at(0).second);
+    EXPECT_EQ(recorded, (std::vector<std::optional<std::string>>{"", "", ""}));
+    EXPECT_TRUE(*fs.same_tree(path("src/tree"), path("dest/tree")));
+    struct stat inner{}, single{};
+    ASSERT_EQ(::stat(path("dest/tree/inner").c_str(), &inner), 0);
+    EXPECT_EQ(inner.st_mtim.tv_sec, 1'500'000'000);
+    EXPECT_EQ(inner.st_mode & 07777, 0555u);
+    ASSERT_EQ(::stat(path("dest/single.txt").c_str(), &single), 0);
+    EXPECT_EQ(single.st_mtim.tv_sec, 1'500'000'000);
+    EXPECT_EQ(read_file(temp / "dest/single.txt"), "single");
+    EXPECT_EQ(read_file(temp / "dest/moved/inner/c.txt"), "gamma");
+    EXPECT_FALSE(std::filesystem::exists(temp / "src/moved"));
+    EXPECT_EQ(names_in("dest"), (std::vector<std::string>{"moved", "single.txt", "tree"}));
+    EXPECT_EQ(journal_records(), 0u);
+    ::chmod(path("src/tree/inner").c_str(), 0755);
+    ::chmod(path("dest/tree/inner").c_str(), 0755);
+
+    for (int i = 0; i < 2; ++i) {
+        auto undone = core::undo_last_transfer(queue, in_place_fs, trash);
+        ASSERT_TRUE(std::holds_alternative<core::UndoOutcome>(undone));
+    }
+    EXPECT_EQ(read_file(temp / "src/moved/inner/c.txt"), "gamma");
+    EXPECT_TRUE(names_in("dest").empty());
+}
+
+// The name taken between the look and the copy written in place: the other
+// item is not the copy's, and stays as it is.
+TEST_F(TransferRunnerTest, ACopyWrittenInPlaceLeavesAnItemThatTookItsNameMeanwhile) {
+    temp.write_file("src/tree/a.txt", "alpha");
+    temp.make_folder("dest");
+    fs.in_place = [](std::string_view) { return true; };
+    fs.before_copy = [&](std::string_view, std::string_view) { temp.write_file("dest/tree/theirs.txt", "theirs"); };
+
+    auto outcome = copy({path("src/tree")}, path("dest"));
+
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<core::transfer_issue::NameInUse>(outcome.failures[0].second.value));
+    EXPECT_EQ(names_in("dest/tree"), (std::vector<std::string>{"theirs.txt"}));
+    EXPECT_EQ(names_in("dest"), (std::vector<std::string>{"tree"}));
+    EXPECT_EQ(journal_records(), 0u);
 }
 
 // A move off a volume no Trash serves deletes its original for good once the
@@ -456,25 +552,33 @@ TEST_F(TransferRunnerTest, AFolderMadeAtItsNameThatDoesNotShowYetIsNotLeftThere)
     EXPECT_EQ(read_file(temp / "src/tree/a.txt"), "alpha");
 }
 
-// The WebDAV share's bridge turns a folder's rename into a MOVE of a
-// collection, which its server refuses: the folder is made there and filled.
-TEST_F(TransferRunnerTest, AFolderIsCopiedAndMovedOntoAWebDavShareThatCannotRenameFolders) {
+// The WebDAV share's bridge turns each rename into a MOVE, and its daemon
+// keeps a connection for every MOVE until, after about 32, the whole mount
+// stalls; it also cannot rename a folder. Folders of hundreds of files are
+// copied and moved onto it with no MOVE at all, each file written at its
+// place, and arrive byte for byte.
+TEST_F(TransferRunnerTest, FoldersOfHundredsOfFilesAreCopiedAndMovedOntoAWebDavShareWithoutARenameThere) {
     LoopbackShares shares(temp / "shares");
     ASSERT_EQ(shares.failure(), "");
     const LoopbackShare dav = shares.dav();
+    for (int i = 0; i < 150; ++i) {
+        const std::string folder = "src/tree/d" + std::to_string(i % 4) + "/e" + std::to_string(i % 3);
+        temp.write_file(folder + "/f" + std::to_string(i) + ".txt", std::string(200 + 37 * i, char('a' + i % 26)));
+    }
     temp.write_file("src/tree/a.txt", "alpha");
-    temp.write_file("src/tree/inner/b.txt", "beta");
-    temp.write_file("src/moved/inner/c.txt", "gamma");
+    for (int i = 0; i < 60; ++i) temp.write_file("src/moved/inner/c" + std::to_string(i), "gamma " + std::to_string(i));
+    temp.make_folder("pristine");
+    std::filesystem::copy(temp / "src/moved", temp / "pristine/moved", std::filesystem::copy_options::recursive);
 
     auto copied = copy({path("src/tree")}, dav.mounted.string());
     auto moved = copy({path("src/moved")}, dav.mounted.string(), ConflictChoice::None, true);
 
     EXPECT_TRUE(copied.failures.empty()) << english(copied.failures.at(0).second);
     EXPECT_TRUE(moved.failures.empty()) << english(moved.failures.at(0).second);
-    EXPECT_EQ(read_file(dav.served / "tree/a.txt"), "alpha");
-    EXPECT_EQ(read_file(dav.served / "tree/inner/b.txt"), "beta");
-    EXPECT_EQ(read_file(dav.served / "moved/inner/c.txt"), "gamma");
+    EXPECT_TRUE(*fs.same_tree(path("src/tree"), (dav.served / "tree").string()));
+    EXPECT_TRUE(*fs.same_tree(path("pristine/moved"), (dav.served / "moved").string()));
     EXPECT_FALSE(std::filesystem::exists(temp / "src/moved"));
+    EXPECT_EQ(read_file(shares.dav_requests()).find("\"MOVE "), std::string::npos);
     EXPECT_EQ(trash.taken, 1);
     std::vector<std::string> served;
     for (const auto& entry : std::filesystem::directory_iterator(dav.served)) served.push_back(entry.path().filename());

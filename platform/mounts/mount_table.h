@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/os_error.h"
+#include "core/fs/desktop_bridge.h"
 #include "core/scope/mount_table.h"
 
 namespace vorna::platform {
@@ -83,9 +84,7 @@ struct VolumeListing {
 // UTF-8 text.
 std::expected<std::vector<StorageVolume>, base::OsError> list_storage_volumes(const VolumeListing& listing = {});
 
-// The type of the desktop's FUSE bridge, which shows each share it mounted
-// as a folder of its mount point.
-inline constexpr std::string_view desktop_bridge_type = "fuse.gvfsd-fuse";
+using core::desktop_bridge_type;
 
 // Where the desktop's FUSE bridge of this session is mounted: "gvfs" in
 // $XDG_RUNTIME_DIR, else in /run/user/<uid>.

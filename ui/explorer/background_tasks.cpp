@@ -331,9 +331,21 @@ core::TransferOutcome destination_changed(const TransferBatch* batch, const core
 // the job runs off the main thread.
 kelv::Task<void> run_transfer_worker(std::shared_ptr<SharedHub> hub, kelv::AsyncApp app) {
     for (;;) {
-        std::optional<core::TransferHub::StartedRow> started = hub->transfers->start_next();
+        // It looks at the destination, which may be a share that answers slowly or not at all.
+        kelv::Task<std::optional<core::TransferHub::StartedRow>> next_job =
+            app.background().spawn([hub] { return hub->transfers->start_next(); });
+        std::optional<core::TransferHub::StartedRow> started = co_await next_job;
         if (!started) {
             hub->worker_running = false;
+            // A row the look did not see (the queue went on, or a row came,
+            // while it ran) found this worker still running: it starts here.
+            const core::RowsSnapshot now = hub->transfers->snapshot();
+            const auto in = [&](core::RowState state) {
+                return std::ranges::any_of(now.rows, [&](const core::TransferRow& row) { return row.state == state; });
+            };
+            if (!now.paused && !in(core::RowState::Running) && !in(core::RowState::Waiting) &&
+                in(core::RowState::Queued) && !hub->worker_running.exchange(true))
+                continue;
             hub->prune_batches();
             hub->notify_views(app.app());
             co_return;

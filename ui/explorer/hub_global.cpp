@@ -181,6 +181,9 @@ std::shared_ptr<SharedHub> make_shared_hub(std::shared_ptr<const core::LocalFile
     if (data_folder)
         hub->journal = std::make_shared<core::JournalStore>(core::transfer_recovery_folder(data_folder->string()));
     hub->transfers = std::make_unique<core::TransferHub>(*hub->fs, *hub->trash, hub->journal);
+    // A job left waiting on a share that stopped answering may outlive the hub.
+    hub->transfers->keep_alive(std::make_shared<std::pair<std::shared_ptr<const core::LocalFileSystem>,
+                                                          std::shared_ptr<const core::PlatformTrash>>>(hub->fs, hub->trash));
     return hub;
 }
 

@@ -31,9 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two folders of two folders of six files. (The bridge stops answering a
-// fill that moves more than 30 files onto the WebDAV share, with or without
-// a kill: a larger tree would test the bridge's hang, not the recovery.)
+// Two folders of two folders of six files. (A staged copy is filled by
+// moving its files one by one, and the bridge stops answering after about 30
+// moves onto the WebDAV share, with or without a kill: a larger tree would
+// test the bridge's hang, not the recovery. A run itself writes there at the
+// place instead.)
 void make_nested_files(const fs::path& top) {
     for (int a = 0; a < 2; ++a) {
         for (int b = 0; b < 2; ++b) {
