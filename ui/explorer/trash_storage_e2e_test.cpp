@@ -89,7 +89,18 @@ TEST_F(ExplorerOnX11, TheTrashsOwnFolderKeepsItsItemsAndTheirRecords) {
 
     // The record still leads the item home.
     click_node(window, [](const DumpNode& n) { return n.element_id == "dialog-confirm"; });
+    // The sidebar is clicked once the message is gone: a frame still holding it
+    // would take the click on its backdrop.
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "dialog-scrim"; });
+    })) << output();
     click_node(window, [](const DumpNode& n) { return n.element_id == "row:trash"; });
+    // Its row is chosen once the Trash is drawn: the storage folder's row of the
+    // same name may still be in the last dump, where the Trash's row is not.
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.label == "Edit folder path: files"; });
+    })) << output();
+    ASSERT_TRUE(settled_node(row_named("t1.txt"))) << output();
     ASSERT_TRUE(no_menu());
     choose_from_row_menu(window, "t1.txt", "Restore");
     EXPECT_TRUE(eventually([&] { return fs::exists(start / "t1.txt"); })) << output();
