@@ -10,6 +10,7 @@
 #include "core/fs/work_folder.h"
 #include "core/naming/numbered_name.h"
 #include "core/transfer/durable_write.h"
+#include "core/transfer/recovery_guard.h"
 
 namespace vorna::core {
 
@@ -224,6 +225,45 @@ struct CopiedItem {
     CopyRecord record;
 };
 
+// The item copied straight to `target_name` in the destination folder, for a
+// destination asked for no rename per file (a share's bridge, whose WebDAV
+// daemon stalls after a few dozen renames and cannot rename a folder): the
+// journal names the item made there before anything is written into it, so
+// a kill leaves the whole copy or none. The copy must equal the source, and
+// the source still the compared item, before the record vouches for it; a
+// copy that fails is removed again. Empty when the name was taken meanwhile.
+SyncResult<std::optional<CopiedItem>> copy_item_in_place(const LocalFileSystem& fs, const DirHandle& source,
+                                                         const DirHandle& target, const std::string& name,
+                                                         const std::string& target_name, const TreeMap& source_subtree,
+                                                         const std::shared_ptr<const TransferJournal>& journal) {
+    const std::string original = join_child(source.path(), name);
+    auto guard = RecoveryGuard::begin(fs, journal, original, target.path(), target_name, false, std::nullopt);
+    if (!guard) return fail_reading(std::move(guard.error()));
+    const auto failed = [&](std::unexpected<SyncError> error) {
+        guard->discard();
+        return error;
+    };
+    if (auto copied = guard->copy_in_place(original, nullptr); !copied) {
+        if (copied.error().kind == ErrorKind::AlreadyExists && guard->record().filled_in_place &&
+            guard->record().filled_in_place->empty()) {
+            guard->discard();
+            return std::nullopt;
+        }
+        return failed(fail_reading(std::move(copied.error())));
+    }
+    auto same = fs.same_tree(original, guard->target_path());
+    if (!same) return failed(fail_reading(std::move(same.error())));
+    if (!*same) return failed(fail_changed());
+    auto after = read_subtree(source, name);
+    if (!after) return failed(std::unexpected(after.error()));
+    if (*after != source_subtree) return failed(fail_changed());
+    auto manifest = target.tree_manifest(target_name);
+    if (!manifest) return failed(fail_reading(std::move(manifest.error())));
+    if (auto recorded = guard->record_payload(); !recorded) return failed(fail_reading(std::move(recorded.error())));
+    guard->set_published();
+    return CopiedItem{base::utf8_lossy(target_name), CopyRecord{guard->target_path(), std::move(*manifest)}};
+}
+
 SyncResult<CopiedItem> sync_item(const LocalFileSystem& fs, const DirHandle& left_root, const DirHandle& right_root,
                                  const CompareResult& comparison, const SyncPlanItem& item,
                                  const std::shared_ptr<const TransferJournal>& journal) {
@@ -259,6 +299,16 @@ SyncResult<CopiedItem> sync_item(const LocalFileSystem& fs, const DirHandle& lef
     }
     const std::string staged_name = item.as_copy ? numbered_name(name, number) : name;
 
+    if (fs.writes_in_place(target->path())) {
+        // As publishing does: never the plain name for a copy, even if it became free meanwhile.
+        for (std::uint64_t n = number;; ++n) {
+            auto copied = copy_item_in_place(fs, *source, *target, name, item.as_copy ? numbered_name(name, n) : name,
+                                             source_subtree, journal);
+            if (!copied) return std::unexpected(copied.error());
+            if (*copied) return std::move(**copied);
+            if (!item.as_copy) return fail_changed();
+        }
+    }
     SyncRecord record(journal);
     auto work = WorkFolder::create_in(*target);
     if (!work) return fail_reading(std::move(work.error()));

@@ -4,7 +4,9 @@
 // acts only on what still matches the comparison: both trees are read again
 // before it starts, and every item again before and after its copy. Each item
 // is staged in a private work folder in its destination, checked there, and
-// renamed into place without replacing anything.
+// renamed into place without replacing anything; onto a destination asked for
+// no rename per file (a WebDAV share of the desktop's bridge) it is written at
+// its name instead (RecoveryGuard::copy_in_place) and checked there.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +50,9 @@ using SyncHistory = std::function<void(std::vector<CopyRecord>)>;
 
 // The published names (UTF-8, invalid bytes replaced) in plan order. A failure
 // after some copies is Stopped with their count; they stay. With a journal,
-// each staged item is recorded so that a run killed midway is finished or
-// held by the transfer recovery of the next start.
+// each staged item (or item written in place) is recorded so that a run
+// killed midway is finished, undone or held by the transfer recovery of the
+// next start.
 SyncResult<std::vector<std::string>> apply_sync(const LocalFileSystem& fs, const SyncHistory& history,
                                                 const CompareResult& comparison, SyncDirection direction,
                                                 const ConflictChoices& choices,

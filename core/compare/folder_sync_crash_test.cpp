@@ -1,7 +1,8 @@
 // A sync run killed at any step, then recovered at the next start, damages
-// nothing and leaves no duplicate: a forked child syncs 20 files both ways
-// and is killed with SIGKILL just before its n-th change (a file-system
-// change or a journal write), for every n. After the recovery every item is
+// nothing and leaves no duplicate: a forked child syncs 20 files both ways,
+// staging each item or writing it at its name, and is killed with SIGKILL
+// just before its n-th change (a file-system change or a journal write), for
+// every n. After the recovery every item is
 // whole at its own side and absent or whole at the other, and a new
 // comparison sees nothing but items still missing on one side.
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "core/compare/folder_sync.h"
 #include "testing/crash_loop.h"
+#include "testing/hooked_file_system.h"
 
 namespace vorna::testing {
 namespace {
@@ -60,9 +62,12 @@ void prepare(const CrashRoot& root) {
     for (const CrashItem& item : right_items) write_crash_item(root / ("R/" + item.name), item);
 }
 
-void run_sync(const CrashRoot& root, const Step& step) {
+// In place, each item is written at its name, as onto a WebDAV share.
+void run_sync(const CrashRoot& root, const Step& step, bool in_place) {
     SyncStepCoreOs os(step);
-    core::DiskFileSystem fs(os);
+    HookedFileSystem fs(os);
+    fs.in_place = [in_place](std::string_view) { return in_place; };
+    fs.before_change = step;
     auto comparison = core::compare_folders(fs, root / "L", root / "R");
     if (!comparison) return;
     (void)core::apply_sync(fs, nullptr, *comparison, core::SyncDirection::BothWays, {},
@@ -107,11 +112,14 @@ void check_after_recovery(const CrashRoot& root) {
     EXPECT_EQ(seen, expected);
 }
 
-TEST(FolderSyncCrash, ASyncKilledAtAnyStepLeavesEveryItemOnceAndWhole) {
+void crash_and_recover(bool in_place) {
     kill_at_every_step({.prepare = prepare,
-                        .run = run_sync,
+                        .run = [in_place](const CrashRoot& root, const Step& step) { run_sync(root, step, in_place); },
                         .check = [](const CrashRoot& root, const core::RecoveryReport&) { check_after_recovery(root); }});
 }
+
+TEST(FolderSyncCrash, ASyncKilledAtAnyStepLeavesEveryItemOnceAndWhole) { crash_and_recover(false); }
+TEST(FolderSyncCrash, ASyncWrittenInPlaceKilledAtAnyStepLeavesEveryItemOnceAndWhole) { crash_and_recover(true); }
 
 } // namespace
 } // namespace vorna::testing

@@ -15,6 +15,8 @@
 
 #include "core/transfer/journal_store.h"
 #include "test_support/temp_folder.h"
+#include "testing/hooked_file_system.h"
+#include "testing/loopback_shares.h"
 #include "testing/real_core_os.h"
 
 namespace vorna::testing {
@@ -216,6 +218,52 @@ TEST_F(FolderSyncTest, AnythingThatNoLongerMatchesTheComparisonStopsTheRun) {
     EXPECT_EQ(sync(comparison, SyncDirection::RightToLeft).error().kind, SyncError::Kind::Changed);
 }
 
+// Written in place (as onto a WebDAV share), an item still only adds: a name
+// taken during the run stops it with the earlier copy kept and the other
+// item untouched, a numbered copy takes the next free number, and a source
+// edited during its copy leaves nothing at the name and no record.
+TEST_F(FolderSyncTest, AnItemWrittenInPlaceStillOnlyAddsWhatMatchesTheComparison) {
+    HookedFileSystem in_place(os);
+    in_place.in_place = [](std::string_view) { return true; };
+    const auto run = [&](bool as_copies) {
+        const auto comparison = compare();
+        return core::apply_sync(in_place, nullptr, comparison, SyncDirection::LeftToRight,
+                                core::conflict_choices(comparison, SyncDirection::LeftToRight, as_copies), journal);
+    };
+    temp.write_file("L/a.txt", "a");
+    temp.write_file("L/b/inner.txt", "b");
+    temp.make_folder("R");
+    in_place.before_copy = [&](std::string_view, std::string_view to) {
+        if (to.ends_with("/b")) temp.make_folder("R/b");
+    };
+    auto stopped = run(false);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().kind, SyncError::Kind::Stopped);
+    EXPECT_EQ(stopped.error().copied, 1u);
+    EXPECT_EQ(read_file(temp / "R/a.txt"), "a");
+    EXPECT_TRUE(stdfs::is_empty(temp / "R/b"));
+
+    stdfs::remove(temp / "R/b");
+    stdfs::remove_all(temp / "L/b");
+    temp.write_file("L/c.txt", "new");
+    temp.write_file("R/c.txt", "old");
+    in_place.before_copy = [&](std::string_view, std::string_view to) {
+        if (to.ends_with("/c (2).txt")) temp.write_file("R/c (2).txt", "taken");
+    };
+    EXPECT_EQ(run(true), std::vector<std::string>{"c (3).txt"});
+    EXPECT_EQ(read_file(temp / "R/c (2).txt"), "taken");
+    EXPECT_EQ(read_file(temp / "R/c (3).txt"), "new");
+    EXPECT_EQ(read_file(temp / "R/c.txt"), "old");
+
+    temp.write_file("L/d.txt", "d");
+    in_place.before_copy = [&](std::string_view from, std::string_view) {
+        if (from.ends_with("/d.txt")) std::ofstream(temp / "L/d.txt", std::ios::app) << " edited";
+    };
+    EXPECT_EQ(run(false).error().kind, SyncError::Kind::Changed);
+    EXPECT_EQ(names_in("R"), (std::vector<std::string>{"a.txt", "c (2).txt", "c (3).txt", "c.txt"}));
+    EXPECT_EQ(journal->load_records().records.size(), 0u);
+}
+
 TEST(SyncErrorText, EachFailureHasItsMessage) {
     const struct {
         SyncError error;
@@ -234,6 +282,58 @@ TEST(SyncErrorText, EachFailureHasItsMessage) {
     EXPECT_EQ(core::sync_error_from_io(core::FsError::os(ENOENT)).kind, SyncError::Kind::Changed);
     EXPECT_EQ(core::sync_error_from_io(core::FsError::os(ELOOP)).kind, SyncError::Kind::Changed);
     EXPECT_EQ(core::sync_error_from_io(core::FsError::os(EIO)).kind, SyncError::Kind::ReadFailed);
+}
+
+// The WebDAV share's bridge turns each rename into a MOVE; its daemon keeps
+// a connection for every MOVE until, after about 32, the whole mount stalls,
+// and it cannot rename a folder at all. A sync of a thousand files onto a
+// folder there that holds part of them already (whole folders missing, and
+// files missing from the folders it has) writes each item at its place with
+// no MOVE, byte for byte, leaves no work folder or record, and a copy of a
+// conflict still takes the next free number.
+TEST_F(FolderSyncTest, AThousandFilesSyncOntoAWebDavShareWithoutARenameThere) {
+    LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
+    const LoopbackShare dav = shares.dav();
+    const auto bytes_of = [](int i) {
+        std::string bytes(50'000 + static_cast<std::size_t>(i), '\0');
+        for (std::size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<char>((b * 2654435761u + i) >> 11);
+        return bytes;
+    };
+    // Folders "part 0" to "part 4" are missing on the share; of the others it has every other file.
+    const stdfs::path right = dav.served / "synced";
+    stdfs::create_directories(right);
+    for (int i = 0; i < 1000; ++i) {
+        const std::string file =
+            "part " + std::to_string(i / 100) + "/set-" + std::to_string(i / 10 % 10) + "/f" + std::to_string(i) + ".bin";
+        temp.write_file("L/" + file, bytes_of(i));
+        if (i >= 500 && i % 2 == 0) {
+            stdfs::create_directories((right / file).parent_path());
+            std::ofstream(right / file, std::ios::binary) << bytes_of(i);
+        }
+    }
+    temp.write_file("L/c.txt", "new");
+    std::ofstream(right / "c.txt") << "old";
+    std::ofstream(right / "c (2).txt") << "taken";
+
+    auto comparison = core::compare_folders(fs, path("L"), (dav.mounted / "synced").string());
+    ASSERT_TRUE(comparison);
+    auto names = sync(*comparison, SyncDirection::LeftToRight, true);
+    ASSERT_TRUE(names) << names.error().to_message().render(core::UiLanguage::English);
+    EXPECT_EQ(names->size(), 5u + 1 + 250);
+    EXPECT_EQ(names->front(), "c (3).txt");
+    EXPECT_EQ(read_file(right / "c (3).txt"), "new");
+    EXPECT_EQ(read_file(right / "c.txt"), "old");
+    stdfs::remove(right / "c.txt");
+    stdfs::remove(right / "c (2).txt");
+    stdfs::rename(right / "c (3).txt", right / "c.txt");
+    EXPECT_TRUE(*fs.same_tree(path("L"), right.string()));
+    EXPECT_EQ(read_file(shares.dav_requests()).find("\"MOVE "), std::string::npos);
+    for (const auto& entry : stdfs::recursive_directory_iterator(right))
+        EXPECT_FALSE(core::is_work_folder_name(entry.path().filename().string())) << entry.path();
+    EXPECT_EQ(journal->load_records().records.size(), 0u);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].size(), names->size());
 }
 
 } // namespace

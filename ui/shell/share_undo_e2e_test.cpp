@@ -2,8 +2,9 @@
 // signed in through Connect to Server: Undo after a move off a share that
 // deleted its original for good says the move cannot be undone and leaves
 // the work before it alone; Compare and Sync onto SMB keeps the files' times
-// on the server; and what the window says when the WebDAV server dies during
-// an upload, or refuses to move a folder within itself.
+// on the server, and onto WebDAV renames nothing there; and what the window
+// says when the WebDAV server dies during an upload, or refuses to move a
+// folder within itself.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -36,6 +37,23 @@ protected:
     void close_message(const std::string& window) {
         click_settled_node(window, id_is("dialog-confirm"));
         EXPECT_TRUE(eventually([&] { return !shown(id_is("message-detail")); })) << output();
+    }
+    // The window on `left` (which holds a.txt), signed in to `share`, whose
+    // root holds marker.txt; Compare and Sync with the share's folder typed
+    // as the right one plans `planned` ("4 to copy") and is started.
+    void sync_onto(const vorna::testing::LoopbackShares& shares, const vorna::testing::LoopbackShare& share,
+                   const fs::path& left, const std::string& planned) {
+        const std::string id = open_window(left);
+        ASSERT_FALSE(id.empty());
+        ASSERT_NO_FATAL_FAILURE(sign_in(id, shares, share, "marker.txt"));
+        go_back("a.txt");
+        click_settled_node(id, id_is("cmd:storage"));
+        click_settled_node(id, id_is("storage-sync"));
+        ASSERT_TRUE(find_node(id_is("sync-compare"))) << output();
+        ASSERT_TRUE(xdotool({"type", "--delay", "5", share.mounted.string()}) && key("Return"));
+        ASSERT_TRUE(find_node([&](const DumpNode& n) { return n.element_id == "sync-planned" && n.label == planned; }))
+            << output() << label_now("sync-planned");
+        click_settled_node(id, id_is("sync-apply"));
     }
 };
 
@@ -117,18 +135,7 @@ TEST_F(ShareUndoInTheWindow, CompareAndSyncOntoSmbKeepsTheFilesTimesOnTheServer)
         const struct timespec times[2] = {{1'590'000'000, 0}, {file.modified, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, (left / file.path).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     }
-    const std::string id = open_window(left);
-    ASSERT_FALSE(id.empty());
-    ASSERT_NO_FATAL_FAILURE(sign_in(id, shares, smb, "marker.txt"));
-    go_back("a.txt");
-
-    click_settled_node(id, id_is("cmd:storage"));
-    click_settled_node(id, id_is("storage-sync"));
-    ASSERT_TRUE(find_node(id_is("sync-compare"))) << output();
-    ASSERT_TRUE(xdotool({"type", "--delay", "5", smb.mounted.string()}) && key("Return"));
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "sync-planned" && n.label == "4 to copy"; }))
-        << output() << label_now("sync-planned");
-    click_settled_node(id, id_is("sync-apply"));
+    ASSERT_NO_FATAL_FAILURE(sync_onto(shares, smb, left, "4 to copy"));
     std::vector<std::string> redated; // files the server dates otherwise
     for (const Dated& file : files) {
         const std::string text = "text of " + file.path;
@@ -138,6 +145,37 @@ TEST_F(ShareUndoInTheWindow, CompareAndSyncOntoSmbKeepsTheFilesTimesOnTheServer)
         if (st.st_mtim.tv_sec != file.modified) redated.push_back(file.path);
     }
     EXPECT_EQ(redated.size(), 0u) << "of " << files.size() << ", the first " << (redated.empty() ? "" : redated[0]);
+}
+
+// Compare and Sync from a local folder onto the WebDAV share, which holds
+// half the files of each folder of "many" already: the share's bridge would
+// stall after a few dozen renames and cannot rename a folder, so each of the
+// 503 items is written at its place with no MOVE, and the sheet says how
+// many were copied once the thousand files are there byte for byte.
+TEST_F(ShareUndoInTheWindow, CompareAndSyncOntoWebDavWritesEachItemInPlace) {
+    vorna::testing::LoopbackShares shares(temp / "shares", {.user = "vornauser", .password = "pw-Loop5"});
+    ASSERT_EQ(shares.failure(), "");
+    const vorna::testing::LoopbackShare dav = shares.dav();
+    std::ofstream(dav.served / "marker.txt") << "marker";
+    const fs::path left = start / "tree";
+    std::vector<std::string> files = {"a.txt", "b.txt", "sub/c.txt", "sub/deeper/d.txt"};
+    for (int i = 0; i < 1000; ++i) files.push_back("many/" + std::to_string(i % 10) + "/" + std::to_string(i) + ".txt");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        fs::create_directories((left / files[i]).parent_path());
+        std::ofstream(left / files[i]) << "text of " << files[i];
+        if (files[i].starts_with("many/") && (i - 4) / 10 % 2 == 0) {
+            fs::create_directories((dav.served / files[i]).parent_path());
+            std::ofstream(dav.served / files[i]) << "text of " << files[i];
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(sync_onto(shares, dav, left, "503 to copy"));
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "sync-notice" && n.label == "503 items copied. Compare again to check the result.";
+    })) << output() << label_now("sync-notice");
+    for (const std::string& file : files) EXPECT_EQ(read_text(dav.served / file), "text of " + file) << file;
+    EXPECT_EQ(read_text(shares.dav_requests()).find("\"MOVE "), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(dav.served))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-")) << entry.path();
 }
 
 // A large file copied onto the WebDAV share whose server ends while the file
