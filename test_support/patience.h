@@ -26,4 +26,24 @@ template <class Condition> bool eventually(Condition condition) {
     return true;
 }
 
+// For work that brings its items one by one (a copy of hundreds of files): looks
+// every 20 ms until `count()` reaches `goal`; false only once the count stood
+// still for the patience, so a busy machine that copies slowly is waited for
+// and a copy that stopped is not.
+template <class Count> bool eventually_reaches(Count count, long long goal) {
+    long long seen = -1;
+    auto give_up = std::chrono::steady_clock::now() + event_patience;
+    for (;;) {
+        const long long now_counted = static_cast<long long>(count());
+        if (now_counted >= goal) return true;
+        if (now_counted != seen) {
+            seen = now_counted;
+            give_up = std::chrono::steady_clock::now() + event_patience;
+        } else if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 } // namespace vorna::testing

@@ -202,10 +202,13 @@ TEST_F(DragOnX11, FiveHundredFilesWithLongNamesDroppedInByAnotherProgramAreAllCo
     const auto copied = [&] {
         return std::ranges::count_if(names, [&](const std::string& name) { return std::filesystem::exists(start / "inner" / name); });
     };
-    EXPECT_TRUE(eventually([&] {
-        source.pump();
-        return copied() == 500;
-    })) << copied() << " of 500 copied\n" << output();
+    EXPECT_TRUE(vorna::testing::eventually_reaches(
+        [&] {
+            source.pump();
+            return copied();
+        },
+        500))
+        << copied() << " of 500 copied\n" << output();
     std::size_t items = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(start / "inner")) ++items;
     EXPECT_EQ(items, 500u) << "nothing but the dropped files: " << listing(start / "inner");
