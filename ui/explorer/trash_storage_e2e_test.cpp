@@ -42,6 +42,25 @@ TEST_F(ExplorerOnX11, TheTrashsOwnFolderKeepsItsItemsAndTheirRecords) {
         return panes ? current_folder(panes->front()) : std::string();
     };
 
+    // The Trash is clicked in the sidebar, and its rows are chosen from once
+    // it is drawn: the folder shown before may still hold a row of the same
+    // name in the last dump, where the Trash's row is not.
+    // The Trash's row is told from that one by the Info panel, which gives a
+    // trashed item its deletion date.
+    const auto open_trash = [&] {
+        click_node(window, [](const DumpNode& n) { return n.element_id == "row:trash"; });
+        return no_menu() && eventually([&] {
+            const std::vector<DumpNode> nodes = latest_nodes();
+            const auto row = std::ranges::find_if(nodes, row_named("t1.txt"));
+            if (row == nodes.end()) return false;
+            if (!row->has_state("selected")) {
+                press_at(window, *row, "1");
+                return false;
+            }
+            return std::ranges::any_of(nodes, [](const DumpNode& n) { return n.label.starts_with("Date Deleted"); });
+        });
+    };
+
     click_node(window, row_named("t1.txt"));
     ASSERT_TRUE(find_node(selected_row_named("t1.txt"))) << output();
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Delete"}));
@@ -50,8 +69,7 @@ TEST_F(ExplorerOnX11, TheTrashsOwnFolderKeepsItsItemsAndTheirRecords) {
     ASSERT_NE(record.find("Path=" + (start / "t1.txt").string()), std::string::npos) << record;
 
     // From the Trash to the folder it keeps its items in.
-    click_node(window, [](const DumpNode& n) { return n.element_id == "row:trash"; });
-    ASSERT_TRUE(no_menu());
+    ASSERT_TRUE(open_trash()) << output();
     choose_from_row_menu(window, "t1.txt", "Show in Folder");
     ASSERT_TRUE(eventually([&] { return shown_folder() == (trash / "files").string(); })) << shown_folder();
     // The folder's own row, where it holds still: the Trash's row of the same
@@ -94,14 +112,7 @@ TEST_F(ExplorerOnX11, TheTrashsOwnFolderKeepsItsItemsAndTheirRecords) {
     ASSERT_TRUE(eventually([&] {
         return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "dialog-scrim"; });
     })) << output();
-    click_node(window, [](const DumpNode& n) { return n.element_id == "row:trash"; });
-    // Its row is chosen once the Trash is drawn: the storage folder's row of the
-    // same name may still be in the last dump, where the Trash's row is not.
-    ASSERT_TRUE(eventually([&] {
-        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.label == "Edit folder path: files"; });
-    })) << output();
-    ASSERT_TRUE(settled_node(row_named("t1.txt"))) << output();
-    ASSERT_TRUE(no_menu());
+    ASSERT_TRUE(open_trash()) << output();
     choose_from_row_menu(window, "t1.txt", "Restore");
     EXPECT_TRUE(eventually([&] { return fs::exists(start / "t1.txt"); })) << output();
     EXPECT_EQ(read_text(start / "t1.txt"), "kept");
