@@ -487,19 +487,9 @@ bool remove_unfinished_copy(const LocalFileSystem& fs, const Record& record) {
 }
 
 // Whether the path lies in a share the desktop's bridge shows (in a folder
-// named for the share's address, inside the bridge's "gvfs" folder): out of
-// reach while the share is not mounted, back once it is.
-bool in_bridge_share(std::string_view path) {
-    std::string_view previous;
-    for (std::size_t start = 0; start < path.size();) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view component = path.substr(start, end - start);
-        if (previous == "gvfs" && parse_bridge_folder_name(component)) return true;
-        if (!component.empty()) previous = component;
-        start = end + 1;
-    }
-    return false;
-}
+// named for the share's address, inside the bridge's "gvfs" or ".gvfs"
+// folder): out of reach while the share is not mounted, back once it is.
+bool in_bridge_share(std::string_view path) { return bridge_share_root(path).has_value(); }
 
 // A transfer left for the user: its folder's path for the count, and the
 // names a person reads.

@@ -310,6 +310,32 @@ TEST_F(RecoveryRunTest, AHeldTransferOntoAShareNamesTheShare) {
     EXPECT_EQ(text.find("smb-share"), std::string::npos) << text;
 }
 
+// A verified copy staged on a share that is not mounted now (its folder gone
+// from the bridge's folder, whichever of its two names that has) is waited
+// for without a word, its record kept; once the share is back it is finished.
+TEST_F(RecoveryRunTest, ATransferOntoAShareNotMountedNowWaitsForIt) {
+    for (const std::string bridge : {"gvfs", ".gvfs"}) {
+        SCOPED_TRACE(bridge);
+        const std::string share_name = bridge + "/dav:host=127.0.0.1,port=8088,ssl=false,prefix=%2Fdav";
+        const stdfs::path share = temp / share_name;
+        destination = temp.make_folder(share_name + "/in").string();
+        const Interrupted left = interrupt_at(Stage::Payload, false, "tree-" + bridge);
+        stdfs::rename(share, share.string() + ".away");
+
+        const RecoveryReport waiting = recover();
+
+        EXPECT_TRUE(waiting.empty()) << recovery_report_text(waiting, UiLanguage::English).value_or("");
+        EXPECT_EQ(record_count(), 1u);
+
+        stdfs::rename(share.string() + ".away", share);
+        const RecoveryReport back = recover();
+
+        EXPECT_EQ(back.finished, std::vector<std::string>{left.target});
+        EXPECT_TRUE(same_tree(left.source, left.target));
+        EXPECT_EQ(record_count(), 0u);
+    }
+}
+
 TEST_F(RecoveryRunTest, PublishedMoveWhoseOriginalDiffersIsNotConfirmed) {
     Interrupted left = interrupt_at(Stage::Published, true, "moved");
     std::ofstream(left.source + "/a.txt") << "changed after the copy";
