@@ -365,7 +365,9 @@ bool remove_partly_filled_copy(const LocalFileSystem& fs, const Record& record) 
         auto parent = os.open_path_checked(record.folder);
         if (!parent || !written_by_the_run(os, record, true)) return false;
         if (!os.unlink_at(parent->get(), record.target_name.c_str(), false)) return false;
-    } else if (!is_not_found_error(kind.error())) {
+    } else if (!is_not_found_error(kind.error()) || !fs.item_kind(record.folder)) {
+        // Nothing at the name says nothing while the folder itself is not
+        // there (a share not mounted now): the copy may stand in it still.
         return false;
     }
     // Its work folder by the identity it shows now: a share's bridge numbers

@@ -777,6 +777,52 @@ TEST_F(RecoveryRunTest, ACopyKilledWhileWrittenInPlaceIsTakenAwayUnlessVouchedFo
     }
 }
 
+// A copy killed while it was written in place, whose destination folder is
+// not there at the next start (a share not mounted then, or a folder moved
+// away): nothing at its name proves nothing, so the record stays and nothing
+// is touched, held in a plain folder and waited for without a word on a
+// share; once the folder is back, the part written goes with its record.
+TEST_F(RecoveryRunTest, ACopyWrittenInPlaceWhoseFolderIsGoneWaitsForIt) {
+    for (const bool on_share : {false, true}) {
+        SCOPED_TRACE(on_share ? "share" : "plain folder");
+        const std::string name = on_share ? "on-share" : "plain";
+        const std::string place = on_share ? "gvfs/dav:host=127.0.0.1,port=8088,ssl=false,prefix=%2Fdav" : "away";
+        destination = temp.make_folder(place + "/in").string();
+        const std::string source = make_source(name);
+        const std::string before = pristine(name);
+        std::string work;
+        {
+            auto writer = std::make_shared<JournalStore>(root);
+            auto guard = RecoveryGuard::begin(disk, writer, source, destination, name, false,
+                                              SourceItem{*disk.fingerprint(source), *disk.identity(source)});
+            ASSERT_TRUE(guard) << guard.error().display_text();
+            work = guard->work_folder_path();
+            ASSERT_TRUE(guard->copy_in_place(source, nullptr));
+            stdfs::remove(destination + "/" + name + "/inner/b.txt");
+        }
+        const stdfs::path folder = temp / place;
+        const std::string moved = folder.string() + ".gone";
+        stdfs::rename(folder, moved);
+
+        const RecoveryReport waiting = recover();
+
+        if (on_share) EXPECT_TRUE(waiting.empty()) << recovery_report_text(waiting, UiLanguage::English).value_or("");
+        else EXPECT_EQ(waiting.held, std::vector<std::string>{destination + "/" + name});
+        EXPECT_EQ(record_count(), 1u);
+        EXPECT_EQ(vorna::testing::read_file(moved + "/in/" + name + "/a.txt"), "alpha " + name);
+        EXPECT_TRUE(exists(moved + "/in/" + path_name(work)));
+
+        stdfs::rename(moved, folder);
+        const RecoveryReport back = recover();
+
+        EXPECT_TRUE(back.empty()) << recovery_report_text(back, UiLanguage::English).value_or("");
+        EXPECT_FALSE(exists(destination + "/" + name));
+        EXPECT_FALSE(exists(work));
+        EXPECT_EQ(record_count(), 0u);
+        EXPECT_TRUE(same_tree(before, source)) << "the original stays as it was";
+    }
+}
+
 // A run killed after its staged folder on a WebDAV share was verified and
 // before it was published: the share's bridge cannot rename a folder into
 // place, so the next start makes it there and fills it, as the run would have.
