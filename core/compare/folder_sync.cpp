@@ -244,8 +244,7 @@ SyncResult<std::optional<CopiedItem>> copy_item_in_place(const LocalFileSystem& 
         return error;
     };
     if (auto copied = guard->copy_in_place(original, nullptr); !copied) {
-        if (copied.error().kind == ErrorKind::AlreadyExists && guard->record().filled_in_place &&
-            guard->record().filled_in_place->empty()) {
+        if (copied.error().kind == ErrorKind::AlreadyExists && !guard->record().filled_in_place) {
             guard->discard();
             return std::nullopt;
         }

@@ -215,14 +215,24 @@ FsResult<void> RecoveryGuard::copy_in_place(std::string_view source, const CopyS
         record_.filled_in_place.reset();
         return written;
     }
-    return fs_->copy_tree_in_place(source, target_path(), copy_flush(), steer, [&](FileIdentity made) -> FsResult<void> {
-        record_.filled_in_place = identity_text(made);
-        if (auto written = store(); !written) {
-            record_.filled_in_place = std::string();
-            return written;
-        }
-        return {};
-    });
+    auto copied =
+        fs_->copy_tree_in_place(source, target_path(), copy_flush(), steer, [&](FileIdentity made) -> FsResult<void> {
+            record_.filled_in_place = identity_text(made);
+            if (auto written = store(); !written) {
+                record_.filled_in_place = std::string();
+                return written;
+            }
+            return {};
+        });
+    // The name was taken before anything was made at it: the record says so
+    // at once, so that a run killed now leaves no claim on the other item
+    // (the next start would take an empty one for its own).
+    if (!copied && copied.error().kind == ErrorKind::AlreadyExists && record_.filled_in_place &&
+        record_.filled_in_place->empty()) {
+        record_.filled_in_place.reset();
+        (void)store();
+    }
+    return copied;
 }
 
 void RecoveryGuard::discard() {

@@ -106,6 +106,8 @@ public:
     // recorded (filled_in_place) before anything is written into it, so
     // that a run killed while it fills is undone by the next start. It is
     // the copy once record_payload has vouched for it; discard removes it.
+    // A name taken before anything was made there fails with kind
+    // AlreadyExists, and the record then names no item (filled_in_place none).
     FsResult<void> copy_in_place(std::string_view source, const CopySteer* steer);
 
     void set_published() { published_ = true; }

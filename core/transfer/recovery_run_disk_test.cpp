@@ -777,6 +777,37 @@ TEST_F(RecoveryRunTest, ACopyKilledWhileWrittenInPlaceIsTakenAwayUnlessVouchedFo
     }
 }
 
+// A copy to be written in place whose name an empty item took first is
+// refused, and its record no longer says an item is being made there: a run
+// killed right then leaves the other item to its owner at the next start.
+TEST_F(RecoveryRunTest, ACopyInPlaceRefusedByATakenNameLeavesNoClaimOnIt) {
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "folder" : "file");
+        const std::string name = folder ? "taken-folder" : "taken-file";
+        const std::string source = folder ? make_source(name) : temp.write_file("src/" + name, "data").string();
+        const std::string target = destination + "/" + name;
+        if (folder) stdfs::create_directory(target);
+        else std::ofstream(target).close();
+        {
+            auto writer = std::make_shared<JournalStore>(root);
+            auto guard = RecoveryGuard::begin(disk, writer, source, destination, name, false,
+                                              SourceItem{*disk.fingerprint(source), *disk.identity(source)});
+            ASSERT_TRUE(guard) << guard.error().display_text();
+            auto copied = guard->copy_in_place(source, nullptr);
+            ASSERT_FALSE(copied);
+            EXPECT_EQ(copied.error().kind, ErrorKind::AlreadyExists);
+            const auto records = writer->load_records().records;
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_FALSE(records[0].filled_in_place);
+        }
+
+        (void)recover();
+
+        EXPECT_TRUE(folder ? stdfs::is_directory(target) : stdfs::is_regular_file(target)) << "the other item stays";
+        EXPECT_EQ(record_count(), 0u);
+    }
+}
+
 // A copy killed while it was written in place, whose destination folder is
 // not there at the next start (a share not mounted then, or a folder moved
 // away): nothing at its name proves nothing, so the record stays and nothing
