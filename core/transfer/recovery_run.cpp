@@ -544,8 +544,12 @@ void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, 
     if (given.filled_in_place) {
         if (filled_in_place_complete(fs, given)) finish_recovered_record(fs, store, given, report, true);
         else if (remove_partly_filled_copy(fs, given)) (void)store.remove(given.id);
-        // A share not mounted now is waited for, without a word.
-        else if (!in_bridge_share(given.folder) || fs.exists(given.folder)) hold(report, target, given);
+        // A share not mounted now is waited for, without a word; else the
+        // part written stays at its place, named as incomplete there.
+        else if (!in_bridge_share(given.folder) || fs.exists(given.folder)) {
+            report.incomplete.push_back(base::utf8_lossy(target));
+            hold(report, target, given);
+        }
         return;
     }
     // A fill in place is settled first; what is left of it is a staged copy.

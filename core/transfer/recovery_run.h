@@ -64,7 +64,9 @@ struct RecoveryReport {
     // For each of them, the item's name as shown and the folder it was going to.
     std::vector<std::pair<std::string, std::string>> held_items;
     // Folders made at their names and filled in part, which could neither be
-    // completed nor taken back (the rest stays in the work folder, held).
+    // completed nor taken back (the rest stays in the work folder, held), and
+    // copies written at their places that could neither be vouched for nor
+    // taken back (held too, by their own paths).
     std::vector<std::string> incomplete;
     std::vector<std::string> move_unconfirmed; // targets of moves whose copy differs from the original
     std::vector<std::string> access_failed;    // targets whose access rules failed; their records stay

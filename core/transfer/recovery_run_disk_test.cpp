@@ -706,7 +706,7 @@ TEST_F(RecoveryRunTest, AFolderKilledWhileFilledInPlaceIsCompletedFromItsWorkFol
 // record, while the item at the name is the one it made and holds nothing the
 // original does not; an empty item made before its identity was recorded
 // goes too. Anything else keeps the transfer held with the item at its place,
-// and a copy the journal vouched for is finished.
+// named as incomplete there, and a copy the journal vouched for is finished.
 TEST_F(RecoveryRunTest, ACopyKilledWhileWrittenInPlaceIsTakenAwayUnlessVouchedFor) {
     enum class Left { Part, MadeUnrecorded, Theirs, Replaced, Vouched };
     struct Case {
@@ -758,6 +758,7 @@ TEST_F(RecoveryRunTest, ACopyKilledWhileWrittenInPlaceIsTakenAwayUnlessVouchedFo
         EXPECT_TRUE(same_tree(before, source)) << "the original stays as it was";
         if (c.left == Left::Theirs || c.left == Left::Replaced) {
             EXPECT_EQ(report.held, std::vector<std::string>{target});
+            EXPECT_EQ(report.incomplete, std::vector<std::string>{target}) << "named as part of a copy at its place";
             EXPECT_TRUE(exists(target));
             if (c.left == Left::Theirs) EXPECT_EQ(vorna::testing::read_file(target + "/inner/theirs.txt"), "theirs");
             EXPECT_EQ(record_count(), 1u);
