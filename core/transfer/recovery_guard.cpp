@@ -1,9 +1,13 @@
 #include "core/transfer/recovery_guard.h"
+
+#include <fcntl.h>
+
 #include "core/text/os_error_text.h"
 #include "core/text/text_ids.h"
 
 #include "core/fs/path_text.h"
 #include "core/fs/c_path.h"
+#include "core/fs/dir_handle.h"
 #include "core/fs/item_kind.h"
 #include "core/fs/work_folder.h"
 #include "base/utf8.h"
@@ -74,6 +78,41 @@ FsResult<void> fill_in_place(const CoreOs& os, int work, int folder, Record& rec
     record.made_in_place.reset();
     (void)write(record);
     return published;
+}
+
+bool written_by_the_run(const CoreOs& os, const Record& record, bool cut_short) {
+    if (!record.filled_in_place || record.filled_in_place->empty()) return false;
+    auto parent = os.open_path_checked(record.folder);
+    auto name = c_path(record.target_name);
+    if (!parent || !name) return false;
+    auto there = os.kind_at(parent->get(), name->c_str());
+    if (!there || (there->first != FsItemKind::Folder && there->first != FsItemKind::File)) return false;
+    if (identity_text(there->second) == *record.filled_in_place) return true;
+    const bool folder = there->first == FsItemKind::Folder;
+    const int flags = folder ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW : O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
+    auto target = open_at_raw(parent->get(), record.target_name, flags);
+    auto original = open_at_raw(AT_FDCWD, record.source, flags);
+    if (!target || !original || !os.fs_type(target->get())) return false;
+    auto only = folder ? holds_only_copies_of(os, target->get(), original->get(), cut_short)
+                       : holds_copy_of(target->get(), original->get(), cut_short);
+    return only && *only;
+}
+
+
+bool remove_copy_written_in_place(const CoreOs& os, const Record& record) {
+    if (!record.filled_in_place || record.filled_in_place->empty()) return false;
+    auto parent = os.open_path_checked(record.folder);
+    auto name = c_path(record.target_name);
+    if (!parent || !name) return false;
+    auto there = os.kind_at(parent->get(), name->c_str());
+    if (!there) return is_not_found_error(there.error());
+    if (there->first == FsItemKind::Folder) {
+        auto gone = remove_folder_made_in_place(os, record.folder, record.target_name, *record.filled_in_place,
+                                                record.source, true);
+        return gone && *gone;
+    }
+    if (!written_by_the_run(os, record, true)) return false;
+    return static_cast<bool>(os.unlink_at(parent->get(), name->c_str(), false));
 }
 
 FsResult<RecoveryGuard> RecoveryGuard::begin(const LocalFileSystem& fs, std::shared_ptr<const TransferJournal> journal,
@@ -239,7 +278,7 @@ void RecoveryGuard::discard() {
     abandon();
     // Without its identity the item was never made, or went again at once.
     if (record_.filled_in_place && !record_.filled_in_place->empty() &&
-        !remove_item_made_at(fs_->core_os(), record_.folder, record_.target_name, *record_.filled_in_place))
+        !remove_copy_written_in_place(fs_->core_os(), record_))
         return;
     if (!remove_work_folder_tree(fs_->core_os(), record_.folder, record_.stage_name, record_.stage_id)) return;
     active_ = false;

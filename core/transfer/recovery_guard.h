@@ -49,6 +49,22 @@ namespace vorna::core {
 FsResult<void> fill_in_place(const CoreOs& os, int work, int folder, transfer_recovery::Record& record,
                              const std::function<FsResult<void>(const transfer_recovery::Record&)>& write);
 
+// Whether the item at the name of a copy written at its place straight from
+// the original (filled_in_place) is the one the run made: it has the
+// identity recorded or, on a file system that numbers its items afresh when
+// mounted again, holds only copies of the original's bytes; with `cut_short`
+// the file the run was writing when it stopped may hold the first part of
+// its original's.
+bool written_by_the_run(const CoreOs& os, const transfer_recovery::Record& record, bool cut_short);
+
+// Removes what such a copy wrote at its name, and only while that is all it
+// holds: a folder while it holds nothing but copies of the original's files
+// (the one being written when the copy stopped may hold their first part;
+// remove_folder_made_in_place), so that a file a person put into it
+// meanwhile keeps it there; a file while written_by_the_run says it is the
+// copy's. True when nothing of the copy is left at the name.
+bool remove_copy_written_in_place(const CoreOs& os, const transfer_recovery::Record& record);
+
 class RecoveryGuard {
 public:
     // Makes the work folder inside the destination. With a journal the record
@@ -86,9 +102,10 @@ public:
     void mark_access();
     void abandon();
     // A transfer that failed or was stopped before publishing: abandoned,
-    // then what it filled in place and its work folder go with whatever they
-    // hold, and with them the record. An item that cannot be removed (a
-    // volume gone away) keeps the abandoned record for the recovery.
+    // then what it wrote in place (remove_copy_written_in_place) and its work
+    // folder with whatever it holds go, and with them the record. An item
+    // that cannot be removed (a volume gone away, or a file a person put
+    // into the folder meanwhile) keeps the abandoned record for the recovery.
     void discard();
 
     // Flushed by record_payload where a journal keeps the record, so its

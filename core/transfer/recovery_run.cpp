@@ -303,30 +303,6 @@ void remove_emptied_work_folder(const LocalFileSystem& fs, const Record& record)
     (void)fs.remove_dir(work_path(record));
 }
 
-// A copy written at its place straight from the original (filled_in_place):
-// the item at its name is the one the run made while it has the identity
-// recorded or, on a file system that numbers its items afresh when mounted
-// again, holds only copies of the original's bytes; with `cut_short` the
-// file the run was writing when it stopped may hold the first part of its
-// original's.
-bool written_by_the_run(const CoreOs& os, const Record& record, bool cut_short) {
-    if (!record.filled_in_place || record.filled_in_place->empty()) return false;
-    auto parent = os.open_path_checked(record.folder);
-    auto name = c_path(record.target_name);
-    if (!parent || !name) return false;
-    auto there = os.kind_at(parent->get(), name->c_str());
-    if (!there || (there->first != FsItemKind::Folder && there->first != FsItemKind::File)) return false;
-    if (identity_text(there->second) == *record.filled_in_place) return true;
-    const bool folder = there->first == FsItemKind::Folder;
-    const int flags = folder ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW : O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
-    auto target = open_at_raw(parent->get(), record.target_name, flags);
-    auto original = open_at_raw(AT_FDCWD, record.source, flags);
-    if (!target || !original || !os.fs_type(target->get())) return false;
-    auto only = folder ? holds_only_copies_of(os, target->get(), original->get(), cut_short)
-                       : holds_copy_of(target->get(), original->get(), cut_short);
-    return only && *only;
-}
-
 // Such a copy is complete once its payload vouched for it.
 bool filled_in_place_complete(const LocalFileSystem& fs, const Record& record) {
     return record.payload && !record.abandoned && written_by_the_run(fs.core_os(), record, false);
@@ -357,14 +333,8 @@ bool remove_partly_filled_copy(const LocalFileSystem& fs, const Record& record) 
     auto kind = fs.item_kind(target_path(record));
     if (record.filled_in_place->empty()) {
         if (!remove_empty_item(os, record.folder, record.target_name)) return false;
-    } else if (kind && *kind == FsItemKind::Folder) {
-        auto gone = remove_folder_made_in_place(os, record.folder, record.target_name, *record.filled_in_place,
-                                                record.source, true);
-        if (!gone || !*gone) return false;
     } else if (kind) {
-        auto parent = os.open_path_checked(record.folder);
-        if (!parent || !written_by_the_run(os, record, true)) return false;
-        if (!os.unlink_at(parent->get(), record.target_name.c_str(), false)) return false;
+        if (!remove_copy_written_in_place(os, record)) return false;
     } else if (!is_not_found_error(kind.error()) || !fs.item_kind(record.folder)) {
         // Nothing at the name says nothing while the folder itself is not
         // there (a share not mounted now): the copy may stand in it still.

@@ -809,6 +809,49 @@ TEST_F(RecoveryRunTest, ACopyInPlaceRefusedByATakenNameLeavesNoClaimOnIt) {
     }
 }
 
+// A copy written in place that fails or is stopped is discarded: what it
+// wrote goes (the file it was writing may hold the first part of its
+// original's), and a file a person put into its folder meanwhile keeps the
+// folder at its place with the record. The next start then names the copy
+// as incomplete at its place, and leaves the person's file.
+TEST_F(RecoveryRunTest, ADiscardedCopyInPlaceTakesOnlyWhatItWrote) {
+    enum class Meanwhile { Nothing, CutShort, Theirs };
+    const std::pair<const char*, Meanwhile> cases[] = {
+        {"nothing", Meanwhile::Nothing}, {"cut-short", Meanwhile::CutShort}, {"theirs", Meanwhile::Theirs}};
+    for (const auto& [name, meanwhile] : cases) {
+        SCOPED_TRACE(name);
+        const std::string source = make_source(name);
+        const std::string target = destination + "/" + name;
+        std::string work;
+        {
+            auto writer = std::make_shared<JournalStore>(root);
+            auto guard = RecoveryGuard::begin(disk, writer, source, destination, name, false,
+                                              SourceItem{*disk.fingerprint(source), *disk.identity(source)});
+            ASSERT_TRUE(guard) << guard.error().display_text();
+            work = guard->work_folder_path();
+            ASSERT_TRUE(guard->copy_in_place(source, nullptr));
+            if (meanwhile == Meanwhile::CutShort) stdfs::resize_file(target + "/inner/b.txt", 3);
+            if (meanwhile == Meanwhile::Theirs) std::ofstream(target + "/inner/theirs.txt") << "theirs";
+            guard->discard();
+        }
+        if (meanwhile != Meanwhile::Theirs) {
+            EXPECT_FALSE(exists(target));
+            EXPECT_FALSE(exists(work));
+            EXPECT_EQ(record_count(), 0u);
+            continue;
+        }
+        ASSERT_EQ(vorna::testing::read_file(target + "/inner/theirs.txt"), "theirs");
+        ASSERT_EQ(record_count(), 1u);
+
+        const RecoveryReport report = recover();
+
+        EXPECT_EQ(vorna::testing::read_file(target + "/inner/theirs.txt"), "theirs");
+        EXPECT_EQ(report.incomplete, std::vector<std::string>{target});
+        EXPECT_EQ(report.held, std::vector<std::string>{target});
+        EXPECT_EQ(record_count(), 1u);
+    }
+}
+
 // A copy killed while it was written in place, whose destination folder is
 // not there at the next start (a share not mounted then, or a folder moved
 // away): nothing at its name proves nothing, so the record stays and nothing

@@ -426,17 +426,4 @@ bool remove_work_folder_tree(const CoreOs& os, std::string_view folder, std::str
     return static_cast<bool>(os.unlink_at(parent->get(), name.c_str(), true));
 }
 
-bool remove_item_made_at(const CoreOs& os, std::string_view folder, std::string_view name, const std::string& identity) {
-    const std::string leaf(name);
-    if (leaf.empty() || leaf.find('/') != std::string::npos || leaf == "." || leaf == "..") return false;
-    auto parent = os.open_path_checked(std::string(folder));
-    if (!parent) return false;
-    auto kind = os.kind_at(parent->get(), leaf.c_str());
-    if (!kind) return is_not_found_error(kind.error());
-    if (identity_text(kind->second) != identity) return false;
-    if (kind->first == FsItemKind::Folder) return remove_work_folder_tree(os, folder, name, identity);
-    if (kind->first != FsItemKind::File) return false;
-    return static_cast<bool>(os.unlink_at(parent->get(), leaf.c_str(), false));
-}
-
 } // namespace vorna::core

@@ -165,12 +165,6 @@ private:
 bool remove_work_folder_tree(const CoreOs& os, std::string_view folder, std::string_view stage_name,
                              const std::optional<std::string>& stage_id);
 
-// Removes the item `name` of `folder` (a file, or a folder with everything in
-// it, links removed and never followed) while it is the item of `identity`
-// ("device:inode"): what a copy made at its place and could not finish.
-// True when it is gone, or was never there.
-bool remove_item_made_at(const CoreOs& os, std::string_view folder, std::string_view name, const std::string& identity);
-
 // "결과 '{name}'은(는) 만들었지만 대상 폴더가 옮겨지거나 바뀌어 위치를 확인하지 못했습니다."
 FsError published_location_unconfirmed(std::string_view name);
 
