@@ -1,5 +1,6 @@
 // The diagnostic instance log: one line per lifecycle event (start-up, second
-// launches, the last window, stop decisions), written only when VORNA_LOG
+// launches, the last window, stop decisions, the check for interrupted
+// transfers), written only when VORNA_LOG
 // names a file. It records why the program stayed open or quit.
 #pragma once
 

@@ -20,6 +20,7 @@
 #include "core/transfers/drop_plan.h"
 #include "core/transfers/transfer_prechecks.h"
 #include "core/transfers/transfer_runner.h"
+#include "platform/app_env/instance_log.h"
 #include "platform/core_os/item_status.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_view.h"
@@ -551,13 +552,19 @@ void start_recovery_task(ExplorerView& view, ExplorerView::Cx& cx) {
           core::RecoveryReport report = co_await report_job;
           weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
               std::optional<std::string> text = core::recovery_report_text(report, view.language());
+              const std::string checked = fmt::format("transfer recovery checked: {} finished, {} held",
+                                                      report.finished.size(), report.held.size());
               view.effects->recovery_summary = std::move(report);
-              if (!text) return;
-              present_message(view,
-                              std::string(core::ui_text(view.language(), core::text::interrupted_transfers_found)),
-                              std::move(*text), cx);
-              // The finished items show in the folder they were finished in.
-              view.dispatch({core::ScreenCommand::Refresh{}}, cx);
+              if (text) {
+                  present_message(view,
+                                  std::string(core::ui_text(view.language(), core::text::interrupted_transfers_found)),
+                                  std::move(*text), cx);
+                  // The finished items show in the folder they were finished in.
+                  view.dispatch({core::ScreenCommand::Refresh{}}, cx);
+              }
+              // Once the window has what came of the check: a silent one
+              // shows only here.
+              platform::instance_log(checked);
           });
       }).detach();
 }

@@ -104,6 +104,8 @@ TEST_F(ShareRecoveryInTheWindow, AFolderWhoseFillOnWebDavWasKilledIsFinishedOnce
     const std::string id = std::to_string(*window);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
     ASSERT_TRUE(find_node(row_named("ftree"))) << output();
+    ASSERT_TRUE(eventually([&] { return read_text(log_file()).find("transfer recovery checked") != std::string::npos; }))
+        << read_text(log_file());
     EXPECT_FALSE(shown(id_is("message-detail"))) << "a share not mounted is waited for without a word";
 
     sign_in_to(id, shares, dav);
