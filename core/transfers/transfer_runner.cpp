@@ -148,16 +148,30 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         guard->discard();
         outcome.stopped = true;
     };
+    // What the discard of a copy written in place leaves at its name: it
+    // takes back only what the copy wrote there (a file a person put into
+    // the folder, or a copied file whose original changed meanwhile, keeps
+    // the folder), and another item that took the name is not the copy's.
+    const auto left_at_place = [&] {
+        const auto& made = guard->record().filled_in_place;
+        return in_place && made && !made->empty() && fs.exists(staged);
+    };
+    // A copy made that does not match its original: one that stays at its
+    // place is named.
+    const auto discard_unkept = [&](TransferIssue why) {
+        guard->discard();
+        if (!left_at_place()) return fail(outcome, item, std::move(why));
+        fail(outcome, item,
+             issue(LocalizedMessage(text::copy_failed_partial_at_place)
+                       .with_display("partial", staged)
+                       .with_message("error", LocalizedMessage(416))));
+    };
 
     auto copied = in_place ? guard->copy_in_place(item, steer) : fs.copy_tree(item, staged, guard->copy_flush(), steer);
     if (!copied) {
         if (is_copy_stopped(copied.error())) return stop();
         guard->discard();
-        // What the copy made at its place goes with the discard; another
-        // item that took the name meanwhile is not the copy's.
-        const auto& made = guard->record().filled_in_place;
-        const bool left = in_place ? made && !made->empty() && fs.exists(staged) : fs.exists(staged);
-        if (left) {
+        if (in_place ? left_at_place() : fs.exists(staged)) {
             const TextId row = in_place ? text::copy_failed_partial_at_place : TextId{428};
             return fail(outcome, item,
                         issue(LocalizedMessage(row).with_display("partial", staged).with_failure("error",
@@ -174,17 +188,18 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         same = fs.same_tree(item, staged);
     }
     if (!same || !*same) {
-        guard->discard();
         auto on_share = same ? std::nullopt : share_failure(fs, {item, destination}, same.error());
-        return fail(outcome, item, on_share ? issue(std::move(*on_share)) : issue(transfer_issue::CopyNotVerified{}));
+        if (on_share) {
+            guard->discard();
+            return fail(outcome, item, issue(std::move(*on_share)));
+        }
+        return discard_unkept(issue(transfer_issue::CopyNotVerified{}));
     }
     if (!go_on(steer)) return stop();
     if (source_item) {
         auto now = read_source_item(fs, item);
-        if (!now || !SourceItem::same_item(*source_item, *now)) {
-            guard->discard();
-            return fail(outcome, item, issue(transfer_issue::ItemReplaced{}));
-        }
+        if (!now || !SourceItem::same_item(*source_item, *now))
+            return discard_unkept(issue(transfer_issue::ItemReplaced{}));
     }
     std::optional<TreeManifest> copy_manifest;
     if (auto listed = list_tree(fs, staged)) copy_manifest = std::move(*listed);

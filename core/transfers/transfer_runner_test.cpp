@@ -2,6 +2,7 @@
 // moves, conflicts, and the way a move's original goes to the Trash.
 #include "core/transfers/transfer_runner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/text_ids.h"
 #include "core/transfers/checked_trash.h"
 #include "testing/fault_core_os.h"
 #include "testing/loopback_shares.h"
@@ -223,6 +225,52 @@ TEST_F(TransferRunnerTest, ACopyThatFailsBeforePublishingLeavesNoWorkFolderOrRec
             EXPECT_TRUE(std::holds_alternative<core::transfer_issue::CopyNotVerified>(outcome.failures[0].second.value));
         EXPECT_TRUE(names_in("dest").empty());
         EXPECT_EQ(journal_records(), 0u);
+        EXPECT_TRUE(queue.history.empty());
+    }
+}
+
+// A copy written in place that does not match its original, because a file
+// of the original was edited while it was copied (or because a person put a
+// file into the copy's folder), cannot be told from the person's work: it
+// stays at its place, the failure names it, and its record waits for the
+// next start. An unchanged one that fails to verify goes whole.
+TEST_F(TransferRunnerTest, ACopyWrittenInPlaceThatDoesNotMatchItsOriginalIsNamedWhereItStays) {
+    enum class Meanwhile { Nothing, OriginalEdited, TheirsAdded };
+    const std::pair<const char*, Meanwhile> cases[] = {{"unchanged", Meanwhile::Nothing},
+                                                       {"edited", Meanwhile::OriginalEdited},
+                                                       {"theirs", Meanwhile::TheirsAdded}};
+    temp.make_folder("dest");
+    fs.in_place = [](std::string_view) { return true; };
+    for (const auto& [name, meanwhile] : cases) {
+        SCOPED_TRACE(name);
+        const std::string tree = std::string("src/") + name;
+        temp.write_file(tree + "/one", "1");
+        temp.write_file(tree + "/deep/two", "2");
+        fs.on_same_tree = [&](std::string_view, std::string_view) -> std::optional<core::FsResult<bool>> {
+            if (meanwhile == Meanwhile::OriginalEdited) temp.write_file(tree + "/deep/two", "3");
+            if (meanwhile == Meanwhile::TheirsAdded) temp.write_file(std::string("dest/") + name + "/theirs", "t");
+            return false;
+        };
+        auto outcome = copy({path(tree)}, path("dest"));
+
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        const auto& why = outcome.failures[0].second.value;
+        if (meanwhile == Meanwhile::Nothing) {
+            EXPECT_TRUE(std::holds_alternative<core::transfer_issue::CopyNotVerified>(why));
+            EXPECT_FALSE(std::filesystem::exists(temp / "dest" / name));
+            EXPECT_EQ(journal_records(), 0u);
+            continue;
+        }
+        const auto* named = std::get_if<core::LocalizedMessage>(&why);
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->id, core::text::copy_failed_partial_at_place);
+        EXPECT_NE(outcome.failures[0].second.render(core::UiLanguage::English).find(path("dest") + "/" + name),
+                  std::string::npos)
+            << outcome.failures[0].second.render(core::UiLanguage::English);
+        EXPECT_EQ(read_file(temp / "dest" / name / "deep/two"), "2");
+        if (meanwhile == Meanwhile::TheirsAdded) EXPECT_EQ(read_file(temp / "dest" / name / "theirs"), "t");
+        const auto records = journal->load_records().records;
+        EXPECT_EQ(std::ranges::count(records, std::string(name), &core::transfer_recovery::Record::target_name), 1);
         EXPECT_TRUE(queue.history.empty());
     }
 }
