@@ -16,7 +16,8 @@
 // for the Trash alone is recorded as a move onto itself and goes back the
 // same way. A folder a run made at its name and was filling is completed,
 // removed while it holds only copies of the original's files, or named as
-// incomplete. Records of a run
+// incomplete; so is a copy a run wrote at its place straight from the
+// original, finished only once its record vouched for it. Records of a run
 // that still holds its run lock (a transfer running right now, in this
 // program or another) are never touched.
 //
