@@ -400,14 +400,22 @@ TEST_F(MenuFitOnX11, TheStatusBarLeavesOffWhatDoesNotFitAndTheViewMenuReachesEve
         const auto expect_inside = [&](const std::string& when) {
             std::string past;
             bool counts_shown = false;
+            double line = 0, index_height = 0;
             for (const DumpNode& n : status_nodes()) {
                 if (n.x < 0 || n.x + n.width > small_width + 0.5)
                     past += fmt::format("{} at {}+{}; ", n.element_id, n.x, n.width);
-                if (n.element_id == "status:counts") counts_shown = n.width > 0 && n.text_fits();
+                if (n.element_id == "status:counts") {
+                    counts_shown = n.width > 0 && n.text_fits();
+                    line = n.height;
+                }
+                if (n.element_id == "status:index") index_height = n.height;
             }
             EXPECT_EQ(past, "") << when << ": past the window's edge";
             // What is left off is what does not fit, never the counts the bar is for.
             EXPECT_TRUE(counts_shown) << when << ": the counts are shown whole";
+            // The index line wraps rather than lose its end, but onto two lines at most,
+            // so that the bar leaves the listing its room.
+            EXPECT_LE(index_height, 2 * line + 1) << when << ": the index line takes " << index_height << " px";
         };
         expect_inside("nothing selected");
         screenshot(number, std::string("small-status-") + language + ".png");
