@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -361,6 +362,63 @@ protected:
         ASSERT_TRUE(node) << output();
         ASSERT_TRUE(press_at(window, *node, "1"));
     }
+    static auto id_is(std::string id) {
+        return [id = std::move(id)](const DumpNode& n) { return n.element_id == id; };
+    }
+    // Presses the keys ("Escape", "ctrl+a") with no modifier the keyboard holds added to them.
+    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
+    // Closes the open menu and waits until the window has drawn it closed.
+    void close_menu() {
+        ASSERT_TRUE(key("Escape"));
+        ASSERT_TRUE(eventually([&] {
+            return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.role == "menu"; });
+        })) << "the menu closed";
+    }
+    // Closes the sheet that has opened (or is opening), once it is shown.
+    void close_sheet() {
+        ASSERT_TRUE(find_node(id_is("dialog-scrim"))) << output();
+        ASSERT_TRUE(key("Escape"));
+        ASSERT_TRUE(eventually([&] { return std::ranges::none_of(latest_nodes(), id_is("dialog-scrim")); }))
+            << "the sheet closed";
+    }
+
+    // The smallest window the program allows, a small laptop's.
+    static constexpr int small_width = 690;
+    static constexpr int small_height = 420;
+    // Makes the window that small and waits until it has drawn itself so.
+    bool make_small(const std::string& window) {
+        if (!xdotool({"windowsize", "--sync", window, std::to_string(small_width), std::to_string(small_height)}))
+            return false;
+        return eventually([&] {
+            return std::ranges::any_of(latest_nodes(), [](const DumpNode& n) {
+                return n.element_id == "explorer" && n.width == small_width && n.height == small_height;
+            });
+        });
+    }
+    // The program's window, made as small as it goes and given the keyboard; none when a step fails.
+    std::optional<std::uint32_t> open_small_window(const RunningChild& program) {
+        const std::optional<std::uint32_t> id = window_of(program.pid());
+        if (!id || !make_small(std::to_string(*id)) || !xdotool({"windowfocus", "--sync", std::to_string(*id)}))
+            return std::nullopt;
+        return id;
+    }
+
+    // Runs the tool (an archiver) in the folder it packs; fails the test when the tool fails.
+    static void pack(const std::filesystem::path& tree, const std::vector<std::string>& argv) {
+        const auto packed = run_child(argv, {.working_folder = tree.string()});
+        ASSERT_EQ(packed.exit_code, 0) << argv.front() << ": " << packed.err;
+    }
+    // What the start folder holds and every node the dumps show, for a failure's message.
+    std::string listed() const {
+        std::string text = "\nfolder:";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(start, error))
+            text += " " + entry.path().filename().string();
+        text += "\nshown:";
+        for (const DumpNode& n : latest_nodes()) text += " [" + n.element_id + "|" + n.label + "]";
+        return text;
+    }
+
     // A model file under its release name in the data folder's model folder,
     // and its row for the development override of the model table.
     std::string install_model(std::string_view name, const std::string& bytes) {
