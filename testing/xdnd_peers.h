@@ -59,6 +59,7 @@ public:
         send(target, "XdndPosition", {0, static_cast<std::uint32_t>(root_x << 16 | root_y), 0, atoms_["XdndActionCopy"]});
     }
     void drop(xcb_window_t target) { send(target, "XdndDrop", {0, 0, 0, 0}); }
+    void leave(xcb_window_t target) { send(target, "XdndLeave", {0, 0, 0, 0}); }
     // Returns once the server has carried out everything sent so far, so
     // that what another connection does next reaches the target after it.
     void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }

@@ -196,6 +196,11 @@ private:
     // it has, if any), the source whether it was taken (unless the source is
     // gone), and the target state returns to idle.
     void finish_drop(xcb_window_t ours, bool taken, bool source_alive = true);
+    // Back to idle, keeping the chosen type when asked to. A source left in
+    // the middle of sending its list may go on writing into the property it
+    // was given; the next drag's list then comes to the other one.
+    void reset_drop_target(bool keep_type = false);
+    xcb_atom_t drop_data_property() const { return spare_drop_property_ ? atoms_.XDND_DATA_SPARE : atoms_.XDND_DATA; }
     // What a read of the dropped list gave: the paths go to the window once the list is whole.
     void receive_drop_data(xcb_window_t window, std::expected<std::optional<SelectionData>, ClipboardError> data);
     void set_visibility(xcb_window_t id, std::optional<bool> mapped, std::optional<std::uint8_t> visibility);
@@ -248,6 +253,7 @@ private:
     ScrollDevices scroll_devices_;
     std::uint32_t last_input_time_ = 0;
     XdndTarget drop_target_;
+    bool spare_drop_property_ = false;
     std::optional<XdndDrag> drag_;
     std::uint64_t drag_counter_ = 0;
     // The drag the answer timer was last armed for.

@@ -429,8 +429,8 @@ void X11Client::handle_configure(const xcb_configure_notify_event_t& event) {
 }
 
 void X11Client::handle_property(const xcb_property_notify_event_t& event) {
-    if (event.atom == atoms_.XDND_DATA) {
-        if (event.state == XCB_PROPERTY_NEW_VALUE && drop_target_.incoming && drop_target_.incoming->awaits_chunks()) {
+    if (event.atom == atoms_.XDND_DATA || event.atom == atoms_.XDND_DATA_SPARE) {
+        if (event.atom == drop_data_property() && event.state == XCB_PROPERTY_NEW_VALUE && drop_target_.incoming && drop_target_.incoming->awaits_chunks()) {
             receive_drop_data(event.window, drop_target_.incoming->take_chunk(connection_.get(), event.window, event.atom));
         }
         return;
@@ -472,9 +472,7 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
         if (drop_target_.dropped_on) {
             finish_drop(*drop_target_.dropped_on, false);
         }
-        const xcb_atom_t kept_type = drop_target_.type;
-        drop_target_ = {};
-        drop_target_.type = kept_type;
+        reset_drop_target(true);
         drop_target_.source = data[0];
         if ((data[1] & 1) != 0) {
             drop_target_.type = xdnd_type_from_type_list(connection_.get(), atoms_, data[0]);
@@ -493,7 +491,7 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
         }
         target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Pending{drop_target_.position}});
         target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Exited{}});
-        drop_target_ = {};
+        reset_drop_target();
     } else if (event.type == atoms_.XdndPosition) {
         // The source says where the drop would land, in root coordinates; the
         // core pointer need not be there (another seat, a scripted source).
@@ -512,7 +510,7 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
             auto converted = check_x11_request(
                 connection_.get(),
                 xcb_convert_selection_checked(connection_.get(), event.window, atoms_.XdndSelection, drop_target_.type,
-                                              atoms_.XDND_DATA, data[3]),
+                                              drop_data_property(), data[3]),
                 "Failed to convert selection for drag and drop");
             if (!converted) {
                 log(LogLevel::error, x11_client_log_target, converted.error().chain());
@@ -557,7 +555,7 @@ void X11Client::handle_destroy(const xcb_destroy_notify_event_t& event) {
 void X11Client::finish_drop(xcb_window_t ours, bool taken, bool source_alive) {
     const xcb_window_t source = drop_target_.source;
     const kelv::Point position = drop_target_.position;
-    drop_target_ = {};
+    reset_drop_target();
     if (auto target = window(ours)) {
         target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Submitted{position}});
     }
@@ -566,16 +564,35 @@ void X11Client::finish_drop(xcb_window_t ours, bool taken, bool source_alive) {
     }
 }
 
+void X11Client::reset_drop_target(bool keep_type) {
+    if (drop_target_.answer_awaited || drop_target_.incoming) {
+        spare_drop_property_ = !spare_drop_property_;
+    }
+    const xcb_atom_t type = drop_target_.type;
+    drop_target_ = {};
+    if (keep_type) {
+        drop_target_.type = type;
+    }
+}
+
 void X11Client::handle_selection_notify(const xcb_selection_notify_event_t& event) {
     // An answer to a conversion of a drag that is over is not this drag's list.
-    if (!window(event.requestor) || event.selection != atoms_.XdndSelection || !drop_target_.answer_awaited) {
+    if (!window(event.requestor) || event.selection != atoms_.XdndSelection || !drop_target_.answer_awaited ||
+        (event.property != XCB_NONE && event.property != drop_data_property())) {
         return;
     }
     drop_target_.answer_awaited = false;
+    if (event.property == XCB_NONE) {
+        // Refused: a later position asks again, a drop that waited ends untaken.
+        if (drop_target_.dropped_on) {
+            finish_drop(*drop_target_.dropped_on, false);
+        }
+        return;
+    }
     // The whole list, however long: a list cut short would end in a wrong
     // path, possibly that of an existing folder.
     SelectionReceiver& receiver = drop_target_.incoming.emplace(atoms_.INCR, drop_target_.type);
-    receive_drop_data(event.requestor, receiver.take_answer(connection_.get(), event.requestor, atoms_.XDND_DATA));
+    receive_drop_data(event.requestor, receiver.take_answer(connection_.get(), event.requestor, event.property));
 }
 
 void X11Client::receive_drop_data(xcb_window_t window_id,

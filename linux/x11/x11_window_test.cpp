@@ -575,6 +575,49 @@ TEST_F(X11WindowTest, AnXdndDropWaitingForItsListEndsWhenAnotherDragComesOrItsSo
     }
 }
 
+// A drag that leaves while its list comes in chunks leaves its source
+// waiting to send the rest; the next drag's list, in chunks too, must not
+// take in any of it, even while that source keeps writing.
+TEST_F(X11WindowTest, AnXdndDragThatLeavesDuringItsListLeavesNothingOfItToTheNextDrag) {
+    const DropList first = long_drop_list("left", 1000);
+    const DropList second = long_drop_list("kept", 1000);
+    std::vector<std::vector<std::filesystem::path>> drops;
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(200, 100), [&] {
+            return kelv::div().id("root").size_full().on_drop_paths(
+                [&](const std::vector<std::filesystem::path>& got, kelv::Window&, kelv::App&) { drops.push_back(got); });
+        });
+        if (!id) co_return;
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+        const xcb_window_t target = x11_window(app, *id).x_window();
+        XdndTestSource left(display(), first.list);
+        left.serve_in_chunks(4096);
+        left.chunks_allowed = 3;
+        left.enter(target);
+        left.position(target, 70, 60);
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            left.pump();
+            return left.chunks_written == 3 && left.chunk_wanted;
+        })) << "the target reads the first chunks";
+        left.leave(target);
+        left.sync();
+        left.chunks_allowed = std::numeric_limits<std::size_t>::max();
+        XdndTestSource next(display(), second.list);
+        next.serve_in_chunks(4096);
+        next.enter(target);
+        next.position(target, 70, 60);
+        next.drop(target);
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            left.pump();
+            next.pump();
+            return next.finished;
+        }));
+        EXPECT_TRUE(next.finished_accepted);
+    });
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_TRUE(drops[0] == second.paths) << drops[0].size() << " paths of " << second.paths.size();
+}
+
 TEST_F(X11WindowTest, ASourceWithoutUriListIsNotAccepted) {
     run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
         auto id = open_view(app, window_at(200, 100), two_halves);
