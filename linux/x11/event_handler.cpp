@@ -430,7 +430,9 @@ void X11Client::handle_configure(const xcb_configure_notify_event_t& event) {
 
 void X11Client::handle_property(const xcb_property_notify_event_t& event) {
     if (event.atom == atoms_.XDND_DATA || event.atom == atoms_.XDND_DATA_SPARE) {
-        if (event.atom == drop_data_property() && event.state == XCB_PROPERTY_NEW_VALUE && drop_target_.incoming && drop_target_.incoming->awaits_chunks()) {
+        // A chunk of an abandoned list may still come to the other property.
+        if (event.atom == drop_data_property() && event.state == XCB_PROPERTY_NEW_VALUE && drop_target_.incoming &&
+            drop_target_.incoming->awaits_chunks()) {
             receive_drop_data(event.window, drop_target_.incoming->take_chunk(connection_.get(), event.window, event.atom));
         }
         return;
