@@ -18,6 +18,7 @@
 #include "core/archive/archive_listing.h"
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
+#include "testing/tree_contents.h"
 
 namespace vorna::core {
 // Failures show the error's English message.
@@ -69,14 +70,7 @@ inline std::vector<Row> tree_rows() {
 
 // Everything below a folder: files as their content, folders as "/", links as "-> target".
 inline std::map<std::string, std::string> extracted_tree(const std::filesystem::path& root) {
-    std::map<std::string, std::string> seen;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string name = std::filesystem::relative(entry.path(), root).string();
-        if (entry.is_symlink()) seen[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
-        else if (entry.is_directory()) seen[name] = "/";
-        else seen[name] = vorna::testing::read_file(entry.path());
-    }
-    return seen;
+    return vorna::testing::tree_contents(root, vorna::testing::Links::as_targets);
 }
 
 // A tree that plain ISO 9660 has no room for and Rock Ridge carries: names

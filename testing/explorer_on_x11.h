@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "core/update/model_table.h"
 #include "core/workspace/workspace_json.h"
 #include "kelv/platform/platform_types.h"
+#include "linux/platform/click_counter.h"
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/xvfb.h"
@@ -80,6 +82,37 @@ inline auto row_named(const std::string& name) {
 }
 inline auto selected_row_named(const std::string& name) {
     return [name](const DumpNode& n) { return n.role == "row" && n.label == name && n.has_state("selected"); };
+}
+
+// A press of a pointer button ("1", "3") at a point of the window.
+struct PointerPress {
+    std::string button;
+    int x = 0, y = 0;
+};
+
+// Where to press on the node, given the press before: its centre, unless
+// that lies where the last press of the button did (the window would count
+// the two as a double click: a folder row opened, then the first row of the
+// folder it shows clicked opens that item). Then it is a point a little to
+// one side of the centre, whichever side lies farther from the last press,
+// so consecutive presses take turns and each counts afresh. On a node under
+// 14 px there is no such point a pixel inside its edges to leave the centre
+// for, and a press after one at its centre still counts on from it.
+inline PointerPress press_point(const DumpNode& node, const std::string& button,
+                                const std::optional<PointerPress>& last) {
+    // Presses this close (on both axes) are one place to the window's click counter.
+    constexpr int reach = static_cast<int>(kelv::linux_platform::ClickCounter::max_distance);
+    const int centre = static_cast<int>(node.x + node.width / 2);
+    const int y = static_cast<int>(node.y + node.height / 2);
+    const auto near_last = [&](int x) {
+        return last && last->button == button && std::abs(last->x - x) <= reach && std::abs(last->y - y) <= reach;
+    };
+    if (!near_last(centre)) return {button, centre, y};
+    const int half = static_cast<int>(node.width / 2);
+    const int aside = std::min(std::clamp(half - 2, reach + 1, 12), std::max(0, half - 1));
+    const int x = std::abs(last->x - (centre + aside)) >= std::abs(last->x - (centre - aside)) ? centre + aside
+                                                                                             : centre - aside;
+    return {button, x, y};
 }
 
 inline std::vector<DumpNode> dump_nodes(const std::string& dump) {
@@ -267,32 +300,24 @@ protected:
     std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
         return wait_for_dump_node(temp / "dumps", match);
     }
-    // Moves the pointer to the node's centre in the window and clicks there with the button ("1", "3").
-    // A press where the last one was, soon after it, counts as a double click
-    // (a folder row opened, then the first row of the folder it shows clicked
-    // opens that item), so a press that would land where the last one did
-    // moves a few pixels along the node.
+    // Moves the pointer to the node in the window and clicks there with the
+    // button ("1", "3"): at its centre, or beside the last press where that
+    // would make the two a double click (press_point).
     bool press_at(const std::string& window, const DumpNode& node, const std::string& button) {
-        int x = static_cast<int>(node.x + node.width / 2);
-        const int y = static_cast<int>(node.y + node.height / 2);
-        if (last_press && last_press->button == button && std::abs(last_press->x - x) <= 8 &&
-            std::abs(last_press->y - y) <= 8)
-            x += std::clamp(static_cast<int>(node.width / 2) - 2, 6, 12);
-        last_press = Press{button, x, y};
-        return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}) &&
+        const PointerPress press = press_point(node, button, last_press);
+        last_press = press;
+        return xdotool({"mousemove", "--window", window, std::to_string(press.x), std::to_string(press.y)}) &&
                xdotool({"click", button});
     }
-    struct Press {
-        std::string button;
-        int x = 0, y = 0;
-    };
-    std::optional<Press> last_press;
+    std::optional<PointerPress> last_press;
     // Double-clicks the listing row of that name (opening it: an archive is extracted beside itself).
     bool double_click_row(const std::string& window, const std::string& name) {
         const auto row = find_node(row_named(name));
         if (!row) return false;
-        return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(row->x + row->width / 2)),
-                        std::to_string(static_cast<int>(row->y + row->height / 2))}) &&
+        const int x = static_cast<int>(row->x + row->width / 2), y = static_cast<int>(row->y + row->height / 2);
+        // A press on the row next would count on from these two.
+        last_press = PointerPress{"1", x, y};
+        return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}) &&
                xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
     }
     // The node that matches where two dumps in a row put it: the newest dump
@@ -337,6 +362,63 @@ protected:
         ASSERT_TRUE(node) << output();
         ASSERT_TRUE(press_at(window, *node, "1"));
     }
+    static auto id_is(std::string id) {
+        return [id = std::move(id)](const DumpNode& n) { return n.element_id == id; };
+    }
+    // Presses the keys ("Escape", "ctrl+a") with no modifier the keyboard holds added to them.
+    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
+    // Closes the open menu and waits until the window has drawn it closed.
+    void close_menu() {
+        ASSERT_TRUE(key("Escape"));
+        ASSERT_TRUE(eventually([&] {
+            return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.role == "menu"; });
+        })) << "the menu closed";
+    }
+    // Closes the sheet that has opened (or is opening), once it is shown.
+    void close_sheet() {
+        ASSERT_TRUE(find_node(id_is("dialog-scrim"))) << output();
+        ASSERT_TRUE(key("Escape"));
+        ASSERT_TRUE(eventually([&] { return std::ranges::none_of(latest_nodes(), id_is("dialog-scrim")); }))
+            << "the sheet closed";
+    }
+
+    // The smallest window the program allows, a small laptop's.
+    static constexpr int small_width = 690;
+    static constexpr int small_height = 420;
+    // Makes the window that small and waits until it has drawn itself so.
+    bool make_small(const std::string& window) {
+        if (!xdotool({"windowsize", "--sync", window, std::to_string(small_width), std::to_string(small_height)}))
+            return false;
+        return eventually([&] {
+            return std::ranges::any_of(latest_nodes(), [](const DumpNode& n) {
+                return n.element_id == "explorer" && n.width == small_width && n.height == small_height;
+            });
+        });
+    }
+    // The program's window, made as small as it goes and given the keyboard; none when a step fails.
+    std::optional<std::uint32_t> open_small_window(const RunningChild& program) {
+        const std::optional<std::uint32_t> id = window_of(program.pid());
+        if (!id || !make_small(std::to_string(*id)) || !xdotool({"windowfocus", "--sync", std::to_string(*id)}))
+            return std::nullopt;
+        return id;
+    }
+
+    // Runs the tool (an archiver) in the folder it packs; fails the test when the tool fails.
+    static void pack(const std::filesystem::path& tree, const std::vector<std::string>& argv) {
+        const auto packed = run_child(argv, {.working_folder = tree.string()});
+        ASSERT_EQ(packed.exit_code, 0) << argv.front() << ": " << packed.err;
+    }
+    // What the start folder holds and every node the dumps show, for a failure's message.
+    std::string listed() const {
+        std::string text = "\nfolder:";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(start, error))
+            text += " " + entry.path().filename().string();
+        text += "\nshown:";
+        for (const DumpNode& n : latest_nodes()) text += " [" + n.element_id + "|" + n.label + "]";
+        return text;
+    }
+
     // A model file under its release name in the data folder's model folder,
     // and its row for the development override of the model table.
     std::string install_model(std::string_view name, const std::string& bytes) {

@@ -13,14 +13,25 @@
 
 namespace vorna::testing {
 
+// How a walk gives a symbolic link: as what it leads to (a linked file's
+// bytes, "/" for a linked folder, whose entries are left out), or as
+// "-> target", for a tree whose links are what is compared (an extraction's).
+enum class Links { followed, as_targets };
+
 // Every entry below the folder by its relative path: "/" for a folder, the
-// bytes for a file; an entry "(unreadable)" tells why the walk stopped.
-inline std::map<std::string, std::string> tree_contents(const std::filesystem::path& root) {
+// bytes for a file, a link as `links` says; an entry "(unreadable)" tells why
+// the walk stopped.
+inline std::map<std::string, std::string> tree_contents(const std::filesystem::path& root,
+                                                        Links links = Links::followed) {
     std::map<std::string, std::string> entries;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(root, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        entries[std::filesystem::relative(it->path(), root).string()] = it->is_directory() ? "/" : read_file(it->path());
+        std::string& entry = entries[std::filesystem::relative(it->path(), root).string()];
+        if (links == Links::as_targets && it->is_symlink())
+            entry = "-> " + std::filesystem::read_symlink(it->path()).string();
+        else
+            entry = it->is_directory() ? "/" : read_file(it->path());
     }
     if (error) entries["(unreadable)"] = error.message();
     return entries;

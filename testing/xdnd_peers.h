@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +22,7 @@ namespace vorna::testing {
 
 // A drag source of our own on a second connection, speaking XDND the way
 // other programs do: it owns XdndSelection and answers the drop target's
-// request for text/uri-list.
+// request for text/uri-list, whole or in INCR chunks that the test can hold back.
 class XdndTestSource {
 public:
     XdndTestSource(const std::string& display, std::string uri_list) : uri_list_(std::move(uri_list)) {
@@ -30,7 +32,7 @@ public:
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         for (auto name : {"XdndEnter", "XdndPosition", "XdndStatus", "XdndDrop", "XdndFinished", "XdndSelection",
-                          "XdndActionCopy", "text/uri-list", "XdndLeave"}) {
+                          "XdndActionCopy", "text/uri-list", "XdndLeave", "INCR"}) {
             auto* reply = xcb_intern_atom_reply(
                 c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
             atoms_[name] = reply->atom;
@@ -57,6 +59,18 @@ public:
         send(target, "XdndPosition", {0, static_cast<std::uint32_t>(root_x << 16 | root_y), 0, atoms_["XdndActionCopy"]});
     }
     void drop(xcb_window_t target) { send(target, "XdndDrop", {0, 0, 0, 0}); }
+    void leave(xcb_window_t target) { send(target, "XdndLeave", {0, 0, 0, 0}); }
+    // Returns once the server has carried out everything sent so far, so
+    // that what another connection does next reaches the target after it.
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    // The source's window goes away, as when its program quits.
+    void vanish() {
+        xcb_destroy_window(c_, window_);
+        sync();
+    }
+    // From now on the list goes out in INCR chunks of `size` bytes, each once
+    // the target took the one before, while `chunks_allowed` lets more out.
+    void serve_in_chunks(std::size_t size) { chunk_size_ = size; }
 
     // Answers what came in; gives the statuses (accept bit, action) and whether the drop finished.
     void pump() {
@@ -64,8 +78,18 @@ public:
             const auto type = event->response_type & 0x7f;
             if (type == XCB_SELECTION_REQUEST) {
                 const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
-                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request->requestor, request->property, request->target,
-                                    8, static_cast<std::uint32_t>(uri_list_.size()), uri_list_.data());
+                if (chunk_size_ == 0) {
+                    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+                                        request->target, 8, static_cast<std::uint32_t>(uri_list_.size()),
+                                        uri_list_.data());
+                } else {
+                    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    xcb_change_window_attributes(c_, request->requestor, XCB_CW_EVENT_MASK, &events);
+                    const auto size = static_cast<std::uint32_t>(uri_list_.size());
+                    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+                                        atoms_["INCR"], 32, 1, &size);
+                    transfer_ = Transfer{request->requestor, request->property, request->target, 0};
+                }
                 xcb_selection_notify_event_t notify{};
                 notify.response_type = XCB_SELECTION_NOTIFY;
                 notify.requestor = request->requestor;
@@ -82,9 +106,27 @@ public:
                     statuses.push_back({message->data.data32[1] & 1, message->data.data32[4]});
                 } else if (message->type == atoms_["XdndFinished"]) {
                     finished = true;
+                    finished_accepted = (message->data.data32[1] & 1) != 0;
                 }
+            } else if (type == XCB_PROPERTY_NOTIFY && transfer_) {
+                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                chunk_wanted = chunk_wanted || (change->window == transfer_->requestor &&
+                                                change->atom == transfer_->property &&
+                                                change->state == XCB_PROPERTY_DELETE);
             }
             std::free(event);
+        }
+        if (transfer_ && chunk_wanted && chunks_written < chunks_allowed) {
+            const std::size_t length = std::min(chunk_size_, uri_list_.size() - transfer_->offset);
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, transfer_->requestor, transfer_->property, transfer_->type,
+                                8, static_cast<std::uint32_t>(length), uri_list_.data() + transfer_->offset);
+            xcb_flush(c_);
+            transfer_->offset += length;
+            ++chunks_written;
+            chunk_wanted = false;
+            if (length == 0) {
+                transfer_.reset(); // the empty chunk ends the list
+            }
         }
     }
     xcb_atom_t atom(const char* name) { return atoms_[name]; }
@@ -92,12 +134,26 @@ public:
     int data_requests = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> statuses;
     bool finished = false;
+    bool finished_accepted = false;
+    // INCR chunks written so far (the closing empty one counts), how many may
+    // be, and whether the target took the last one and waits for the next.
+    std::size_t chunks_written = 0;
+    std::size_t chunks_allowed = std::numeric_limits<std::size_t>::max();
+    bool chunk_wanted = false;
 
 private:
+    struct Transfer {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t type;
+        std::size_t offset;
+    };
     xcb_connection_t* c_ = nullptr;
     xcb_window_t window_ = 0;
     std::string uri_list_;
     std::map<std::string, xcb_atom_t> atoms_;
+    std::size_t chunk_size_ = 0;
+    std::optional<Transfer> transfer_;
 };
 
 // A top-level window that speaks XDND version 5 and accepts text/uri-list

@@ -120,6 +120,12 @@ bool Screen::view_is_current(std::uint64_t tab_id) const {
     return tab != nullptr && holds_place(views, *tab);
 }
 
+bool Screen::shows_trash_storage() const {
+    const std::uint64_t tab = focused_tab_id();
+    const auto found = views.find(tab);
+    return found != views.end() && found->second.trash_storage && view_is_current(tab);
+}
+
 TabView& Screen::active_view_mut() { return views[focused_tab_id()]; }
 
 std::optional<std::string> Screen::active_folder_path() const {

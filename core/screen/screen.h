@@ -60,6 +60,7 @@ struct TabView {
     std::uint64_t request = 0; // token of the newest listing request
     bool loading = false;
     bool recent_order = false; // Recent shown newest first
+    bool trash_storage = false; // `loaded` keeps a trash's own items (ListingLoaded::trash_storage)
 
     void select_when_listed(std::vector<std::string> paths);
     // Refresh: the selection stays as it is when the listing arrives (no
@@ -113,6 +114,9 @@ struct Screen {
     // Loads each pane's active tab that does not hold its place; then saves the workspace.
     ScreenEffects refresh_shown_tabs();
     bool view_is_current(std::uint64_t tab_id) const;
+    // Whether the focused tab shows the rows of its place and they are a
+    // trash's own items, which are not moved to a trash again.
+    bool shows_trash_storage() const;
     TabView& active_view_mut();
     std::optional<std::string> active_folder_path() const;
     void apply_view_settings(std::uint64_t tab_id, const Location& location);

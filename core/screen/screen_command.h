@@ -79,6 +79,10 @@ struct ScreenCommand {
         std::shared_ptr<BuiltListing> built;
         // The entries' titles keyed as the folder was read, for their first sort.
         std::shared_ptr<const NaturalKeys> title_keys;
+        // The folder is a trash folder or lies in one: its items are the
+        // trash's own. Found off the window thread, since it may read the
+        // mount table, and carried with the rows it is true of.
+        bool trash_storage = false;
     };
     struct ListingFailed {
         std::string message;

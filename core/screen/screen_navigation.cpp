@@ -119,6 +119,7 @@ ScreenEffects Screen::handle(ScreenCommand::ListingLoaded command) {
         built->taken = true;
     }
     if (!same) tab_view.loaded = current;
+    tab_view.trash_storage = command.trash_storage;
     tab_view.view.select_paths(std::exchange(tab_view.pending_selection, {}));
     return {};
 }
@@ -130,6 +131,7 @@ ScreenEffects Screen::handle(ScreenCommand::ListingFailed command) {
     tab_view.loading = false;
     tab_view.error = std::move(command.message);
     tab_view.view.replace_entries({});
+    tab_view.trash_storage = false;
     const Tab* tab = find_tab(command.tab_id);
     tab_view.loaded = tab != nullptr ? std::optional<Location>(tab->current()) : std::nullopt;
     return {};

@@ -13,7 +13,7 @@
 
 namespace kelv::linux_platform {
 
-inline constexpr std::array<std::string_view, 49> x11_atom_names = {
+inline constexpr std::array<std::string_view, 50> x11_atom_names = {
     "XA_ATOM", "XdndAware", "XdndStatus", "XdndEnter", "XdndLeave", "XdndPosition", "XdndSelection", "XdndDrop",
     "XdndFinished", "XdndTypeList", "XdndActionCopy", "text/uri-list", "TARGETS", "UTF8_STRING", "TEXT", "STRING",
     "text/plain;charset=utf-8", "text/plain", "XDND_DATA", "INCR", "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE",
@@ -23,7 +23,7 @@ inline constexpr std::array<std::string_view, 49> x11_atom_names = {
     "_NET_WM_SYNC_REQUEST_COUNTER", "_NET_WM_BYPASS_COMPOSITOR", "_NET_WM_MOVERESIZE", "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_MODAL", "_NET_WM_SYNC",
     "_NET_SUPPORTED", "_MOTIF_WM_HINTS", "_GTK_SHOW_WINDOW_MENU", "_GTK_FRAME_EXTENTS", "_GTK_EDGE_CONSTRAINTS",
-    "_NET_CLIENT_LIST_STACKING"};
+    "_NET_CLIENT_LIST_STACKING", "_VORNA_XDND_DATA"};
 
 struct X11Atoms {
     xcb_atom_t XA_ATOM, XdndAware, XdndStatus, XdndEnter, XdndLeave, XdndPosition, XdndSelection, XdndDrop,
@@ -34,7 +34,8 @@ struct X11Atoms {
         _NET_ACTIVE_WINDOW, _NET_WM_SYNC_REQUEST, _NET_WM_SYNC_REQUEST_COUNTER, _NET_WM_BYPASS_COMPOSITOR,
         _NET_WM_MOVERESIZE, _NET_WM_WINDOW_TYPE, _NET_WM_WINDOW_TYPE_NOTIFICATION, _NET_WM_WINDOW_TYPE_DIALOG,
         _NET_WM_STATE_MODAL, _NET_WM_SYNC, _NET_SUPPORTED, _MOTIF_WM_HINTS, _GTK_SHOW_WINDOW_MENU,
-        _GTK_FRAME_EXTENTS, _GTK_EDGE_CONSTRAINTS, _NET_CLIENT_LIST_STACKING;
+        _GTK_FRAME_EXTENTS, _GTK_EDGE_CONSTRAINTS, _NET_CLIENT_LIST_STACKING,
+        XDND_DATA_SPARE; // where a drop's list comes while an abandoned one may still come to XDND_DATA
 
     // The requests in flight; every one is sent before any reply is awaited.
     struct Pending {

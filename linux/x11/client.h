@@ -67,9 +67,17 @@ struct XdndTarget {
     xcb_window_t source = 0;
     xcb_atom_t type = 0;
     kelv::Point position;
+    // The list came whole and its paths went to the window.
     bool data_requested = false;
+    // The list named at least one path: a drop of it is taken.
+    bool has_paths = false;
+    // A conversion of the list was asked for and its answer has not come.
+    bool answer_awaited = false;
     // The dropped list while the source sends it in INCR chunks.
     std::optional<SelectionReceiver> incoming;
+    // Our window the drop came to while the list was still on its way: the
+    // drop waits for the list, or ends untaken when the list cannot come.
+    std::optional<xcb_window_t> dropped_on;
 };
 
 struct X11ExtensionBases {
@@ -182,6 +190,17 @@ private:
     void handle_property(const xcb_property_notify_event_t& event);
     void handle_client_message(const xcb_client_message_event_t& event);
     void handle_selection_notify(const xcb_selection_notify_event_t& event);
+    // The drop source's window is gone: a drop that waits for its list ends.
+    void handle_destroy(const xcb_destroy_notify_event_t& event);
+    // The drop is over: the window hears it submitted (dropping the paths
+    // it has, if any), the source whether it was taken (unless the source is
+    // gone), and the target state returns to idle.
+    void finish_drop(xcb_window_t ours, bool taken, bool source_alive = true);
+    // Back to idle, keeping the chosen type when asked to. A source left in
+    // the middle of sending its list may go on writing into the property it
+    // was given; the next drag's list then comes to the other one.
+    void reset_drop_target(bool keep_type = false);
+    xcb_atom_t drop_data_property() const { return spare_drop_property_ ? atoms_.XDND_DATA_SPARE : atoms_.XDND_DATA; }
     // What a read of the dropped list gave: the paths go to the window once the list is whole.
     void receive_drop_data(xcb_window_t window, std::expected<std::optional<SelectionData>, ClipboardError> data);
     void set_visibility(xcb_window_t id, std::optional<bool> mapped, std::optional<std::uint8_t> visibility);
@@ -234,6 +253,7 @@ private:
     ScrollDevices scroll_devices_;
     std::uint32_t last_input_time_ = 0;
     XdndTarget drop_target_;
+    bool spare_drop_property_ = false;
     std::optional<XdndDrag> drag_;
     std::uint64_t drag_counter_ = 0;
     // The drag the answer timer was last armed for.

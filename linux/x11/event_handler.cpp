@@ -110,6 +110,7 @@ void X11Client::handle_event(const xcb_generic_event_t& event) {
         }
         return;
     }
+    case XCB_DESTROY_NOTIFY: handle_destroy(reinterpret_cast<const xcb_destroy_notify_event_t&>(event)); return;
     case XCB_SELECTION_NOTIFY:
         handle_selection_notify(reinterpret_cast<const xcb_selection_notify_event_t&>(event));
         return;
@@ -428,8 +429,10 @@ void X11Client::handle_configure(const xcb_configure_notify_event_t& event) {
 }
 
 void X11Client::handle_property(const xcb_property_notify_event_t& event) {
-    if (event.atom == atoms_.XDND_DATA) {
-        if (event.state == XCB_PROPERTY_NEW_VALUE && drop_target_.incoming && drop_target_.incoming->awaits_chunks()) {
+    if (event.atom == atoms_.XDND_DATA || event.atom == atoms_.XDND_DATA_SPARE) {
+        // A chunk of an abandoned list may still come to the other property.
+        if (event.atom == drop_data_property() && event.state == XCB_PROPERTY_NEW_VALUE && drop_target_.incoming &&
+            drop_target_.incoming->awaits_chunks()) {
             receive_drop_data(event.window, drop_target_.incoming->take_chunk(connection_.get(), event.window, event.atom));
         }
         return;
@@ -466,6 +469,12 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
         target->sync_request_pending = true;
     }
     if (event.type == atoms_.XdndEnter) {
+        // A new drag: a drop still waiting for the last drag's list is not
+        // taken, and nothing of that list may become this drag's.
+        if (drop_target_.dropped_on) {
+            finish_drop(*drop_target_.dropped_on, false);
+        }
+        reset_drop_target(true);
         drop_target_.source = data[0];
         if ((data[1] & 1) != 0) {
             drop_target_.type = xdnd_type_from_type_list(connection_.get(), atoms_, data[0]);
@@ -478,9 +487,13 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
             }
         }
     } else if (event.type == atoms_.XdndLeave) {
+        if (drop_target_.dropped_on) {
+            finish_drop(*drop_target_.dropped_on, false); // the source stopped waiting for its drop
+            return;
+        }
         target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Pending{drop_target_.position}});
         target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Exited{}});
-        drop_target_ = {};
+        reset_drop_target();
     } else if (event.type == atoms_.XdndPosition) {
         // The source says where the drop would land, in root coordinates; the
         // core pointer need not be there (another seat, a scripted source).
@@ -494,34 +507,94 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
                                      static_cast<float>((*translated)->dst_y) / scale_factor_};
         }
         // A second conversion would start the source's chunks of the list again.
-        if (!drop_target_.data_requested && !drop_target_.incoming && drop_target_.type != 0) {
+        if (!drop_target_.data_requested && !drop_target_.answer_awaited && !drop_target_.incoming &&
+            !drop_target_.dropped_on && drop_target_.type != 0) {
             auto converted = check_x11_request(
                 connection_.get(),
                 xcb_convert_selection_checked(connection_.get(), event.window, atoms_.XdndSelection, drop_target_.type,
-                                              atoms_.XDND_DATA, data[3]),
+                                              drop_data_property(), data[3]),
                 "Failed to convert selection for drag and drop");
             if (!converted) {
                 log(LogLevel::error, x11_client_log_target, converted.error().chain());
             }
+            drop_target_.answer_awaited = converted.has_value();
         }
         xdnd_send_status(connection_.get(), atoms_, event.window, data[0], data[4],
                          drop_target_.type == atoms_.TextUriList);
         target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Pending{drop_target_.position}});
     } else if (event.type == atoms_.XdndDrop) {
-        xdnd_send_finished(connection_.get(), atoms_, event.window, data[0]);
-        target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Submitted{drop_target_.position}});
-        drop_target_ = {};
+        if (drop_target_.dropped_on) {
+            return; // dropped once already, waiting for the list
+        }
+        if (!drop_target_.answer_awaited && !drop_target_.incoming) {
+            finish_drop(event.window, drop_target_.has_paths);
+            return;
+        }
+        // The list is still on its way: the drop waits for it, and for as
+        // long as the source is there to send it. A window of ours hears of
+        // its own end already, and its event mask is not ours to replace.
+        drop_target_.dropped_on = event.window;
+        if (!window(drop_target_.source)) {
+            const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            auto watched = check_x11_request(connection_.get(),
+                                             xcb_change_window_attributes_checked(
+                                                 connection_.get(), drop_target_.source, XCB_CW_EVENT_MASK, &events),
+                                             "Failed to watch the drop source");
+            if (!watched) {
+                log(LogLevel::debug, x11_client_log_target, watched.error().chain());
+                finish_drop(event.window, false, false);
+            }
+        }
+    }
+}
+
+void X11Client::handle_destroy(const xcb_destroy_notify_event_t& event) {
+    if (drop_target_.dropped_on && drop_target_.source != 0 && event.window == drop_target_.source) {
+        finish_drop(*drop_target_.dropped_on, false, false);
+    }
+}
+
+void X11Client::finish_drop(xcb_window_t ours, bool taken, bool source_alive) {
+    const xcb_window_t source = drop_target_.source;
+    const kelv::Point position = drop_target_.position;
+    reset_drop_target();
+    if (auto target = window(ours)) {
+        target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Submitted{position}});
+    }
+    if (source_alive && source != 0) {
+        xdnd_send_finished(connection_.get(), atoms_, ours, source, taken);
+    }
+}
+
+void X11Client::reset_drop_target(bool keep_type) {
+    if (drop_target_.answer_awaited || drop_target_.incoming) {
+        spare_drop_property_ = !spare_drop_property_;
+    }
+    const xcb_atom_t type = drop_target_.type;
+    drop_target_ = {};
+    if (keep_type) {
+        drop_target_.type = type;
     }
 }
 
 void X11Client::handle_selection_notify(const xcb_selection_notify_event_t& event) {
-    if (!window(event.requestor)) {
+    // An answer to a conversion of a drag that is over is not this drag's list.
+    if (!window(event.requestor) || event.selection != atoms_.XdndSelection || !drop_target_.answer_awaited ||
+        (event.property != XCB_NONE && event.property != drop_data_property())) {
+        return;
+    }
+    drop_target_.answer_awaited = false;
+    if (event.property == XCB_NONE) {
+        // Refused: a later position asks again, a drop that waited ends untaken.
+        if (drop_target_.dropped_on) {
+            finish_drop(*drop_target_.dropped_on, false);
+        }
         return;
     }
     // The whole list, however long: a list cut short would end in a wrong
     // path, possibly that of an existing folder.
     SelectionReceiver& receiver = drop_target_.incoming.emplace(atoms_.INCR, drop_target_.type);
-    receive_drop_data(event.requestor, receiver.take_answer(connection_.get(), event.requestor, atoms_.XDND_DATA));
+    receive_drop_data(event.requestor, receiver.take_answer(connection_.get(), event.requestor, event.property));
 }
 
 void X11Client::receive_drop_data(xcb_window_t window_id,
@@ -530,21 +603,30 @@ void X11Client::receive_drop_data(xcb_window_t window_id,
         return; // chunks follow
     }
     drop_target_.incoming.reset();
+    const std::optional<xcb_window_t> dropped_on = drop_target_.dropped_on;
     auto target = window(window_id);
-    if (!target) {
-        return;
-    }
+    std::vector<std::filesystem::path> paths;
+    bool usable = false;
     if (!data) {
         log(LogLevel::error, x11_client_log_target, "Failed to get XDND_DATA: " + data.error().text());
-        return;
+    } else {
+        const std::vector<std::uint8_t>& bytes = (*data)->bytes;
+        const std::string text(bytes.begin(), bytes.end());
+        usable = vorna::base::is_valid_utf8(text);
+        if (usable) {
+            paths = paths_from_uri_list(text, x11_client_log_target);
+        }
     }
-    const std::vector<std::uint8_t>& bytes = (*data)->bytes;
-    const std::string text(bytes.begin(), bytes.end());
-    if (!vorna::base::is_valid_utf8(text)) {
-        return;
+    if (target && usable) {
+        drop_target_.data_requested = true;
+        drop_target_.has_paths = !paths.empty();
+        target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Entered{drop_target_.position, std::move(paths)}});
     }
-    target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Entered{drop_target_.position, paths_from_uri_list(text, x11_client_log_target)}});
-    drop_target_.data_requested = true;
+    // A drop that waited for the list is made now, or ends untaken when the
+    // list could not be had.
+    if (dropped_on && drop_target_.dropped_on == dropped_on) {
+        finish_drop(*dropped_on, usable && drop_target_.has_paths);
+    }
 }
 
 } // namespace kelv::linux_platform

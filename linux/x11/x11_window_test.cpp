@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -390,16 +392,25 @@ TEST_F(X11WindowTest, AnXdndDropFromAnotherClientDeliversThePaths) {
     EXPECT_EQ(dropped, (std::vector<std::filesystem::path>{"/tmp/one.txt", "/tmp/with space"}));
 }
 
-// Five hundred long file URLs, some 120 KiB: far more than one read of a
-// property brings, whether the source writes the list at once or hands it
-// over in INCR chunks (here a selection owner of its own serves them).
-TEST_F(X11WindowTest, AnXdndDropOfALongListDeliversEveryPath) {
+// Long file URLs, some 240 bytes each: five hundred of them are far more
+// than one read of a property brings.
+struct DropList {
     std::vector<std::filesystem::path> paths;
     std::string list;
-    for (int i = 0; i < 500; ++i) {
-        paths.emplace_back("/tmp/dropped " + std::to_string(i) + " " + std::string(200, 'x') + ".txt");
-        list += *file_url(paths.back()) + "\r\n";
+};
+DropList long_drop_list(const std::string& name, int count) {
+    DropList made;
+    for (int i = 0; i < count; ++i) {
+        made.paths.emplace_back("/tmp/" + name + " " + std::to_string(i) + " " + std::string(200, 'x') + ".txt");
+        made.list += *file_url(made.paths.back()) + "\r\n";
     }
+    return made;
+}
+
+// Whether the source writes the list at once or hands it over in INCR
+// chunks (here a selection owner of its own serves them).
+TEST_F(X11WindowTest, AnXdndDropOfALongListDeliversEveryPath) {
+    const auto [paths, list] = long_drop_list("dropped", 500);
     for (const bool chunked : {false, true}) {
         SCOPED_TRACE(chunked ? "in INCR chunks" : "whole");
         std::vector<std::filesystem::path> dropped;
@@ -440,6 +451,171 @@ TEST_F(X11WindowTest, AnXdndDropOfALongListDeliversEveryPath) {
         EXPECT_EQ(dropped.size(), paths.size());
         EXPECT_TRUE(dropped == paths) << "the paths, in order, as the list names them";
     }
+}
+
+// A drop that comes while the list is still on its way waits for it: the
+// window gets every path, and only then does the source hear that the drop
+// is over, and whether it was taken.
+TEST_F(X11WindowTest, AnXdndDropBeforeTheListIsWholeWaitsForIt) {
+    const DropList whole = long_drop_list("early", 1000);
+    struct Case {
+        const char* name;
+        std::size_t chunks_before_drop; // 0: the source has not even answered the request
+        bool utf8;
+    };
+    for (const Case& c : {Case{"dropped before the source answers", 0, true},
+                          Case{"dropped after the first chunks", 3, true},
+                          Case{"a list that is not UTF-8", 3, false}}) {
+        SCOPED_TRACE(c.name);
+        std::string list = whole.list;
+        if (!c.utf8) {
+            list[list.size() / 2] = '\xff';
+        }
+        std::vector<std::filesystem::path> dropped;
+        bool delivered_before_finished = false;
+        bool finished_accepted = false;
+        run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+            auto id = open_view(app, window_at(200, 100), [&] {
+                return kelv::div().id("root").size_full().on_drop_paths(
+                    [&](const std::vector<std::filesystem::path>& got, kelv::Window&, kelv::App&) { dropped = got; });
+            });
+            if (!id) co_return;
+            EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+            const xcb_window_t target = x11_window(app, *id).x_window();
+            XdndTestSource source(display(), list);
+            source.serve_in_chunks(4096);
+            source.chunks_allowed = c.chunks_before_drop;
+            source.enter(target);
+            source.position(target, 70, 60);
+            if (c.chunks_before_drop > 0) {
+                EXPECT_TRUE(co_await wait_until(app, [&] {
+                    source.pump();
+                    return source.chunks_written == c.chunks_before_drop && source.chunk_wanted;
+                })) << "the target reads the first chunks";
+            }
+            source.drop(target);
+            // The drop reaches the target before any chunk written from here on.
+            source.sync();
+            source.chunks_allowed = std::numeric_limits<std::size_t>::max();
+            EXPECT_TRUE(co_await wait_until(app, [&] {
+                source.pump();
+                delivered_before_finished = !dropped.empty();
+                return source.finished;
+            }));
+            finished_accepted = source.finished_accepted;
+        });
+        if (c.utf8) {
+            EXPECT_TRUE(delivered_before_finished) << "XdndFinished follows the paths";
+            EXPECT_TRUE(dropped == whole.paths) << dropped.size() << " paths of " << whole.paths.size();
+        } else {
+            EXPECT_TRUE(dropped.empty());
+        }
+        EXPECT_EQ(finished_accepted, c.utf8) << "the source hears whether the drop was taken";
+    }
+}
+
+// A drop still waiting for its list ends when another drag enters or when
+// its source goes away; its list, should the rest of it come, drops nothing.
+TEST_F(X11WindowTest, AnXdndDropWaitingForItsListEndsWhenAnotherDragComesOrItsSourceGoes) {
+    const DropList first = long_drop_list("first", 1000);
+    const DropList second = long_drop_list("second", 1000);
+    for (const bool vanishes : {false, true}) {
+        SCOPED_TRACE(vanishes ? "the source goes away" : "another source enters");
+        std::vector<std::vector<std::filesystem::path>> drops;
+        run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+            auto id = open_view(app, window_at(200, 100), [&] {
+                return kelv::div().id("root").size_full().on_drop_paths(
+                    [&](const std::vector<std::filesystem::path>& got, kelv::Window&, kelv::App&) {
+                        drops.push_back(got);
+                    });
+            });
+            if (!id) co_return;
+            EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+            const xcb_window_t target = x11_window(app, *id).x_window();
+            // The first drag's list comes from a program of its own, which
+            // holds back the closing empty chunk until the drop is made.
+            auto source = std::make_unique<XdndTestSource>(display(), "");
+            XdndTestSource owner(display(), first.list);
+            owner.serve_in_chunks(4096);
+            owner.chunks_allowed = (first.list.size() + 4095) / 4096;
+            source->enter(target);
+            source->position(target, 70, 60);
+            EXPECT_TRUE(co_await wait_until(app, [&] {
+                owner.pump();
+                return owner.chunks_written == owner.chunks_allowed && owner.chunk_wanted;
+            })) << "the target reads every chunk but the last";
+            source->drop(target);
+            source->sync();
+            if (vanishes) {
+                source->vanish();
+                owner.chunks_allowed += 1;
+                owner.pump();
+                owner.sync();
+            }
+            XdndTestSource next(display(), second.list);
+            next.enter(target);
+            next.position(target, 70, 60);
+            EXPECT_TRUE(co_await wait_until(app, [&] {
+                next.pump();
+                return next.data_requests == 1;
+            }));
+            next.drop(target);
+            EXPECT_TRUE(co_await wait_until(app, [&] {
+                next.pump();
+                source->pump();
+                return next.finished && (vanishes || source->finished);
+            }));
+            EXPECT_TRUE(next.finished_accepted);
+            if (!vanishes) {
+                EXPECT_FALSE(source->finished_accepted) << "the first source hears its drop was not taken";
+            }
+        });
+        ASSERT_EQ(drops.size(), 1u) << "only the second drag drops";
+        EXPECT_TRUE(drops[0] == second.paths);
+    }
+}
+
+// A drag that leaves while its list comes in chunks leaves its source
+// waiting to send the rest; the next drag's list, in chunks too, must not
+// take in any of it, even while that source keeps writing.
+TEST_F(X11WindowTest, AnXdndDragThatLeavesDuringItsListLeavesNothingOfItToTheNextDrag) {
+    const DropList first = long_drop_list("left", 1000);
+    const DropList second = long_drop_list("kept", 1000);
+    std::vector<std::vector<std::filesystem::path>> drops;
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(200, 100), [&] {
+            return kelv::div().id("root").size_full().on_drop_paths(
+                [&](const std::vector<std::filesystem::path>& got, kelv::Window&, kelv::App&) { drops.push_back(got); });
+        });
+        if (!id) co_return;
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+        const xcb_window_t target = x11_window(app, *id).x_window();
+        XdndTestSource left(display(), first.list);
+        left.serve_in_chunks(4096);
+        left.chunks_allowed = 3;
+        left.enter(target);
+        left.position(target, 70, 60);
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            left.pump();
+            return left.chunks_written == 3 && left.chunk_wanted;
+        })) << "the target reads the first chunks";
+        left.leave(target);
+        left.sync();
+        left.chunks_allowed = std::numeric_limits<std::size_t>::max();
+        XdndTestSource next(display(), second.list);
+        next.serve_in_chunks(4096);
+        next.enter(target);
+        next.position(target, 70, 60);
+        next.drop(target);
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            left.pump();
+            next.pump();
+            return next.finished;
+        }));
+        EXPECT_TRUE(next.finished_accepted);
+    });
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_TRUE(drops[0] == second.paths) << drops[0].size() << " paths of " << second.paths.size();
 }
 
 TEST_F(X11WindowTest, ASourceWithoutUriListIsNotAccepted) {

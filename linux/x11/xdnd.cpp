@@ -63,8 +63,10 @@ void xdnd_send_status(xcb_connection_t* connection, const X11Atoms& atoms, xcb_w
                         "Failed to send XDnD status event");
 }
 
-void xdnd_send_finished(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t ours, xcb_window_t source) {
-    send_client_message(connection, source, atoms.XdndFinished, {ours, 1, atoms.XdndActionCopy, 0, 0},
+void xdnd_send_finished(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t ours, xcb_window_t source,
+                        bool accepted) {
+    send_client_message(connection, source, atoms.XdndFinished,
+                        {ours, accepted ? 1u : 0u, accepted ? atoms.XdndActionCopy : 0u, 0, 0},
                         "Failed to send XDnD finished event");
 }
 

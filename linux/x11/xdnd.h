@@ -22,6 +22,8 @@ xcb_atom_t xdnd_type_from_type_list(xcb_connection_t* connection, const X11Atoms
 // never drops for nothing.
 void xdnd_send_status(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t ours, xcb_window_t source,
                       xcb_atom_t action, bool accept);
-void xdnd_send_finished(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t ours, xcb_window_t source);
+// `accepted`: the drop was taken, as a copy; otherwise the source hears that nothing was done.
+void xdnd_send_finished(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t ours, xcb_window_t source,
+                        bool accepted);
 
 } // namespace kelv::linux_platform

@@ -1,6 +1,5 @@
 #include "platform/desktop/watched_program.h"
 
-#include <fcntl.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -18,11 +17,21 @@ namespace {
 // Without a process descriptor the end is looked for this often.
 constexpr int exit_check_slice_ms = 50;
 
+// Whether a read would not block: bytes wait, or the writers have gone.
+bool ready_to_read(int fd) {
+    pollfd watched{.fd = fd, .events = POLLIN, .revents = 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&watched, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
 void keep(std::string& kept, std::string_view piece) {
     if (kept.size() < watched_error_output_limit) kept.append(piece.substr(0, watched_error_output_limit - kept.size()));
 }
 
-void watch(ChildProcess child, const ProgramEnded& ended) {
+void watch(ChildProcess child, ProgramEnded ended) {
     base::UniqueFd& error = child.error();
     std::string kept;
     std::optional<int> status;
@@ -44,16 +53,18 @@ void watch(ChildProcess child, const ProgramEnded& ended) {
         status = child.wait_until(std::chrono::steady_clock::now());
     }
     // What it wrote waits in the pipe; programs it started may hold the pipe
-    // open for as long as they run, so nothing more is waited for.
-    if (error && ::fcntl(error.get(), F_SETFL, ::fcntl(error.get(), F_GETFL) | O_NONBLOCK) == 0) {
-        std::string piece;
-        while (read_some(error, piece, 4096)) {
-            keep(kept, piece);
-            piece.clear();
-        }
+    // open for as long as they run, so the report waits for nothing more.
+    for (std::string piece; error && ready_to_read(error.get()); piece.clear()) {
+        if (read_some(error, piece, 4096)) keep(kept, piece);
     }
     ended(ProgramEnd{.wait_status = *status < 0 ? std::nullopt : status,
                      .error_output = core::trim_white_space(base::utf8_lossy(kept))});
+    ended = nullptr;
+    // Those programs' standard error is still this pipe: closing it would
+    // kill them at their first warning, so it is read until the last of them
+    // lets go, and what they write is dropped.
+    for (std::string piece; error && read_some(error, piece, 4096); piece.clear()) {
+    }
 }
 
 } // namespace
@@ -61,7 +72,7 @@ void watch(ChildProcess child, const ProgramEnded& ended) {
 std::expected<void, base::OsError> watch_program(ChildProcess child, ProgramEnded ended) {
     try {
         std::thread([child = std::move(child), ended = std::move(ended)]() mutable {
-            watch(std::move(child), ended);
+            watch(std::move(child), std::move(ended));
         }).detach();
     } catch (const std::system_error& error) {
         return std::unexpected(base::OsError::os(error.code().value()));

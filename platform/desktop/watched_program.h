@@ -3,7 +3,9 @@
 // what they opened, so nothing waits for them, yet a quick failure reaches
 // the window with the program's own words. One unnamed thread per program
 // keeps the start of what it writes to standard error and waits for its
-// end, however long it runs, then reports once.
+// end, however long it runs, then reports once. The programs it started may
+// still write to that pipe: the thread reads on, dropping what they say,
+// until the last of them closes it.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +32,8 @@ struct ProgramEnd {
 using ProgramEnded = std::function<void(ProgramEnd)>;
 
 // Takes over the started child, whose standard error is a pipe, and runs
-// `ended` on the watching thread once it has ended. Fails when that thread
-// cannot be started; the child is then killed.
+// `ended` on the watching thread once it has ended, and lets go of it right
+// after. Fails when that thread cannot be started; the child is then killed.
 std::expected<void, base::OsError> watch_program(ChildProcess child, ProgramEnded ended);
 
 // The last line of a complaint that says something: a tool's conclusion,

@@ -1,10 +1,12 @@
 #include "platform/desktop/watched_program.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
 #include "core/text/os_error_text.h"
@@ -27,15 +29,27 @@ protected:
         const auto path = temp.write_file("bin/" + name, "#!/bin/sh\n" + body);
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
-    // Starts it with its standard error piped and waits for the report of its end.
+    // Says when the last holder of what was reported to is gone.
+    struct Held {
+        std::promise<void> gone;
+        ~Held() { gone.set_value(); }
+    };
+    // Starts it with its standard error piped and waits for the report of its
+    // end, then for the watcher to let go of what it reported to.
     std::optional<ProgramEnd> end_of(const std::string& name) {
         auto child = ChildProcess::start({.argv = {name}, .output = ChildStart::Stream::null});
         EXPECT_TRUE(child);
         if (!child) return std::nullopt;
         auto ended = std::make_shared<std::promise<ProgramEnd>>();
         std::future<ProgramEnd> report = ended->get_future();
-        EXPECT_TRUE(watch_program(std::move(*child), [ended](ProgramEnd end) { ended->set_value(std::move(end)); }));
+        std::promise<void> let_go;
+        std::future<void> released = let_go.get_future();
+        auto held = std::make_shared<Held>(std::move(let_go));
+        EXPECT_TRUE(watch_program(std::move(*child), [ended, held = std::move(held)](ProgramEnd end) {
+            ended->set_value(std::move(end));
+        }));
         if (report.wait_for(event_patience) != std::future_status::ready) return std::nullopt;
+        EXPECT_EQ(released.wait_for(event_patience), std::future_status::ready) << "the report was held on to";
         return report.get();
     }
     ScopedEnv env_;
@@ -54,6 +68,23 @@ TEST_F(WatchedProgramTest, TheEndIsHeardWithWhatWasSaidWhileWhatItStartedRunsOn)
     EXPECT_TRUE(WIFEXITED(*end->wait_status) && WEXITSTATUS(*end->wait_status) == 3);
     EXPECT_EQ(end->error_output, "looked everywhere\nno method available");
     EXPECT_EQ(last_line(end->error_output + "\n  \n"), "no method available");
+}
+
+// What the program started still has the pipe as its standard error once
+// the end is reported and the report let go of: its warnings are read and
+// dropped, not met by a pipe closed under it, which would kill it.
+TEST_F(WatchedProgramTest, WhatItStartedMayStillWarnAfterTheEndIsHeard) {
+    const auto go = temp / "go";
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    const std::string status = (temp / "late.status").string();
+    program("opener", "( sh -c 'read line < \"$0\"; echo \"late warning\" >&2' '" + go.string() + "'\necho $? > '" +
+                          status + ".part'; mv '" + status + ".part' '" + status + "' ) &\nexit 0\n");
+    const std::optional<ProgramEnd> end = end_of("opener");
+    std::ofstream(go) << "go\n";
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->error_output, "");
+    ASSERT_TRUE(vorna::testing::eventually([&] { return std::filesystem::exists(status); }));
+    EXPECT_EQ(vorna::testing::read_file(status), "0\n") << "141 is an end by SIGPIPE";
 }
 
 TEST_F(WatchedProgramTest, OnlyTheStartOfALongComplaintIsKept) {

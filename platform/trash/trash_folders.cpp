@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "base/utf8.h"
 #include "core/path/path.h"
@@ -120,12 +118,8 @@ std::vector<std::string> removable_mount_points(std::string_view table) {
 }
 
 std::vector<std::string> removable_mount_points() {
-    std::ifstream in{std::string(proc_mounts_path)};
-    if (!in) return {};
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return {};
-    return removable_mount_points(text.str());
+    const std::optional<std::string> table = read_mount_table(proc_mounts_path);
+    return table ? removable_mount_points(*table) : std::vector<std::string>{};
 }
 
 bool TrashDir::is_usable() const {

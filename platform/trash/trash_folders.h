@@ -57,7 +57,7 @@ TrashDir per_user_volume_trash(std::string_view mount_point);
 
 // The removable-volume mount points of a mount-table text, in table order.
 std::vector<std::string> removable_mount_points(std::string_view table);
-// The same read from /proc/mounts; none when it cannot be read.
+// The same read from /proc/mounts; none when it cannot be read or is not UTF-8 text.
 std::vector<std::string> removable_mount_points();
 
 // The usable trash folders: home first, then per mount point the shared and

@@ -199,7 +199,7 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
         .text_size(11.5f)
         .text_color(uikit::hsla(palette.text_secondary))
         // The counts keep their whole text: the index line beside them gives way first,
-        // wrapping onto more lines.
+        // wrapping onto a second line.
         .child(kelv::div()
                    .id("status:counts")
                    .role("status")
@@ -218,8 +218,13 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
                                                   // Well before the controls beside it.
                                                   .flex_shrink(index_line_shrink)
                                                   .flex_basis(kelv::px(320))
-                                                  .min_w(120)
+                                                  // Two lines at most, so that the smallest window keeps its
+                                                  // listing's room; a longer line ends in an ellipsis (its
+                                                  // whole text stays its accessible name).
+                                                  .min_w(200)
                                                   .max_w(320)
+                                                  .line_clamp(2)
+                                                  .text_ellipsis()
                                                   .child(kelv::text(*inputs.index_line)));
               })
         // A narrow window leaves off the controls that do not fit, the slider first, then the

@@ -59,9 +59,6 @@ protected:
         if (found == nodes.end()) return std::nullopt;
         return *found;
     }
-    static auto id_is(std::string id) {
-        return [id = std::move(id)](const DumpNode& n) { return n.element_id == id; };
-    }
     static auto menu_item(std::string label) {
         return [label = std::move(label)](const DumpNode& n) {
             return n.role.starts_with("menuitem") && n.label == label;
@@ -85,14 +82,6 @@ protected:
             ASSERT_NE(found, nodes.end()) << label;
             EXPECT_EQ(found->has_state(state), has) << label << " " << states_of(nodes, menu_item(label));
         }
-    }
-
-    // Closes the open menu and waits until the window has drawn it closed.
-    void close_menu() {
-        ASSERT_TRUE(xdotool({"key", "Escape"}));
-        ASSERT_TRUE(eventually([&] {
-            return std::ranges::none_of(newest_window_nodes(), [](const DumpNode& n) { return n.role == "menu"; });
-        }));
     }
 
     std::string window;

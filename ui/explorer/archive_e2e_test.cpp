@@ -29,25 +29,8 @@ class ArchivesOnX11 : public ExplorerOnX11 {
         pack(tree, {"tar", "-cJf", (start / "b.tar.xz").string(), "docs", "top.txt"});
         pack(tree, {"7zz", "a", "-bd", "-pright", "-mhe=on", (start / "secret.7z").string(), "docs", "top.txt"});
     }
-    static void pack(const fs::path& tree, const std::vector<std::string>& argv) {
-        const auto packed = run_child(argv, {.working_folder = tree.string()});
-        ASSERT_EQ(packed.exit_code, 0) << argv.front() << ": " << packed.err;
-    }
-    std::string listed() {
-        std::string text = "\nfolder:";
-        for (const auto& entry : fs::directory_iterator(start))
-            text += " " + entry.path().filename().string();
-        text += "\nshown:";
-        for (const DumpNode& n : latest_nodes())
-            text += " [" + n.element_id + "|" + n.label + "]";
-        return text;
-    }
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
     static auto row_named(const std::string& name) {
         return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
-    }
-    static auto element(const std::string& id) {
-        return [id](const DumpNode& n) { return n.element_id == id; };
     }
     bool shown(const std::function<bool(const DumpNode&)>& match) {
         return eventually([&] { return std::ranges::any_of(latest_nodes(), match); });
@@ -69,7 +52,7 @@ TEST_F(ArchivesOnX11, OpenedArchivesExtractBesideThemselvesAndAnEncryptedOneIsBr
     // The run ends with its output selected, and the progress sheet gone.
     ASSERT_TRUE(shown([](const DumpNode& n) { return n.role == "row" && n.label == "a" && n.has_state("selected"); }))
         << output() << listed();
-    ASSERT_TRUE(gone(element("dialog-scrim")));
+    ASSERT_TRUE(gone(id_is("dialog-scrim")));
     ASSERT_TRUE(double_click_row(window, "b.tar.xz")) << output();
 
     ASSERT_TRUE(eventually([&] { return fs::exists(start / "b" / "top.txt"); })) << output() << listed();
@@ -77,28 +60,28 @@ TEST_F(ArchivesOnX11, OpenedArchivesExtractBesideThemselvesAndAnEncryptedOneIsBr
     EXPECT_EQ(read_text(start / "b" / "docs" / "readme.txt"), "hello archive\n");
     EXPECT_EQ(read_text(start / "b" / "top.txt"), "top");
     ASSERT_TRUE(shown([](const DumpNode& n) { return n.role == "row" && n.label == "b" && n.has_state("selected"); }));
-    ASSERT_TRUE(gone(element("dialog-scrim")));
+    ASSERT_TRUE(gone(id_is("dialog-scrim")));
 
     // Browse the encrypted archive from its context menu.
     const auto secret = find_node(row_named("secret.7z"));
     ASSERT_TRUE(secret) << output();
     ASSERT_TRUE(press_at(window, *secret, "3"));
     click_menu_item(window, "Browse Archive Contents");
-    ASSERT_TRUE(shown(element("dialog-confirm"))) << "the password sheet asks: " << output() << listed();
+    ASSERT_TRUE(shown(id_is("dialog-confirm"))) << "the password sheet asks: " << output() << listed();
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "right"}));
     EXPECT_TRUE(std::ranges::none_of(latest_nodes(), [](const DumpNode& n) {
         return n.label.find("right") != std::string::npos;
     })) << "the typed password is never shown";
     ASSERT_TRUE(key("Return"));
-    ASSERT_TRUE(shown(element("arc-row-docs"))) << output() << listed();
-    ASSERT_TRUE(shown(element("arc-row-top.txt")));
+    ASSERT_TRUE(shown(id_is("arc-row-docs"))) << output() << listed();
+    ASSERT_TRUE(shown(id_is("arc-row-top.txt")));
     ASSERT_TRUE(key("Down"));
     ASSERT_TRUE(key("Return"));
-    ASSERT_TRUE(shown(element("arc-row-docs/readme.txt"))) << "the docs folder is shown: " << output();
+    ASSERT_TRUE(shown(id_is("arc-row-docs/readme.txt"))) << "the docs folder is shown: " << output();
     screenshot(*id, "archive-sheet.png");
-    ASSERT_TRUE(shown(element("arc-crumb-0")));
+    ASSERT_TRUE(shown(id_is("arc-crumb-0")));
     ASSERT_TRUE(key("Escape"));
-    ASSERT_TRUE(gone(element("arc-list")));
+    ASSERT_TRUE(gone(id_is("arc-list")));
     EXPECT_FALSE(fs::exists(start / "secret")) << "browsing extracts nothing";
 }
 
@@ -146,7 +129,7 @@ TEST_F(ArchivesOnX11, ATarOfAFoldersDotExtractsWithoutAWarning) {
     ASSERT_TRUE(eventually([&] { return fs::exists(start / "dot" / "docs" / "readme.txt"); })) << output();
     ASSERT_TRUE(shown([](const DumpNode& n) { return n.role == "row" && n.label == "dot" && n.has_state("selected"); }))
         << output() << listed();
-    EXPECT_TRUE(gone(element("dialog-scrim"))) << listed();
+    EXPECT_TRUE(gone(id_is("dialog-scrim"))) << listed();
     EXPECT_TRUE(std::ranges::none_of(latest_nodes(), [](const DumpNode& n) {
         return n.label.find("unsafe") != std::string::npos;
     })) << listed();
@@ -183,7 +166,7 @@ TEST_F(ArchivesOnX11, TwoFilesCompressedUnderATypedNameAndAMemberPreviewedFromAP
     ASSERT_TRUE(shown([](const DumpNode& n) { return n.label == "y.txt" && n.has_state("selected"); }));
     ASSERT_TRUE(press_at(window, *y, "3"));
     click_menu_item(window, "Compress Selection");
-    ASSERT_TRUE(shown(element("dialog-confirm"))) << output();
+    ASSERT_TRUE(shown(id_is("dialog-confirm"))) << output();
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "bundle"}));
     ASSERT_TRUE(key("Return"));
     ASSERT_TRUE(eventually([&] { return fs::exists(start / "bundle.zip"); })) << output();
@@ -196,10 +179,10 @@ TEST_F(ArchivesOnX11, TwoFilesCompressedUnderATypedNameAndAMemberPreviewedFromAP
     ASSERT_TRUE(bundle);
     ASSERT_TRUE(press_at(window, *bundle, "3"));
     click_menu_item(window, "Browse Archive Contents");
-    ASSERT_TRUE(shown(element("arc-row-x.txt"))) << output();
-    click_node(window, element("arc-row-x.txt"));
+    ASSERT_TRUE(shown(id_is("arc-row-x.txt"))) << output();
+    click_node(window, id_is("arc-row-x.txt"));
     ASSERT_TRUE(shown([](const DumpNode& n) { return n.element_id == "arc-row-x.txt" && n.has_state("selected"); }));
-    click_node(window, element("arc-preview"));
+    click_node(window, id_is("arc-preview"));
     ASSERT_TRUE(eventually([&] { return fs::exists(record) && !read_text(record).empty(); })) << output();
     const fs::path previewed = read_text(record).substr(0, read_text(record).find('\n'));
     EXPECT_EQ(previewed.filename(), "x.txt");
@@ -231,7 +214,7 @@ TEST_F(ArchivesOnX11, NamesThatAreNotUtf8ComeBackFromCompressAndExtract) {
     ASSERT_TRUE(shown([&](const DumpNode& n) { return n.label == repaired && n.has_state("selected"); }));
     ASSERT_TRUE(press_at(window, *folder, "3"));
     click_menu_item(window, "Compress This Folder");
-    ASSERT_TRUE(shown(element("dialog-confirm"))) << output();
+    ASSERT_TRUE(shown(id_is("dialog-confirm"))) << output();
     ASSERT_TRUE(key("ctrl+a"));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "odd"}));
     ASSERT_TRUE(key("Return"));
@@ -249,7 +232,7 @@ TEST_F(ArchivesOnX11, NamesThatAreNotUtf8ComeBackFromCompressAndExtract) {
     ASSERT_TRUE(shown([&](const DumpNode& n) { return n.element_id == "arc-row-dir%E9" && n.label == repaired; }))
         << "drawn repaired, its row named by its bytes" << output() << listed();
     ASSERT_TRUE(key("Escape"));
-    ASSERT_TRUE(gone(element("arc-list")));
+    ASSERT_TRUE(gone(id_is("arc-list")));
 
     ASSERT_TRUE(double_click_row(window, "odd.zip")) << output();
     ASSERT_TRUE(eventually([&] { return fs::exists(start / "odd" / "dir\xE9" / locator); })) << output() << listed();

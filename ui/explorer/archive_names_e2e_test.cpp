@@ -19,20 +19,6 @@ namespace fs = std::filesystem;
 
 class ArchiveNamesOnX11 : public ExplorerOnX11 {
 protected:
-    // The program's window, made 690x420 and given the keyboard.
-    std::optional<std::string> small_window(const RunningChild& program) {
-        const std::optional<std::uint32_t> id = window_of(program.pid());
-        if (!id) return std::nullopt;
-        const std::string window = std::to_string(*id);
-        if (!xdotool({"windowsize", "--sync", window, "690", "420"})) return std::nullopt;
-        const bool sized = eventually([&] {
-            return std::ranges::any_of(latest_nodes(), [](const DumpNode& n) {
-                return n.element_id == "explorer" && n.width == 690 && n.height == 420;
-            });
-        });
-        if (!sized || !xdotool({"windowfocus", "--sync", window})) return std::nullopt;
-        return window;
-    }
     // A thousand ordinary files in folders of a hundred, below `folder`.
     static void write_thousand_files(const fs::path& folder) {
         for (int i = 0; i < 1000; ++i) {
@@ -40,15 +26,6 @@ protected:
             fs::create_directories(sub);
             std::ofstream(sub / ("file " + std::to_string(i) + ".txt")) << "file " << i;
         }
-    }
-    static void pack(const fs::path& tree, const std::vector<std::string>& argv) {
-        const auto packed = run_child(argv, {.working_folder = tree.string()});
-        ASSERT_EQ(packed.exit_code, 0) << argv.front() << ": " << packed.err;
-    }
-    std::string listed() {
-        std::string text = "\nshown:";
-        for (const DumpNode& n : latest_nodes()) text += " [" + n.element_id + "|" + n.label + "]";
-        return text;
     }
 };
 
@@ -74,23 +51,20 @@ TEST_F(ArchiveNamesOnX11, NamesThatAreNotUtf8ComeOutOfEveryKindOfArchiveAsTheirB
     pack(tree, {"xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "-o", (start / "iso-names.iso").string(), "."});
 
     RunningChild program = launch({start.string()});
-    const std::optional<std::string> window = small_window(program);
-    ASSERT_TRUE(window) << output();
+    const std::optional<std::uint32_t> id = open_small_window(program);
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
 
     const std::string repaired = "caf\uFFFD.txt";
-    const auto image = find_node(row_named("iso-names.iso"));
-    ASSERT_TRUE(image) << output() << listed();
-    ASSERT_TRUE(press_at(*window, *image, "1"));
-    ASSERT_TRUE(press_at(*window, *image, "3"));
-    click_menu_item(*window, "Browse Archive Contents");
+    choose_from_row_menu(window, "iso-names.iso", "Browse Archive Contents");
     const auto both_listed = [&] {
         return std::ranges::count_if(latest_nodes(), row_named(repaired)) == 2;
     };
     ASSERT_TRUE(eventually(both_listed)) << output() << listed();
     ASSERT_TRUE(find_node(row_named("x\uFFFD\uFFFD")));
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Escape"}));
+    ASSERT_TRUE(key("Escape"));
     ASSERT_TRUE(eventually([&] {
-        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "arc-list"; });
+        return std::ranges::none_of(latest_nodes(), id_is("arc-list"));
     }));
 
     const std::pair<std::string, std::string> archives[] = {{"tar-names.tar.gz", "tar-names"},
@@ -103,7 +77,7 @@ TEST_F(ArchiveNamesOnX11, NamesThatAreNotUtf8ComeOutOfEveryKindOfArchiveAsTheirB
         const auto unpacked = run_child({"bsdtar", "-xf", (start / archive).string(), "-C", reference.string()});
         ASSERT_EQ(unpacked.exit_code, 0) << archive << ": " << unpacked.err;
 
-        ASSERT_TRUE(double_click_row(*window, archive)) << output() << listed();
+        ASSERT_TRUE(double_click_row(window, archive)) << output() << listed();
         // The run ends with its output selected and no sheet left over.
         ASSERT_TRUE(find_node(selected_row_named(stem))) << archive << output() << listed();
         ASSERT_TRUE(eventually([&] {
@@ -126,11 +100,12 @@ TEST_F(ArchiveNamesOnX11, CompressRefusesANameExtractWouldNotGiveBackBeforeWriti
     std::ranges::sort(before);
 
     RunningChild program = launch({start.string()});
-    const std::optional<std::string> window = small_window(program);
-    ASSERT_TRUE(window) << output();
-    choose_from_row_menu(*window, "notes", "Compress This Folder");
+    const std::optional<std::uint32_t> id = open_small_window(program);
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    choose_from_row_menu(window, "notes", "Compress This Folder");
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "dialog-confirm"; })) << output() << listed();
-    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Return"}));
+    ASSERT_TRUE(key("Return"));
 
     const std::string said = "'notes/part 4/12:30 meeting.txt' cannot be compressed: a name with ':' or '\\' would "
                              "not come back the same when the archive is extracted.";

@@ -22,6 +22,7 @@
 #include "core/transfers/transfer_runner.h"
 #include "platform/app_env/instance_log.h"
 #include "platform/core_os/item_status.h"
+#include "platform/trash/trash_folders.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/background_tasks.h"
@@ -167,6 +168,15 @@ void free_in_background(kelv::BackgroundExecutor& background, T value, std::size
         .detach();
 }
 
+// Whether the listed place is a folder whose items a trash keeps. It is
+// asked once per listing, here beside the reading, since the answer may
+// read the mount table.
+bool keeps_trash_items(const core::ScreenEffect& effect) {
+    const auto* load = std::get_if<core::ScreenEffect::LoadListing>(&effect.value);
+    const auto* folder = load != nullptr ? std::get_if<core::Location::Folder>(&load->location.place) : nullptr;
+    return folder != nullptr && platform::within_trash_folder(folder->path);
+}
+
 void land_listing(ExplorerView& view, ListingArrival arrival, ExplorerView::Cx& cx) {
     std::shared_ptr<core::BuiltListing> built;
     if (const auto* loaded = std::get_if<core::ScreenCommand::ListingLoaded>(&arrival.command.value)) {
@@ -216,6 +226,7 @@ void start_listing_task(ExplorerView& view, core::ScreenEffect effect, ExplorerV
                   if (result) arrival.emplace(ListingArrival{.command = std::move(*result)});
                   auto* loaded = arrival ? std::get_if<core::ScreenCommand::ListingLoaded>(&arrival->command.value)
                                          : nullptr;
+                  if (loaded != nullptr) loaded->trash_storage = keeps_trash_items(effect);
                   if (loaded != nullptr && shape) {
                       arrival->tags_base = tags_base;
                       arrival->tags = merged_listing_tags(tags_base, *loaded);

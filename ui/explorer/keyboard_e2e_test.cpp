@@ -29,8 +29,6 @@ protected:
     std::string window_id;
     int clicks = 0;
 
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
-
     bool shows(const std::function<bool(const DumpNode&)>& match) { return std::ranges::any_of(latest_nodes(), match); }
     bool shows_id(const std::string& id) {
         return shows([&](const DumpNode& n) { return n.element_id == id; });

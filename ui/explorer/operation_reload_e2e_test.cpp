@@ -23,7 +23,6 @@ protected:
             return std::ranges::any_of(newest_window_nodes(newest), row_named(name)) == listed;
         });
     }
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
     bool type(const std::string& text) { return xdotool({"type", "--delay", "40", text}); }
 };
 

@@ -26,7 +26,6 @@ TEST_F(RawNamesOnX11, AFileWhoseNameIsNotUtf8IsCopiedRenamedAndTrashed) {
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
     const std::string shown = "caf\xEF\xBF\xBD.txt"; // U+FFFD where the byte was
     ASSERT_TRUE(find_node(row_named(shown))) << output();
-    const auto key = [&](const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); };
 
     click_node(window_id, row_named(shown));
     ASSERT_TRUE(find_node(selected_row_named(shown))) << output();

@@ -57,7 +57,6 @@ TEST_F(ExplorerOnX11, NetworkConnectsToAServerThatAsksForASignInAndShowsItsFolde
                xdotool({"click", "1"});
     };
     const auto type = [&](std::string_view text) { return xdotool({"type", "--delay", "40", std::string(text)}); };
-    const auto key = [&](const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); };
 
     ASSERT_TRUE(click("row:network")) << output();
     ASSERT_TRUE(wait_for("server-address")) << output();

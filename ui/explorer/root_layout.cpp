@@ -7,7 +7,6 @@
 #include "kelv/element/media.h"
 #include "kelv/paint/color.h"
 #include "kelv/window/window.h"
-#include "platform/trash/trash_folders.h"
 #include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/explorer/drag_items.h"
@@ -51,11 +50,6 @@ SidebarView::Inputs sidebar_inputs(const ExplorerView& view, const core::PaneSna
             .hidden = view.sidebar_hidden};
 }
 
-bool shows_trash_storage(const core::Location& location) {
-    const auto* folder = std::get_if<core::Location::Folder>(&location.place);
-    return folder != nullptr && platform::within_trash_folder(folder->path);
-}
-
 // What the chrome reads of the window, handed over the same way.
 ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnapshot& pane, kelv::App& app) {
     return {.palette = view.palette,
@@ -72,7 +66,7 @@ ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnaps
             .command_bar_hidden = view.command_bar_hidden,
             .can_paste = paste_finds_items(view, app),
             // What a trash keeps is not moved to the Trash again.
-            .can_trash = view.services.trash != nullptr && !shows_trash_storage(pane.location),
+            .can_trash = view.services.trash != nullptr && !view.screen.shows_trash_storage(),
             .copy_target = copy_target_folder(view.screen.workspace)};
 }
 

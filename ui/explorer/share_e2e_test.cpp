@@ -43,11 +43,6 @@ protected:
             return std::ranges::any_of(latest_nodes(), [&](const DumpNode& n) { return n.label == label; });
         });
     }
-    std::string labels() const {
-        std::string text;
-        for (const DumpNode& n : latest_nodes()) text += " [" + n.element_id + "|" + n.label + "]";
-        return text;
-    }
 };
 
 TEST_F(ShareOnX11, TheComposerGetsTheFileAndItsFailureIsShownInTheWindow) {
@@ -65,10 +60,10 @@ TEST_F(ShareOnX11, TheComposerGetsTheFileAndItsFailureIsShownInTheWindow) {
     share(window, "broken.txt");
     ASSERT_TRUE(eventually([&] { return read_text(record) == sent + "--attach\n" + (start / "broken.txt").string() + "\n"; }))
         << read_text(record);
-    ASSERT_TRUE(shown("Could not share")) << output() << labels();
+    ASSERT_TRUE(shown("Could not share")) << output() << listed();
     screenshot(*id, "share-failed.png");
     const auto detail = find_node([](const DumpNode& n) { return n.element_id == "message-detail"; });
-    ASSERT_TRUE(detail) << labels();
+    ASSERT_TRUE(detail) << listed();
     EXPECT_NE(detail->label.find("no mail account"), std::string::npos) << detail->label;
     EXPECT_EQ(std::ranges::count_if(latest_nodes(), [](const DumpNode& n) { return n.label == "Could not share"; }), 1)
         << "the composer that succeeded says nothing";
@@ -103,46 +98,41 @@ TEST_F(ShareOnX11, NoMailProgramIsOneSentenceAndATallMessageFitsASmallWindow) {
 
     share(window, "nomail.txt");
     const std::optional<DumpNode> said = find_node(is_detail);
-    ASSERT_TRUE(said) << labels();
+    ASSERT_TRUE(said) << listed();
     EXPECT_EQ(said->label, "No mail program is set up.\nxdg-email: no method available for opening 'mailto:'");
-    EXPECT_TRUE(shown("Could not share")) << labels();
+    EXPECT_TRUE(shown("Could not share")) << listed();
     screenshot(*id, "share-no-mail-program.png");
     click_settled_node(window, is_ok);
-    ASSERT_TRUE(no_sheet()) << labels();
+    ASSERT_TRUE(no_sheet()) << listed();
 
     // A failure that tells 80 lines, taller than the window, which is then
     // made as small as it goes with the message still open.
     share(window, "loud.txt");
-    ASSERT_TRUE(find_node(is_detail)) << read_text(record) << labels();
-    ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "690", "420"}));
-    ASSERT_TRUE(eventually([&] {
-        return std::ranges::any_of(latest_nodes(), [](const DumpNode& n) {
-            return n.element_id == "explorer" && n.width == 690 && n.height == 420;
-        });
-    })) << labels();
+    ASSERT_TRUE(find_node(is_detail)) << read_text(record) << listed();
+    ASSERT_TRUE(make_small(window)) << listed();
     const std::optional<DumpNode> scrim = settled_node([](const DumpNode& n) { return n.element_id == "dialog-scrim"; });
-    ASSERT_TRUE(scrim) << labels();
+    ASSERT_TRUE(scrim) << listed();
     const std::optional<DumpNode> detail = settled_node(is_detail);
-    ASSERT_TRUE(detail) << labels();
+    ASSERT_TRUE(detail) << listed();
     ASSERT_NE(detail->label.find("complaint 79"), std::string::npos) << detail->label;
     EXPECT_GT(detail->height, scrim->height) << "the message is taller than the window";
     const std::optional<DumpNode> ok = settled_node(is_ok);
-    ASSERT_TRUE(ok) << labels();
+    ASSERT_TRUE(ok) << listed();
     EXPECT_GE(ok->y, scrim->y);
     EXPECT_LE(ok->y + ok->height, scrim->y + scrim->height) << "the OK button is inside the window";
     screenshot(*id, "share-tall-message.png");
 
     // The body scrolls under the wheel, with a bar: the detail moves up, the button stays.
-    EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "dialog-body-scroll-bar"; })) << labels();
+    EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "dialog-body-scroll-bar"; })) << listed();
     ASSERT_TRUE(xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(detail->x + 60)),
                          std::to_string(static_cast<int>(ok->y - 40))}) &&
                 xdotool({"click", "--repeat", "3", "5"}));
     EXPECT_TRUE(eventually([&] {
         const auto now = find_node(is_detail);
         return now && now->y < detail->y;
-    })) << labels();
+    })) << listed();
     ASSERT_TRUE(press_at(window, *ok, "1"));
-    EXPECT_TRUE(no_sheet()) << "OK closes the message\n" << labels();
+    EXPECT_TRUE(no_sheet()) << "OK closes the message\n" << listed();
 }
 
 } // namespace

@@ -118,7 +118,6 @@ TEST_F(TransferQueueOnX11, APausedMoveLosesItsCancelledRowAndATrashedFileIsResto
     const auto row_of = [](const std::string& name) {
         return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
     };
-    const auto key = [&](const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); };
     // Type-to-select: the listing selects the row whose name starts with what is typed.
     const auto select = [&](const std::string& typed, const std::string& name) {
         return xdotool({"type", "--delay", "40", typed}) &&
@@ -236,7 +235,6 @@ TEST_F(TransferQueueOnX11, ARunningCopyPausesOnceItHaltsAndCancelLeavesNoWorkFol
     const auto shows_id = [&](const std::string& element, const std::string& label) {
         return shows([&](const DumpNode& n) { return n.element_id == element && n.label == label; });
     };
-    const auto key = [&](const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); };
     const auto work_folders = [&] {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(dest))

@@ -39,7 +39,6 @@ struct FitCase {
 class WindowTextFit : public ExplorerOnX11, public ::testing::WithParamInterface<FitCase> {
 protected:
     std::string text_of(core::TextId id) const { return std::string(core::ui_text(GetParam().language, id)); }
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
 
     // The dump once two in a row agree on where the node that matches lies: what opened has
     // taken its size and place.
@@ -47,23 +46,11 @@ protected:
         EXPECT_TRUE(settled_node(match)) << output();
         return newest_window_nodes();
     }
-    static auto id_is(std::string id) {
-        return [id](const DumpNode& n) { return n.element_id == id; };
-    }
     static bool is_menu(const DumpNode& n) { return n.role == "menu"; }
     static auto item_starting(std::string label) {
         return [label](const DumpNode& n) {
             return (n.role == "menuitem" || n.role == "menuitemcheckbox") && n.label.starts_with(label);
         };
-    }
-    void close_menu() {
-        ASSERT_TRUE(key("Escape"));
-        ASSERT_TRUE(eventually([&] { return std::ranges::none_of(newest_window_nodes(), is_menu); })) << "the menu closed";
-    }
-    void close_sheet() {
-        ASSERT_TRUE(key("Escape"));
-        ASSERT_TRUE(eventually([&] { return std::ranges::none_of(newest_window_nodes(), id_is("dialog-scrim")); }))
-            << "the sheet closed";
     }
     void click_menu_item_starting(const std::string& window, const std::string& label) {
         const std::optional<DumpNode> item = settled_node(item_starting(label));

@@ -18,12 +18,8 @@ using namespace vorna::ui::e2e;
 
 class InfoPanelOnX11 : public ExplorerOnX11 {
   protected:
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
     static auto row(std::string name) {
         return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
-    }
-    static auto with_id(std::string id) {
-        return [id](const DumpNode& n) { return n.element_id == id; };
     }
     // The window's id once it is focused, or "" (with a failure recorded).
     std::string focused(const RunningChild& program) {
@@ -75,21 +71,21 @@ TEST_F(InfoPanelOnX11, ThePanelsQuickLookAndTagsActOnTheSelectedSearchHit) {
         return n.element_id.starts_with("prop:") && n.label == "Size: 11 bytes";
     })) << output();
 
-    click_settled_node(id, with_id("inspector-quick-look"));
+    click_settled_node(id, id_is("inspector-quick-look"));
     const auto text = find_node([](const DumpNode& n) { return n.element_id == "quick-look-text"; });
     ASSERT_TRUE(text) << output();
     EXPECT_EQ(text->label, "eleven byte") << "the hit's text, not the listing's note.txt";
     screenshot(window, "info-panel-hit-quick-look.png");
-    click_node(id, with_id("quick-close"));
+    click_node(id, id_is("quick-close"));
     ASSERT_TRUE(gone("quick-look-text"));
 
-    click_settled_node(id, with_id("inspector-tags"));
-    click_node(id, with_id("tags-input"));
+    click_settled_node(id, id_is("inspector-tags"));
+    click_node(id, id_is("tags-input"));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "trip"}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "tag-remove:0"; })) << output();
     screenshot(window, "info-panel-hit-tags.png");
-    click_node(id, with_id("tags-done"));
+    click_node(id, id_is("tags-done"));
     ASSERT_TRUE(gone("tags-done"));
 
     const core::TagStore store = core::TagStore::open(temp / "data/explorer/tags.json");
@@ -109,7 +105,7 @@ TEST_F(InfoPanelOnX11, ThePanelsOpenEntersTheSelectedFolderHit) {
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(find_node(row("inner"))) << output();
     select_hit(id, "deep-hit", "deep-hit");
-    click_settled_node(id, with_id("inspector-open"));
+    click_settled_node(id, id_is("inspector-open"));
     EXPECT_TRUE(find_node(row("inside.txt"))) << "the hit's folder is open\n" << output();
 }
 
@@ -147,11 +143,11 @@ TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectionAndQuickLookShowsAFile) {
     ASSERT_TRUE(key("space"));
     EXPECT_TRUE(gone("quick-look-text")) << "Space closes Quick Look";
 
-    click_node(id, with_id("inspector-close"));
+    click_node(id, id_is("inspector-close"));
     EXPECT_TRUE(gone("inspector")) << "the close button hides the panel";
     screenshot(*window, "info-panel-closed.png");
-    click_node(id, with_id("cmd:info"));
-    EXPECT_TRUE(find_node(with_id("inspector"))) << "the Info button shows it again";
+    click_node(id, id_is("cmd:info"));
+    EXPECT_TRUE(find_node(id_is("inspector"))) << "the Info button shows it again";
 }
 
 } // namespace

@@ -153,6 +153,36 @@ TEST_F(ContextMenuTest, EachTargetGetsTheEntriesItsFactsCallFor) {
     EXPECT_EQ(items().back(), "Save Current Workspace…");
 }
 
+// What a trash keeps is not moved to a trash again: the items menu of the
+// home Trash's own folder has no Move to Trash, and the answer follows the
+// place the tab shows, away from that folder and back.
+TEST_F(ContextMenuTest, MoveToTrashIsLeftOutOnlyWhereTheTabShowsATrashsOwnFolder) {
+    const ScopedEnv data_home{"XDG_DATA_HOME", std::nullopt};
+    const std::filesystem::path kept = temp.write_file("home/.local/share/Trash/files/kept.txt", "kept").parent_path();
+    struct Step {
+        const char* what;
+        std::optional<core::ScreenCommand> command;
+        const char* item;
+        bool offered;
+    };
+    const Step steps[] = {
+        {"the trash's folder", std::nullopt, "kept.txt", false},
+        {"another folder",
+         core::ScreenCommand{core::ScreenCommand::Navigate{core::Location{core::Location::Folder{place.string()}}}},
+         "a.txt", true},
+        {"back in the trash's folder", core::ScreenCommand{core::ScreenCommand::GoBack{}}, "kept.txt", false},
+    };
+    view = h.open(kept.string());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.command) h.dispatch(view, *step.command);
+        select({step.item});
+        open_menu(ContextMenuTarget::Items);
+        EXPECT_EQ(has("Move to Trash"), step.offered);
+        EXPECT_EQ(h.read(view).screen.shows_trash_storage(), !step.offered);
+    }
+}
+
 TEST_F(ContextMenuTest, RowsCarryIconsAndTheHintsOfTheCurrentShortcuts) {
     view = h.open(place.string());
     select({"a.txt"});

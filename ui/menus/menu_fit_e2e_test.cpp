@@ -29,9 +29,6 @@ namespace {
 using namespace vorna::ui::e2e;
 namespace fs = std::filesystem;
 
-constexpr int small_width = 690;
-constexpr int small_height = 420;
-
 std::string english(core::TextId id) {
     return std::string(core::ui_text(core::UiLanguage::English, id));
 }
@@ -52,23 +49,14 @@ class MenuFitOnX11 : public ExplorerOnX11 {
         fs::create_directories(start / "reports");
     }
 
-    // Launches on `start` and makes the window as small as it goes; false when a step fails.
-    bool open_small_window(RunningChild& program) {
-        const std::optional<std::uint32_t> found = window_of(program.pid());
-        if (!found) return false;
-        number = *found;
+    // The program's window, made as small as it goes and focused, kept as `number` and `window`.
+    bool open_small(const RunningChild& program) {
+        const std::optional<std::uint32_t> id = open_small_window(program);
+        if (!id) return false;
+        number = *id;
         window = std::to_string(number);
-        if (!xdotool({"windowsize", "--sync", window, std::to_string(small_width), std::to_string(small_height)}))
-            return false;
-        return eventually([&] {
-                   return std::ranges::any_of(latest_nodes(), [](const DumpNode& n) {
-                       return n.element_id == "explorer" && n.width == small_width && n.height == small_height;
-                   });
-               }) &&
-               xdotool({"windowfocus", "--sync", window});
+        return true;
     }
-
-    bool key(const std::string& name) { return xdotool({"key", "--clearmodifiers", name}); }
 
     static bool inside_window(const DumpNode& n) {
         return n.x >= 0 && n.y >= 0 && n.x + n.width <= small_width && n.y + n.height <= small_height;
@@ -166,20 +154,6 @@ class MenuFitOnX11 : public ExplorerOnX11 {
         ASSERT_TRUE(in_view(*entry)) << label << ": " << entries_now();
         ASSERT_TRUE(press_at(window, *entry, "1"));
     }
-    void close_menu() {
-        ASSERT_TRUE(key("Escape"));
-        ASSERT_TRUE(eventually([&] { return std::ranges::none_of(latest_nodes(), is_menu); })) << "the menu closed";
-    }
-    // The sheet a chosen entry opened, closed again.
-    void close_sheet() {
-        ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "dialog-scrim"; })) << output();
-        ASSERT_TRUE(key("Escape"));
-        ASSERT_TRUE(eventually([&] {
-            return std::ranges::none_of(latest_nodes(),
-                                        [](const DumpNode& n) { return n.element_id == "dialog-scrim"; });
-        })) << "the sheet closed";
-    }
-
     std::string clipboard_text() {
         return run_child({"xclip", "-o", "-selection", "clipboard"},
                          {.extra_environment = {"DISPLAY=" + server->display()}})
@@ -219,7 +193,7 @@ TEST_F(MenuFitOnX11, EveryEntryOfEveryMenuComesIntoViewAndCanBeChosenInTheSmalle
     ASSERT_TRUE(core::save_saved_workspaces(saved, core::saved_workspaces_path(temp / "data")));
 
     RunningChild program = launch({start.string()});
-    ASSERT_TRUE(open_small_window(program)) << output();
+    ASSERT_TRUE(open_small(program)) << output();
     ASSERT_TRUE(settled_node(row_named("file 0000.txt"))) << output();
     screenshot(number, "small-window.png");
 
@@ -387,7 +361,7 @@ TEST_F(MenuFitOnX11, TheStatusBarLeavesOffWhatDoesNotFitAndTheViewMenuReachesEve
         fs::remove_all(temp / "dumps");
         fs::create_directories(temp / "dumps");
         RunningChild program = launch({start.string()}, {std::string("VORNA_LANG=") + language});
-        ASSERT_TRUE(open_small_window(program)) << output();
+        ASSERT_TRUE(open_small(program)) << output();
         ASSERT_TRUE(settled_node(row_named("file 0000.txt"))) << output();
         // Every node of the bar, where two dumps in a row agree on the bar's controls.
         const auto status_nodes = [&] {
@@ -400,14 +374,22 @@ TEST_F(MenuFitOnX11, TheStatusBarLeavesOffWhatDoesNotFitAndTheViewMenuReachesEve
         const auto expect_inside = [&](const std::string& when) {
             std::string past;
             bool counts_shown = false;
+            double line = 0, index_height = 0;
             for (const DumpNode& n : status_nodes()) {
                 if (n.x < 0 || n.x + n.width > small_width + 0.5)
                     past += fmt::format("{} at {}+{}; ", n.element_id, n.x, n.width);
-                if (n.element_id == "status:counts") counts_shown = n.width > 0 && n.text_fits();
+                if (n.element_id == "status:counts") {
+                    counts_shown = n.width > 0 && n.text_fits();
+                    line = n.height;
+                }
+                if (n.element_id == "status:index") index_height = n.height;
             }
             EXPECT_EQ(past, "") << when << ": past the window's edge";
             // What is left off is what does not fit, never the counts the bar is for.
             EXPECT_TRUE(counts_shown) << when << ": the counts are shown whole";
+            // The index line wraps rather than lose its end, but onto two lines at most,
+            // so that the bar leaves the listing its room.
+            EXPECT_LE(index_height, 2 * line + 1) << when << ": the index line takes " << index_height << " px";
         };
         expect_inside("nothing selected");
         screenshot(number, std::string("small-status-") + language + ".png");

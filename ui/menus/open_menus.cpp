@@ -10,7 +10,6 @@
 #include "core/update/component_messages.h"
 #include "kelv/window/window.h"
 #include "platform/core_os/item_status.h"
-#include "platform/trash/trash_folders.h"
 #include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/context_commands.h"
 #include "ui/explorer/dispatch.h"
@@ -93,7 +92,7 @@ core::ActionFacts action_facts(const ExplorerView& view, const ContextMenuTarget
             .archive_busy = !view.archive->archive_jobs.empty(),
             .no_folder = !folder,
             .in_trash = std::holds_alternative<core::Location::Trash>(view.screen.workspace.active_tab().current().place),
-            .in_trash_storage = folder && platform::within_trash_folder(*folder),
+            .in_trash_storage = view.screen.shows_trash_storage(),
             .semantic_search = core::semantic_search_obtainable(optional_download_states(app)),
             .tabs = pane < panes.size() ? panes[pane].tabs.size() : 1,
             .tab = tab_menu ? target.tab : (pane < panes.size() ? panes[pane].active : 0),

@@ -38,12 +38,8 @@ protected:
         for (const auto& entry : fs::directory_iterator(temp / "dumps")) fs::remove(entry.path());
     }
 
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
     bool shown(const std::function<bool(const DumpNode&)>& match) {
         return eventually([&] { return std::ranges::any_of(latest_nodes(), match); });
-    }
-    static auto id_is(const std::string& id) {
-        return [id](const DumpNode& n) { return n.element_id == id; };
     }
     static auto row_is(const std::string& name) {
         return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };

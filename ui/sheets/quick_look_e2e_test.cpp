@@ -44,7 +44,6 @@ class QuickLookOnX11 : public ExplorerOnX11 {
 protected:
     std::string window;
 
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
     // Selects the row, opens Quick Look and waits for what it ends on; gives
     // the nodes of that frame and closes it again.
     std::vector<DumpNode> look_at(const std::string& name, const std::function<bool(const DumpNode&)>& shown) {

@@ -18,7 +18,6 @@ protected:
     bool dump_has(const std::function<bool(const DumpNode&)>& match) {
         return eventually([&] { return std::ranges::any_of(latest_nodes(), match); });
     }
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
     bool type(const std::string& text) { return xdotool({"type", "--delay", "40", text}); }
     // Drawn as a PNG for a look by eye when VORNA_TEST_SCREENSHOTS names a folder.
     void screenshot(std::uint32_t window, const std::string& name) {

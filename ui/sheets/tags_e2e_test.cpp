@@ -91,7 +91,6 @@ TEST_F(TagsOnX11, TagsAndFolderColoursFollowARenameACopyAndAMove) {
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(*window)}));
-    const auto key = [&](const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); };
     const auto type = [&](const std::string& text) { return xdotool({"type", "--delay", "40", text}); };
     const auto no_sheet = [&] {
         return eventually([&] {

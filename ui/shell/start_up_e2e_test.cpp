@@ -156,7 +156,6 @@ TEST_F(ExplorerOnX11, TheChromeOpensATabTakesATypedPathAndGoesBack) {
         }
         return std::nullopt;
     };
-    const auto by_id = [](std::string id) { return [id](const DumpNode& node) { return node.element_id == id; }; };
     const auto click_at = [&](const DumpNode& node) {
         return xdotool({"mousemove", "--window", window_id, std::to_string(static_cast<int>(node.x + node.width / 2)),
                         std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
@@ -170,9 +169,9 @@ TEST_F(ExplorerOnX11, TheChromeOpensATabTakesATypedPathAndGoesBack) {
         return panes ? current_folder(panes->front()) : std::string();
     };
 
-    ASSERT_TRUE(wait_for_dump([&](const auto&) { return find(by_id("tab:new")) && find(by_id("nav:back")); }));
+    ASSERT_TRUE(wait_for_dump([&](const auto&) { return find(id_is("tab:new")) && find(id_is("nav:back")); }));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-    ASSERT_TRUE(click_at(*find(by_id("tab:new"))));
+    ASSERT_TRUE(click_at(*find(id_is("tab:new"))));
     ASSERT_TRUE(wait_for_dump([&](const auto& list) { return tab_count(list) == 2; }));
     ASSERT_TRUE(eventually([&] {
         auto panes = saved_panes();
@@ -184,7 +183,7 @@ TEST_F(ExplorerOnX11, TheChromeOpensATabTakesATypedPathAndGoesBack) {
     const auto current_crumb = [](const DumpNode& node) { return node.label.starts_with("Edit folder path: "); };
     ASSERT_TRUE(wait_for_dump([&](const auto&) { return find(current_crumb).has_value(); }));
     ASSERT_TRUE(click_at(*find(current_crumb)));
-    ASSERT_TRUE(wait_for_dump([&](const auto&) { return find(by_id("address:input")).has_value(); }));
+    ASSERT_TRUE(wait_for_dump([&](const auto&) { return find(id_is("address:input")).has_value(); }));
     ASSERT_TRUE(xdotool({"type", "--delay", "5", " ~/Documents/typed here "}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     const std::string typed = (temp / "home" / "Documents" / "typed here").string();
@@ -202,7 +201,7 @@ TEST_F(ExplorerOnX11, TheChromeOpensATabTakesATypedPathAndGoesBack) {
         (void)vorna::testing::write_png(std::filesystem::path(shots) / "explorer-chrome.png", *image);
     }
 
-    ASSERT_TRUE(click_at(*find(by_id("nav:back"))));
+    ASSERT_TRUE(click_at(*find(id_is("nav:back"))));
     EXPECT_TRUE(eventually([&] { return saved_folder() == new_tab_folder; }))
         << read_text(temp / "data" / "explorer" / "workspace.json");
     auto panes = saved_panes();
@@ -289,7 +288,6 @@ TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
         }
         return std::nullopt;
     };
-    const auto by_id = [](std::string id) { return [id](const DumpNode& node) { return node.element_id == id; }; };
     const auto row_named = [](std::string name) {
         return [name](const DumpNode& node) { return node.role == "row" && node.label == name; };
     };
@@ -304,18 +302,18 @@ TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
     };
 
     // Details first: a row per entry.
-    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("rows")) && find(row_named("photos")); }));
+    ASSERT_TRUE(wait_for_dump([&] { return find(id_is("rows")) && find(row_named("photos")); }));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
 
     // The status bar's buttons and the View menu switch modes.
-    ASSERT_TRUE(click_at(*find(by_id("status:view:icons"))));
-    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("grid")) && find(by_id("tile:0")); }));
-    ASSERT_TRUE(click_at(*find(by_id("cmd:view"))));
-    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("dropdown:view:list")).has_value(); }));
-    ASSERT_TRUE(click_at(*find(by_id("dropdown:view:list"))));
-    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("simple")) && !find(by_id("grid")); }));
-    ASSERT_TRUE(click_at(*find(by_id("status:view:details"))));
-    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("rows")) && find(row_named("photos")); }));
+    ASSERT_TRUE(click_at(*find(id_is("status:view:icons"))));
+    ASSERT_TRUE(wait_for_dump([&] { return find(id_is("grid")) && find(id_is("tile:0")); }));
+    ASSERT_TRUE(click_at(*find(id_is("cmd:view"))));
+    ASSERT_TRUE(wait_for_dump([&] { return find(id_is("dropdown:view:list")).has_value(); }));
+    ASSERT_TRUE(click_at(*find(id_is("dropdown:view:list"))));
+    ASSERT_TRUE(wait_for_dump([&] { return find(id_is("simple")) && !find(id_is("grid")); }));
+    ASSERT_TRUE(click_at(*find(id_is("status:view:details"))));
+    ASSERT_TRUE(wait_for_dump([&] { return find(id_is("rows")) && find(row_named("photos")); }));
 
     // A double click opens the subfolder.
     ASSERT_TRUE(point_at(*find(row_named("photos"))));
@@ -327,20 +325,20 @@ TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
     // Down selects the first row; Shift+F2 renames it in place with its stem selected.
     ASSERT_TRUE(xdotool({"key", "Down"}));
     ASSERT_TRUE(wait_for_dump([&] {
-        const auto row = find(by_id("row:0"));
+        const auto row = find(id_is("row:0"));
         return row && row->label == "alpha.txt" && row->has_state("selected");
     }));
     ASSERT_TRUE(xdotool({"key", "shift+F2"}));
-    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("rename-field")).has_value(); }));
+    ASSERT_TRUE(wait_for_dump([&] { return find(id_is("rename-field")).has_value(); }));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "omega"}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     EXPECT_TRUE(eventually([&] { return std::filesystem::exists(photos / "omega.txt"); }));
     EXPECT_FALSE(std::filesystem::exists(photos / "alpha.txt"));
 
     // The icons grid, with the picture's thumbnail.
-    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("status:view:icons")).has_value(); }));
-    ASSERT_TRUE(click_at(*find(by_id("status:view:icons"))));
-    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("grid")) && find(by_id("tile:2")); }));
+    ASSERT_TRUE(wait_for_dump([&] { return find(id_is("status:view:icons")).has_value(); }));
+    ASSERT_TRUE(click_at(*find(id_is("status:view:icons"))));
+    ASSERT_TRUE(wait_for_dump([&] { return find(id_is("grid")) && find(id_is("tile:2")); }));
     std::optional<vorna::testing::GrabbedImage> image;
     EXPECT_TRUE(eventually([&] {
         nodes = latest_nodes();
@@ -364,12 +362,12 @@ TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
     }
 
     // Down and Up in the grid go a row: to the tile under the one selected, and back.
-    const DumpNode first = *find(by_id("tile:0"));
+    const DumpNode first = *find(id_is("tile:0"));
     std::size_t columns = 1;
-    for (std::optional<DumpNode> next; (next = find(by_id("tile:" + std::to_string(columns)))) && next->y == first.y;) ++columns;
+    for (std::optional<DumpNode> next; (next = find(id_is("tile:" + std::to_string(columns)))) && next->y == first.y;) ++columns;
     const auto tile_selected = [&](std::size_t index) {
         return wait_for_dump([&] {
-            const auto tile = find(by_id("tile:" + std::to_string(index)));
+            const auto tile = find(id_is("tile:" + std::to_string(index)));
             return tile && tile->has_state("selected");
         });
     };
@@ -453,16 +451,15 @@ TEST_F(ExplorerOnX11, TheIconsViewShowsThumbnailsVideoLengthsAndAnApplicationIco
         }
         return std::nullopt;
     };
-    const auto by_id = [](std::string id) { return [id](const DumpNode& node) { return node.element_id == id; }; };
     const auto tile_named = [](std::string name) {
         return [name](const DumpNode& node) { return node.role == "row" && node.label == name; };
     };
     ASSERT_TRUE(eventually([&] {
         nodes = latest_nodes();
-        return find(by_id("status:view:icons")).has_value() && find(tile_named("a-app.desktop")).has_value();
+        return find(id_is("status:view:icons")).has_value() && find(tile_named("a-app.desktop")).has_value();
     }));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-    const DumpNode icons = *find(by_id("status:view:icons"));
+    const DumpNode icons = *find(id_is("status:view:icons"));
     ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(int(icons.x + icons.width / 2)),
                          std::to_string(int(icons.y + icons.height / 2)), "click", "1"}));
 
@@ -475,7 +472,7 @@ TEST_F(ExplorerOnX11, TheIconsViewShowsThumbnailsVideoLengthsAndAnApplicationIco
             if (node.element_id.starts_with("tile-duration:")) lengths.push_back(node.label);
         }
         std::ranges::sort(lengths);
-        return find(by_id("grid")) && lengths == std::vector<std::string>{"0:01", "0:02", "0:03"};
+        return find(id_is("grid")) && lengths == std::vector<std::string>{"0:01", "0:02", "0:03"};
     })) << fmt::format("{}", fmt::join(lengths, ", ")) << output();
 
     // Every picture tile wholly in view shows its own colour, not the
@@ -488,7 +485,7 @@ TEST_F(ExplorerOnX11, TheIconsViewShowsThumbnailsVideoLengthsAndAnApplicationIco
         auto grabbed = vorna::testing::grab_window(server->display(), *window);
         if (!grabbed) return false;
         image = std::move(*grabbed);
-        const std::optional<DumpNode> grid = find(by_id("grid"));
+        const std::optional<DumpNode> grid = find(id_is("grid"));
         if (!grid) return false;
         waiting.clear();
         checked = 0;
