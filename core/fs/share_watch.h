@@ -43,7 +43,6 @@ bool share_answers(const std::string& share_folder, std::chrono::milliseconds li
 // The failure of work on a share that stopped answering: the catalog's
 // share_stopped_answering, with the system's ETIMEDOUT as its code.
 FsError share_stopped_answering_error();
-bool is_share_stopped_answering(const FsError& error);
 
 enum class WatchEnd : std::uint8_t {
     done,              // the work returned
