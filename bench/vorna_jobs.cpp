@@ -381,7 +381,15 @@ int share_copy_job(Args args) {
     vorna::core::TransferHub hub(fs, trash, std::make_shared<vorna::core::JournalStore>(std::string(args[2])));
     hub.enqueue({std::string(args[0])}, {}, args[1], false, vorna::core::RowChoice::None);
     const auto done = hub.run_rows();
-    if (done.size() != 1 || !done[0].failures.empty()) return usage_error("the copy failed");
+    if (done.size() != 1) return usage_error("the copy ran no row");
+    const vorna::core::TransferOutcome& copy = done[0];
+    if (!copy.failures.empty()) {
+        std::fprintf(stderr, "vorna-jobs: the copy failed: %s\n", copy.failures.front().first.c_str());
+        return 1;
+    }
+    // A row that stopped, skipped a taken name or made nothing did not copy the
+    // tree, and its time is no copy's time.
+    if (copy.stopped || !copy.skipped.empty() || copy.created.size() != 1) return usage_error("the copy made nothing");
     return 0;
 }
 

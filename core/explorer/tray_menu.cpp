@@ -11,8 +11,8 @@ namespace vorna::core {
 namespace {
 
 // The rows of the entry ids, in id order.
-constexpr TextId labels[] = {text::tray_open_vorna, text::tray_global_search, text::tray_settings,
-                             text::tray_check_for_updates, text::tray_quit_vorna};
+constexpr TextId labels[] = {text::launcher_open_vorna, text::launcher_global_search, text::tray_settings,
+                             text::tray_check_for_updates, text::launcher_quit_vorna};
 
 } // namespace
 

@@ -96,8 +96,8 @@ UpdateWindowTexts update_status_texts(const UpdateSnapshot& snapshot, std::strin
     bool cancel = false;
     switch (snapshot.phase.kind) {
     case Kind::Unavailable: break;
-    case Kind::Idle: primary(text::update_check, true, primary_action_check); break;
-    case Kind::Checking: primary(text::update_check, false, primary_action_check); break;
+    case Kind::Idle: primary(text::launcher_check_for_updates, true, primary_action_check); break;
+    case Kind::Checking: primary(text::launcher_check_for_updates, false, primary_action_check); break;
     case Kind::UpToDate:
         if (texts.required) primary(text::update_check_again, true, primary_action_check);
         break;
@@ -127,7 +127,7 @@ UpdateWindowTexts update_status_texts(const UpdateSnapshot& snapshot, std::strin
         texts.dismiss_label = std::string(line(text::cancel, language));
         texts.dismiss_action = dismiss_action_cancel;
     } else {
-        texts.dismiss_label = std::string(line(later ? text::later : text::close, language));
+        texts.dismiss_label = std::string(line(later ? text::index_guide_later : text::close, language));
         texts.dismiss_enabled = dismiss_enabled;
         texts.dismiss_action = later ? dismiss_action_later : dismiss_action_close;
     }

@@ -1,5 +1,6 @@
-// A small file read whole, as scripted checks read the logs the program
-// writes beside itself.
+// A small file read whole: the logs the program writes beside itself, which
+// scripted checks read, and a process's /proc/<pid>/stat, whose size stat()
+// reports as 0.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "platform/mounts/child_process.h"
 
@@ -48,12 +49,6 @@ std::uint64_t size_on_disk(const std::filesystem::path& path) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-std::string_view trim_ascii(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
-
 } // namespace
 
 std::vector<std::string> build_curl_command(std::string_view program, std::string_view url,
@@ -82,7 +77,7 @@ std::vector<std::string> build_curl_command(std::string_view program, std::strin
 
 std::optional<std::uint16_t> parse_status_code(std::string_view bytes) {
     if (!base::is_valid_utf8(bytes)) return std::nullopt;
-    std::string_view text = trim_ascii(bytes);
+    std::string_view text = base::trim_ascii_white_space(bytes);
     if (text.empty()) return 0;
     if (text.starts_with('+')) text.remove_prefix(1);
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;

@@ -35,7 +35,7 @@ constexpr std::array<core::TextId, 9> access_rows = {
     core::text::full_disk_access_protected_folders,
     core::text::full_disk_access_protected_folders_detail,
     core::text::full_disk_access_note,
-    core::text::later,
+    core::text::index_guide_later,
     core::text::open_system_settings,
 };
 

@@ -166,8 +166,22 @@ kelv::AnyElement list_note(core::TextId text, core::UiLanguage language, const u
 } // namespace
 
 std::string archive_row_id(std::string_view member_path) {
-    const bool plain = base::is_valid_utf8(member_path) && member_path.find('%') == std::string_view::npos;
-    return "arc-row-" + (plain ? std::string(member_path) : base::percent_encode(member_path, "-._~/"));
+    std::string id = "arc-row-";
+    if (base::is_valid_utf8(member_path) && member_path.find('%') == std::string_view::npos) {
+        return id.append(member_path);
+    }
+    for (std::size_t at = 0; at < member_path.size();) {
+        char32_t code = 0;
+        const std::size_t length = base::decode_utf8(member_path, at, code);
+        if (length > 0 && code != U'%') {
+            id.append(member_path.substr(at, length));
+            at += length;
+        } else {
+            id += base::percent_encode(member_path.substr(at, 1), "");
+            ++at;
+        }
+    }
+    return id;
 }
 
 std::optional<kelv::AnyElement> Archive::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {

@@ -16,10 +16,10 @@ struct Archive {
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
 };
 
-// The element id of a member's row: its path, or, for a path that is not
-// UTF-8 or holds a "%", the path with every byte outside ASCII letters,
-// digits and "-._~/" percent-encoded, so two names that are drawn alike keep
-// rows of their own and no encoded id is another member's path.
+// The element id of a member's row: "arc-row-" and its path, where a "%" and
+// each byte that is not part of a UTF-8 character are percent-encoded, so two
+// names that are drawn alike keep rows of their own and no encoded id is
+// another member's path.
 std::string archive_row_id(std::string_view member_path);
 
 } // namespace vorna::ui::sheet

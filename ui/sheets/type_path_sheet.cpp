@@ -26,7 +26,7 @@ std::optional<kelv::AnyElement> TypePath::card(ExplorerView& view, kelv::Window&
     auto field = kelv::div().flex_col().gap(8).child(dialog_message_line(text_of(language, why), view.palette.text_secondary));
     if (auto typed = sheet_field(input, focused, text_of(language, core::text::info_path), view.palette, 32))
         field = std::move(field).child(std::move(*typed));
-    return one_field_card(view, {.title = prompt, .icon = "folder", .width = 460}, kelv::AnyElement(std::move(field)),
+    return one_field_card(view, {.title = prompt, .icon = kind == Kind::file ? "file" : "folder", .width = 460}, kelv::AnyElement(std::move(field)),
                           text_of(language, core::text::choose), cx);
 }
 
