@@ -333,6 +333,27 @@ TEST_F(StallingShareTest, AJobLeftToItsThreadKeepsWhatItsFinishedItemsDidAndGoes
     EXPECT_EQ(in_trash(), 1u);
 }
 
+// Once the share is known to have stopped answering, rows bound for it fail
+// at once: no thread goes to wait there beside the one already waiting.
+TEST_F(StallingShareTest, RowsForAShareKnownToHaveStoppedFailWithoutAThreadEach) {
+    ASSERT_EQ(shares.failure(), "");
+    ASSERT_FALSE(trash_the_items().failures.empty());
+    const std::size_t waiting = threads_on_shares();
+    EXPECT_EQ(waiting, 1u);
+
+    std::vector<std::string> sources;
+    for (int i = 0; i < 5; ++i) sources.push_back(temp.write_file("local/r" + std::to_string(i), "r").string());
+    share_hub.enqueue(sources, {}, smb.mounted.string(), false, RowChoice::None);
+    share_hub.run_rows();
+    const auto rows = share_hub.snapshot().rows;
+    ASSERT_EQ(rows.size(), sources.size());
+    for (const core::TransferRow& row : rows) {
+        ASSERT_EQ(row.state, RowState::Failed);
+        EXPECT_EQ(row.error->render(core::UiLanguage::English), stopped_answering_text);
+    }
+    EXPECT_EQ(threads_on_shares(), waiting);
+}
+
 // A copy paused while it runs halts before its next file, and only then does
 // the snapshot say nothing moves; resumed it finishes, cancelled it ends as if
 // it had never started.
