@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/fs/desktop_bridge.h"
@@ -37,15 +38,15 @@ bool holds_mode(int fd, const struct stat& st) {
     return retried([&] { return ::fchmod(fd, st.st_mode & 07777); }) == 0 || !attribute_not_kept(errno);
 }
 
-// Whether the entry `name` of the folder `dir` lies on a FUSE file system; a
-// plain name lies on its folder's.
-bool on_fuse(int dir, const char* name) {
+// Whether the entry `name` of the folder `dir` lies on a FUSE file system (a
+// plain name lies on its folder's); none when that could not be read.
+std::optional<bool> on_fuse(int dir, const char* name) {
     struct statfs info{};
     if (dir != AT_FDCWD && std::strchr(name, '/') == nullptr) {
-        if (::fstatfs(dir, &info) != 0) return false;
+        if (::fstatfs(dir, &info) != 0) return std::nullopt;
     } else {
         const base::UniqueFd entry(::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (!entry.valid() || ::fstatfs(entry.get(), &info) != 0) return false;
+        if (!entry.valid() || ::fstatfs(entry.get(), &info) != 0) return std::nullopt;
     }
     return static_cast<unsigned long>(info.f_type) == fuse_magic;
 }
@@ -95,7 +96,9 @@ FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* n
     const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
     if (const int rc = retried([&] { return ::utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW); }); rc != 0)
         return kept_or_refused(rc, times_refused);
-    if (!on_fuse(dir, name)) return {};
+    const std::optional<bool> fuse = refused != nullptr && refused->on_fuse ? refused->on_fuse : on_fuse(dir, name);
+    if (refused != nullptr) refused->on_fuse = fuse;
+    if (!fuse.value_or(false)) return {};
     // The kernel tells a FUSE server that a file was closed only after
     // close() has returned, so the desktop's bridge may still hold the
     // written file open on the share, and the share dates it when that

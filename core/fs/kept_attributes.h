@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "base/unique_fd.h"
 #include "core/fs/fs_error.h"
 
@@ -21,13 +23,14 @@ bool attribute_not_kept(int error);
 // WebDAV). A copy of such an item gets the user's default mode instead.
 bool reports_no_mode(int fd, const struct stat& st);
 
-// What a target's file system refused to keep once: a copy of many files
-// into it asks no more of it (on a share, each ask is a request to its
-// server).
+// What a copy learned once of its target's file system: what it refused to
+// keep, and whether it is a FUSE file system. A copy of many files into it
+// asks no more of it (on a share, each ask is a request to its server).
 struct KeptRefusals {
     bool xattrs = false;
     bool modes = false;
     bool times = false;
+    std::optional<bool> on_fuse;
 };
 
 // The source's user attributes, then its permission bits (left as the target
@@ -46,7 +49,8 @@ FsResult<void> copy_kept_modes(int source, const struct stat& source_stat, int t
 // name `name` in the folder `dir`, a link not followed. On a FUSE file system
 // the server is first made to close the written file for good, so that a
 // share that dates a file at that close keeps these times. A file system that
-// cannot keep times passes them over (noted in `refused`, then not asked again).
+// cannot keep times passes them over (noted in `refused`, then not asked
+// again); whether it is FUSE is asked once per `refused` too.
 FsResult<void> close_keeping_times(base::UniqueFd target, int dir, const char* name, const struct stat& source_stat,
                                    KeptRefusals* refused = nullptr);
 

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/thread_name.h"
+
 namespace vorna::core {
 
 namespace {
@@ -118,6 +120,9 @@ class HelperPool {
 
   private:
     [[noreturn]] void serve() {
+        // Its own name, not the one of the thread that first asked for help:
+        // it serves every caller after that one.
+        base::set_thread_name("vorna-helper");
         std::unique_lock guard(lock_);
         for (;;) {
             wake_.wait(guard, [&] { return !waiting_.empty(); });

@@ -68,10 +68,6 @@ FsError share_stopped_answering_error() {
     return error;
 }
 
-bool is_share_stopped_answering(const FsError& error) {
-    return error.code == ETIMEDOUT && error.text_row == text::share_stopped_answering;
-}
-
 namespace share_watch_detail {
 void name_work_thread() { base::set_thread_name("vorna-on-share"); }
 } // namespace share_watch_detail

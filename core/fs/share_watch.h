@@ -43,7 +43,6 @@ bool share_answers(const std::string& share_folder, std::chrono::milliseconds li
 // The failure of work on a share that stopped answering: the catalog's
 // share_stopped_answering, with the system's ETIMEDOUT as its code.
 FsError share_stopped_answering_error();
-bool is_share_stopped_answering(const FsError& error);
 
 enum class WatchEnd : std::uint8_t {
     done,              // the work returned
@@ -67,13 +66,17 @@ void name_work_thread();
 
 // Runs `work` on a thread of its own and waits for it while every share
 // answers and `give_up` (asked as often as the shares are looked at) is
-// false. With no share, `work` runs on the calling thread. Work left to its
+// false; a share known to have stopped answering already ends it before
+// `work` starts. With no share, `work` runs on the calling thread. Work left to its
 // thread must own all it touches: `work` is moved there, and what it
 // returns then is dropped.
 template <class T>
 Watched<T> while_shares_answer(const ShareWatch& watch, std::function<T()> work,
                                const std::function<bool()>& give_up = {}) {
     if (watch.shares.empty()) return {WatchEnd::done, work()};
+    // A share already known to have stopped gets no thread more to wait there.
+    for (const std::string& share : watch.shares)
+        if (!share_answers(share, watch.limit)) return {WatchEnd::stopped_answering, std::nullopt};
     auto slot = std::make_shared<share_watch_detail::Slot<T>>();
     std::thread([slot, work = std::move(work)]() mutable {
         share_watch_detail::name_work_thread();

@@ -156,9 +156,12 @@ std::optional<transfer_recovery::Record> trash_aside_record(std::string_view ite
 }
 
 void run_checked_trash(const LocalFileSystem& fs, const PlatformTrash& trash, const FileOperation& operation,
-                       TransferOutcome& outcome, TransferReport& report,
+                       TransferOutcome& outcome, TransferReport& report, JobPace& pace,
                        const std::shared_ptr<const TransferJournal>& journal) {
+    pace.chosen(operation.items);
     for (std::size_t i = 0; i < operation.items.size(); ++i) {
+        if (!pace.go_on()) break;
+        const JobPace::Item ends(pace);
         const std::string& item = operation.items[i];
         std::optional<TransferIssue> failed =
             i < operation.trash_targets.size()

@@ -10,6 +10,7 @@
 #include "core/fs/item_kind.h"
 #include "core/fs/local_file_system.h"
 #include "core/transfer/journal_store.h"
+#include "core/transfers/job_pace.h"
 #include "core/transfers/platform_trash.h"
 #include "core/transfers/transfer_queue.h"
 
@@ -26,7 +27,7 @@ bool matches(const FsResult<ChildMetadata>& now, const TrashTarget& target);
 // while the item may be in it, so the recovery puts back an item a killed run
 // left there.
 void run_checked_trash(const LocalFileSystem& fs, const PlatformTrash& trash, const FileOperation& operation,
-                       TransferOutcome& outcome, TransferReport& report,
+                       TransferOutcome& outcome, TransferReport& report, JobPace& pace,
                        const std::shared_ptr<const TransferJournal>& journal = nullptr);
 
 // The record of an item (an absolute path) set aside in the folder stage_name

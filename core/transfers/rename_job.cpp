@@ -3,7 +3,10 @@
 namespace vorna::core {
 
 void run_batch_rename(const LocalFileSystem& fs, const FileOperation& operation, TransferOutcome& outcome,
-                      TransferReport& report) {
+                      TransferReport& report, JobPace& pace) {
+    pace.chosen(operation.items);
+    if (!pace.go_on()) return;
+    const JobPace::Item ends(pace, operation.items.size());
     const auto fail_first = [&](RenameOutcome why) {
         if (!operation.items.empty()) outcome.failures.emplace_back(operation.items.front(), issue(std::move(why)));
     };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "core/fs/desktop_bridge.h"
 #include "core/text/bridge_share.h"
 #include "core/text/text_ids.h"
 #include "core/transfer/entry_publish.h"
@@ -51,7 +52,9 @@ std::optional<LocalizedMessage> share_failure(const LocalFileSystem& fs, std::in
 
 std::optional<LocalizedMessage> folder_move_refused(const LocalFileSystem& fs, std::string_view folder,
                                                     std::string_view target, const FsError& error) {
-    if (!folder_rename_refused(error)) return std::nullopt;
+    // Only the WebDAV daemon reports a refused move so: elsewhere (SMB) the
+    // same errors mean what they say.
+    if (!folder_rename_refused(error) || !on_bridge_webdav_share(folder)) return std::nullopt;
     const auto root = bridge_share_root(folder);
     if (!root || bridge_share_root(target) != root || mount_gone(fs, *root)) return std::nullopt;
     return LocalizedMessage(text::share_cannot_move_folders);

@@ -22,8 +22,8 @@ namespace vorna::core {
 std::optional<LocalizedMessage> share_failure(const LocalFileSystem& fs, std::initializer_list<std::string_view> paths,
                                               const FsError& error);
 
-// A folder's rename to `target` within one share that its server refused,
-// as the bridge reports a WebDAV server's refusal to move a collection:
+// A folder's rename to `target` within one WebDAV share that its server
+// refused, as the bridge reports a WebDAV server's refusal to move a collection:
 // the server cannot move folders within itself. None for any other failure
 // (a share disconnected meanwhile reads as such).
 std::optional<LocalizedMessage> folder_move_refused(const LocalFileSystem& fs, std::string_view folder,

@@ -70,21 +70,26 @@ TEST_F(ShareFailureTest, AShareWhoseFolderLeftTheBridgeWasDisconnected) {
 
 TEST_F(ShareFailureTest, AFolderRenameTheServerRefusesWithinOneShareIsItsLimit) {
     const std::string box = (dav / "box").string();
+    const std::string shelf = (smb / "shelf").string();
     const struct {
         const char* what;
+        std::string folder;
         std::string target;
         FsError error;
         bool refused;
     } cases[] = {
-        {"within the share", (dav / "shelf" / "box").string(), FsError::os(EIO), true},
-        {"not supported", (dav / "shelf" / "box").string(), FsError::os(EOPNOTSUPP), true},
-        {"another failure", (dav / "shelf" / "box").string(), FsError::os(ENOSPC), false},
-        {"onto another share", (smb / "box").string(), FsError::os(EIO), false},
-        {"off the share", (temp / "home" / "box").string(), FsError::os(EIO), false},
+        {"within the share", box, (dav / "shelf" / "box").string(), FsError::os(EIO), true},
+        {"not supported", box, (dav / "shelf" / "box").string(), FsError::os(EOPNOTSUPP), true},
+        {"another failure", box, (dav / "shelf" / "box").string(), FsError::os(ENOSPC), false},
+        {"onto another share", box, (smb / "box").string(), FsError::os(EIO), false},
+        {"off the share", box, (temp / "home" / "box").string(), FsError::os(EIO), false},
+        // An SMB server's refusal means what it says.
+        {"within an SMB share, refused", shelf, (smb / "moved").string(), FsError::os(EPERM), false},
+        {"within an SMB share, I/O error", shelf, (smb / "moved").string(), FsError::os(EIO), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto message = folder_move_refused(fs, box, c.target, c.error);
+        const auto message = folder_move_refused(fs, c.folder, c.target, c.error);
         EXPECT_EQ(message ? std::optional<TextId>(message->id) : std::nullopt,
                   c.refused ? std::optional<TextId>(text::share_cannot_move_folders) : std::nullopt);
     }

@@ -182,10 +182,17 @@ std::vector<std::string> shares_of(const FileOperation& operation) {
     return bridge_share_folders(paths);
 }
 
-// What a job left to its thread reports: every item failed for its share,
-// or (stopped) none was transferred.
-TransferRun left_to_its_thread(const TransferJob& job, WatchEnd end) {
+// What a job left to its thread reports: what its finished items did, and
+// each item not yet done failed for its share, or (stopped) not started.
+TransferRun left_to_its_thread(const TransferJob& job, WatchEnd end, JobSoFar& so_far) {
     TransferRun run;
+    std::vector<std::string> left;
+    {
+        std::lock_guard lock(so_far.mutex);
+        run.outcome = so_far.outcome;
+        run.report = so_far.report;
+        left = so_far.left(job.operation.items);
+    }
     run.outcome.job_id = job.id;
     run.outcome.job_class = operation_class(job.operation.kind);
     run.report.job_class = run.outcome.job_class;
@@ -194,7 +201,7 @@ TransferRun left_to_its_thread(const TransferJob& job, WatchEnd end) {
         run.outcome.stopped = true;
         return run;
     }
-    for (const std::string& item : job.operation.items)
+    for (const std::string& item : left)
         run.outcome.failures.emplace_back(item, issue_from_io_error(share_stopped_answering_error()));
     return run;
 }
@@ -219,16 +226,22 @@ TransferRun TransferHub::run_watched(const TransferJob& job, std::shared_ptr<con
         if (!stopped_at) stopped_at = now;
         return now - *stopped_at >= limits.stop_grace;
     };
+    // Left to its thread, the job must be able to stop: a job nobody steers
+    // gets a steer of its own.
+    TransferJob on_thread = job;
+    if (!on_thread.steer) on_thread.steer = std::make_shared<CopySteer>();
+    const std::shared_ptr<CopySteer> steer = on_thread.steer;
+    auto so_far = std::make_shared<JobSoFar>();
     auto watched = while_shares_answer<TransferRun>(
         watch,
-        [job, fs = fs_, trash = trash_, journal = std::move(journal), owner = std::move(owner)] {
-            return run_transfer_job(job, *fs, *trash, journal);
-        },
+        [job = std::move(on_thread), fs = fs_, trash = trash_, journal = std::move(journal), so_far,
+         owner = std::move(owner)] { return run_transfer_job(job, *fs, *trash, journal, so_far); },
         give_up);
     if (watched.end == WatchEnd::done) return std::move(*watched.value);
-    // Left to its thread, the job stops at its next step, if the kernel ever lets it go on.
-    if (job.steer) job.steer->stop();
-    return left_to_its_thread(job, watched.end);
+    // Left to its thread, the job ends the item it waits in, if the kernel
+    // ever lets it go on, and starts no other.
+    steer->stop();
+    return left_to_its_thread(job, watched.end, *so_far);
 }
 
 bool TransferHub::target_taken(const std::string& target) const {

@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "core/path/path.h"
+#include "testing/folder_trash.h"
 #include "testing/loopback_shares.h"
 #include "testing/transfer_fixture.h"
 
@@ -233,6 +236,122 @@ TEST_F(TransferHubTest, ARowOnAShareThatStopsAnsweringFailsOrIsCancelledWhileIts
     hub.run_rows();
     EXPECT_EQ(states().front(), RowState::Done);
     EXPECT_TRUE(*fs.same_tree(path("src/tree"), (dav.served / "tree").string()));
+}
+
+// A hub whose Trash is a folder of the SMB share, and a move of the share's
+// files to it during which the server stops answering: just before the
+// Trash takes the item `stall_at` (counting from 1), so the items before it
+// are done and that one waits in the kernel.
+class StallingShareTest : public TransferHubTest {
+protected:
+    static constexpr int stall_at = 4;
+
+    StallingShareTest() {
+        if (!shares.failure().empty()) return;
+        std::filesystem::create_directories(smb.served / "trash");
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "f" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+            std::ofstream(smb.served / name) << name;
+            items.push_back((smb.mounted / name).string());
+        }
+        share_hub.set_share_limits({.stall = std::chrono::seconds(2), .stop_grace = std::chrono::milliseconds(200)});
+        share_trash.before_each_step = [this, stalled = false]() mutable {
+            if (stalled || share_trash.taken != stall_at) return;
+            stalled = true;
+            shares.set_answering(false);
+        };
+    }
+    ~StallingShareTest() override {
+        shares.set_answering(true);
+        EXPECT_TRUE(eventually([] { return threads_on_shares() == 0; })) << "a thread left on the share never ended";
+    }
+
+    // The threads that work on shares, each named so by the share watch.
+    static std::size_t threads_on_shares() {
+        std::size_t count = 0;
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+            std::ifstream comm(it->path() / "comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "vorna-on-share") ++count;
+        }
+        return count;
+    }
+    std::size_t in_trash() const {
+        std::error_code error;
+        std::size_t count = 0;
+        for (auto it = std::filesystem::directory_iterator(smb.served / "trash", error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error))
+            ++count;
+        return count;
+    }
+    core::TransferOutcome trash_the_items() {
+        return share_hub.run_job(core::TransferJob{
+            .operation = core::FileOperation{.kind = core::OperationKind::Trash, .items = items}});
+    }
+
+    LoopbackShares shares{temp / "shares"};
+    LoopbackShare smb = shares.smb();
+    FolderTrash share_trash{(smb.mounted / "trash").string()};
+    core::TransferHub share_hub{fs, share_trash, journal};
+    std::vector<std::string> items;
+};
+
+constexpr std::string_view stopped_answering_text =
+    "The share's server stopped answering, so this item could not be transferred. Nothing was lost: the original "
+    "is as it was. Try again once the server answers.";
+
+// What the items taken before the server stopped did stays reported, and Undo
+// reverses it; only the items not yet done fail; and once the share answers
+// again, the job's thread finishes the item it waited in and takes no other.
+TEST_F(StallingShareTest, AJobLeftToItsThreadKeepsWhatItsFinishedItemsDidAndGoesNoFurther) {
+    ASSERT_EQ(shares.failure(), "");
+    const core::TransferOutcome outcome = trash_the_items();
+
+    const std::vector<std::string> done(items.begin(), items.begin() + stall_at - 1);
+    EXPECT_EQ(outcome.created, done);
+    std::vector<std::string> failed;
+    for (const auto& [item, why] : outcome.failures) {
+        failed.push_back(item);
+        EXPECT_EQ(why.render(core::UiLanguage::English), stopped_answering_text) << item;
+    }
+    EXPECT_EQ(failed, std::vector<std::string>(items.begin() + stall_at - 1, items.end()));
+    const std::deque<core::TransferReport> history = share_hub.history();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history.back().trashed.size(), done.size());
+
+    shares.set_answering(true);
+    ASSERT_TRUE(eventually([] { return threads_on_shares() == 0; }));
+    EXPECT_EQ(in_trash(), static_cast<std::size_t>(stall_at)) << "the item waited in, and no other";
+    for (std::size_t i = stall_at; i < items.size(); ++i)
+        EXPECT_TRUE(std::filesystem::exists(smb.served / core::path_file_name(items[i]))) << items[i];
+
+    ASSERT_TRUE(std::holds_alternative<core::UndoOutcome>(share_hub.undo()));
+    for (const std::string& item : done)
+        EXPECT_TRUE(std::filesystem::exists(smb.served / core::path_file_name(item))) << item << " is back";
+    EXPECT_EQ(in_trash(), 1u);
+}
+
+// Once the share is known to have stopped answering, rows bound for it fail
+// at once: no thread goes to wait there beside the one already waiting.
+TEST_F(StallingShareTest, RowsForAShareKnownToHaveStoppedFailWithoutAThreadEach) {
+    ASSERT_EQ(shares.failure(), "");
+    ASSERT_FALSE(trash_the_items().failures.empty());
+    const std::size_t waiting = threads_on_shares();
+    EXPECT_EQ(waiting, 1u);
+
+    std::vector<std::string> sources;
+    for (int i = 0; i < 5; ++i) sources.push_back(temp.write_file("local/r" + std::to_string(i), "r").string());
+    share_hub.enqueue(sources, {}, smb.mounted.string(), false, RowChoice::None);
+    share_hub.run_rows();
+    const auto rows = share_hub.snapshot().rows;
+    ASSERT_EQ(rows.size(), sources.size());
+    for (const core::TransferRow& row : rows) {
+        ASSERT_EQ(row.state, RowState::Failed);
+        EXPECT_EQ(row.error->render(core::UiLanguage::English), stopped_answering_text);
+    }
+    EXPECT_EQ(threads_on_shares(), waiting);
 }
 
 // A copy paused while it runs halts before its next file, and only then does

@@ -11,6 +11,7 @@
 #include "core/transfer/recovery_guard.h"
 #include "core/transfer/work_folder.h"
 #include "core/transfers/checked_trash.h"
+#include "core/transfers/job_pace.h"
 #include "core/transfers/rename_job.h"
 #include "core/transfers/share_failure.h"
 #include "core/transfers/trash_if_unchanged.h"
@@ -311,14 +312,16 @@ std::optional<SourceItem> optional_of(const SourceItem* item) {
 }
 
 void run_trash(const LocalFileSystem& fs, const FileOperation& operation, const PlatformTrash& trash,
-               TransferOutcome& outcome, TransferReport& report) {
-    std::vector<std::string> items = operation.items;
-    std::ranges::stable_sort(items, std::greater<>{}, [](const std::string& s) { return s.size(); });
-    std::optional<std::string> previous_key;
-    for (const std::string& item : items) {
-        std::string key = path_key(item);
-        if (previous_key && *previous_key == key) continue;
-        previous_key = std::move(key);
+               TransferOutcome& outcome, TransferReport& report, JobPace& pace) {
+    std::vector<std::string> sorted = operation.items;
+    std::ranges::stable_sort(sorted, std::greater<>{}, [](const std::string& s) { return s.size(); });
+    std::vector<std::string> items;
+    for (std::string& item : sorted)
+        if (items.empty() || path_key(items.back()) != path_key(item)) items.push_back(std::move(item));
+    pace.chosen(std::move(items));
+    for (const std::string& item : pace.items()) {
+        if (!pace.go_on()) break;
+        const JobPace::Item ends(pace);
         auto ticket = trash.trash(item);
         if (!ticket && ticket.error().no_trash_on_volume()) {
             // No Trash serves the item's volume: the window offers to delete
@@ -412,7 +415,7 @@ void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
 }
 
 TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, const PlatformTrash& trash,
-                             std::shared_ptr<const TransferJournal> journal) {
+                             std::shared_ptr<const TransferJournal> journal, std::shared_ptr<JobSoFar> so_far) {
     const FileOperation& operation = job.operation;
     TransferRun run;
     run.outcome.job_id = job.id;
@@ -420,10 +423,14 @@ TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, 
     run.report.job_class = run.outcome.job_class;
     auto& [outcome, report] = run;
 
+    JobPace pace(job.steer.get(), outcome, report, std::move(so_far));
     switch (operation.kind) {
     case OperationKind::Copy:
     case OperationKind::Move:
-        for (const std::string& item : drop_nested_items(fs, operation.items)) {
+        pace.chosen(drop_nested_items(fs, operation.items));
+        for (const std::string& item : pace.items()) {
+            if (!pace.go_on()) break;
+            const JobPace::Item ends(pace);
             std::optional<std::string> name;
             const auto at = std::ranges::find(operation.items, item);
             const auto index = static_cast<std::size_t>(at - operation.items.begin());
@@ -435,16 +442,19 @@ TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, 
         }
         break;
     case OperationKind::Duplicate:
-        for (const std::string& item : drop_nested_items(fs, operation.items)) {
+        pace.chosen(drop_nested_items(fs, operation.items));
+        for (const std::string& item : pace.items()) {
+            if (!pace.go_on()) break;
+            const JobPace::Item ends(pace);
             const auto parent = path_parent(item);
             if (!parent) continue;
             transfer_item(fs, trash, journal, optional_of(planned_for(job, item)), item, *parent, std::nullopt, false,
                           ConflictChoice::KeepBoth, outcome, report, job.steer.get());
         }
         break;
-    case OperationKind::BatchRename: run_batch_rename(fs, operation, outcome, report); break;
-    case OperationKind::Trash: run_trash(fs, operation, trash, outcome, report); break;
-    case OperationKind::CheckedTrash: run_checked_trash(fs, trash, operation, outcome, report, journal); break;
+    case OperationKind::BatchRename: run_batch_rename(fs, operation, outcome, report, pace); break;
+    case OperationKind::Trash: run_trash(fs, operation, trash, outcome, report, pace); break;
+    case OperationKind::CheckedTrash: run_checked_trash(fs, trash, operation, outcome, report, pace, journal); break;
     }
     report.group = job.group;
     return run;

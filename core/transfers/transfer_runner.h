@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/fs/local_file_system.h"
+#include "core/transfers/job_pace.h"
 #include "core/transfers/platform_trash.h"
 #include "core/transfers/transfer_queue.h"
 
@@ -24,10 +25,13 @@ struct TransferRun {
     TransferReport report;
 };
 
-// Runs one job. Touches no queue state, so the caller may run it without
-// holding the lock that guards the queue.
+// Runs one job, asking its steer before each item whether to go on. Touches
+// no queue state, so the caller may run it without holding the lock that
+// guards the queue. With `so_far`, what each finished item did is handed
+// there too, for a caller that may stop waiting for the job.
 TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, const PlatformTrash& trash,
-                             std::shared_ptr<const TransferJournal> journal);
+                             std::shared_ptr<const TransferJournal> journal,
+                             std::shared_ptr<JobSoFar> so_far = nullptr);
 
 // Takes the job at the front, runs it and files its report; none when the
 // queue is empty.

@@ -729,6 +729,46 @@ TEST_F(TransferRunnerTest, ChecksRecordedIdentitiesBeforeTrashing) {
     EXPECT_EQ(queue.history.back().job_class, 4);
 }
 
+// A job whose steer has stopped touches none of its items, whatever its kind:
+// the steer is asked before every item.
+TEST_F(TransferRunnerTest, AStoppedJobOfAnyKindLeavesEveryItemAsItWas) {
+    temp.write_file("s/a.txt", "a");
+    temp.write_file("s/b.txt", "b");
+    temp.make_folder("d");
+    const std::vector<std::string> items{path("s/a.txt"), path("s/b.txt")};
+    auto folder = fs.open_dir(path("s")).value();
+    std::vector<core::TrashTarget> targets;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        auto meta = folder.child_metadata(name).value();
+        targets.push_back(core::TrashTarget{.folder = path("s"), .name = name, .fingerprint = meta.fingerprint(),
+                                            .companion = std::nullopt, .folder_device = folder.identity().device,
+                                            .folder_inode = folder.identity().inode, .item_device = meta.device,
+                                            .item_inode = meta.inode});
+    }
+    const FileOperation operations[] = {
+        {.kind = OperationKind::Copy, .items = items, .destination = path("d")},
+        {.kind = OperationKind::Move, .items = items, .destination = path("d")},
+        {.kind = OperationKind::Duplicate, .items = items},
+        {.kind = OperationKind::BatchRename, .items = items, .names = {"x.txt", "y.txt"}},
+        {.kind = OperationKind::Trash, .items = items},
+        {.kind = OperationKind::CheckedTrash, .items = items, .trash_targets = targets},
+    };
+    for (const FileOperation& operation : operations) {
+        SCOPED_TRACE(static_cast<int>(operation.kind));
+        auto steer = std::make_shared<core::CopySteer>();
+        steer->stop();
+        queue.push(core::TransferJob{.operation = operation, .steer = steer});
+        const core::TransferOutcome outcome = core::run_next_transfer_job(queue, fs, trash).value();
+        EXPECT_TRUE(outcome.stopped);
+        EXPECT_TRUE(outcome.created.empty());
+        EXPECT_TRUE(outcome.failures.empty());
+        EXPECT_EQ(names_in("s"), (std::vector<std::string>{"a.txt", "b.txt"}));
+        EXPECT_TRUE(names_in("d").empty());
+        EXPECT_TRUE(names_in("trash").empty());
+        EXPECT_TRUE(queue.history.empty());
+    }
+}
+
 // Where no Trash serves the volume, the item stays in place and is offered
 // for deletion as it was when refused, by the plain and the checked Trash.
 TEST_F(TransferRunnerTest, AnItemNoTrashCanTakeStaysInPlaceAndIsOfferedAsItWas) {
