@@ -516,10 +516,8 @@ void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, 
         else if (remove_partly_filled_copy(fs, given)) (void)store.remove(given.id);
         // A share not mounted now is waited for, without a word; else the
         // part written stays at its place, named as incomplete there.
-        else if (!in_bridge_share(given.folder) || fs.exists(given.folder)) {
-            report.incomplete.push_back(base::utf8_lossy(target));
-            hold(report, target, given);
-        }
+        else if (!in_bridge_share(given.folder) || fs.exists(given.folder))
+            report.written_in_part.push_back(base::utf8_lossy(target));
         return;
     }
     // A fill in place is settled first; what is left of it is a staged copy.
@@ -730,7 +728,7 @@ std::string joined_names(const std::vector<std::string>& paths, std::size_t limi
 } // namespace
 
 bool RecoveryReport::empty() const {
-    return finished.empty() && originals_left.empty() && held.empty() && incomplete.empty() &&
+    return finished.empty() && originals_left.empty() && held.empty() && incomplete.empty() && written_in_part.empty() &&
            move_unconfirmed.empty() &&
            access_failed.empty() && top_only.empty() && untrusted == 0;
 }
@@ -829,6 +827,7 @@ std::optional<std::string> recovery_report_text(const RecoveryReport& report, Ui
         {text::recovery_finished, &report.finished},
         {text::recovery_originals_left, &report.originals_left},
         {text::recovery_held, &report.held},
+        {text::recovery_written_in_part, &report.written_in_part},
         {text::recovery_move_unconfirmed, &report.move_unconfirmed},
         {text::recovery_access_failed, &report.access_failed},
         {text::recovery_top_only, &report.top_only},
@@ -840,6 +839,10 @@ std::optional<std::string> recovery_report_text(const RecoveryReport& report, Ui
             if (!report.incomplete.empty())
                 append_line(text, language, text::recovery_incomplete_in_place, report.incomplete.size(),
                             placed_names(report.incomplete, language));
+            continue;
+        }
+        if (id == text::recovery_written_in_part) {
+            append_line(text, language, id, list->size(), placed_names(*list, language));
             continue;
         }
         append_line(text, language, id, list->size(), joined_names(*list, 4, false));

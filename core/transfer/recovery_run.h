@@ -65,10 +65,12 @@ struct RecoveryReport {
     // For each of them, the item's name as shown and the folder it was going to.
     std::vector<std::pair<std::string, std::string>> held_items;
     // Folders made at their names and filled in part, which could neither be
-    // completed nor taken back (the rest stays in the work folder, held), and
-    // copies written at their places that could neither be vouched for nor
-    // taken back (held too, by their own paths).
+    // completed nor taken back (the rest stays in the work folder, held).
     std::vector<std::string> incomplete;
+    // Copies written at their places that could neither be vouched for nor
+    // taken back: each stays where it is, with its record (no work folder
+    // holds any of it).
+    std::vector<std::string> written_in_part;
     std::vector<std::string> move_unconfirmed; // targets of moves whose copy differs from the original
     std::vector<std::string> access_failed;    // targets whose access rules failed; their records stay
     std::vector<std::string> top_only;         // targets whose access rules reached the top item only

@@ -757,8 +757,18 @@ TEST_F(RecoveryRunTest, ACopyKilledWhileWrittenInPlaceIsTakenAwayUnlessVouchedFo
 
         EXPECT_TRUE(same_tree(before, source)) << "the original stays as it was";
         if (c.left == Left::Theirs || c.left == Left::Replaced) {
-            EXPECT_EQ(report.held, std::vector<std::string>{target});
-            EXPECT_EQ(report.incomplete, std::vector<std::string>{target}) << "named as part of a copy at its place";
+            EXPECT_EQ(report.written_in_part, std::vector<std::string>{target}) << "named as part of a copy at its place";
+            EXPECT_EQ(report.held, std::vector<std::string>{}) << "no work folder holds any of it";
+            EXPECT_EQ(report.incomplete, std::vector<std::string>{});
+            // What the window says names the item where it stays, and no temporary folder.
+            const std::string text = recovery_report_text(report, UiLanguage::English).value_or("");
+            EXPECT_NE(text.find(std::string("\n1 item was written only in part at its place and could be neither "
+                                            "finished nor taken back, so it was left there. The original is "
+                                            "unchanged: ") +
+                                c.name + " (dest)"),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(text.find("temporary folder"), std::string::npos) << text;
             EXPECT_TRUE(exists(target));
             if (c.left == Left::Theirs) EXPECT_EQ(vorna::testing::read_file(target + "/inner/theirs.txt"), "theirs");
             EXPECT_EQ(record_count(), 1u);
@@ -846,8 +856,8 @@ TEST_F(RecoveryRunTest, ADiscardedCopyInPlaceTakesOnlyWhatItWrote) {
         const RecoveryReport report = recover();
 
         EXPECT_EQ(vorna::testing::read_file(target + "/inner/theirs.txt"), "theirs");
-        EXPECT_EQ(report.incomplete, std::vector<std::string>{target});
-        EXPECT_EQ(report.held, std::vector<std::string>{target});
+        EXPECT_EQ(report.written_in_part, std::vector<std::string>{target});
+        EXPECT_EQ(report.held, std::vector<std::string>{});
         EXPECT_EQ(record_count(), 1u);
     }
 }
@@ -882,7 +892,7 @@ TEST_F(RecoveryRunTest, ACopyWrittenInPlaceWhoseFolderIsGoneWaitsForIt) {
         const RecoveryReport waiting = recover();
 
         if (on_share) EXPECT_TRUE(waiting.empty()) << recovery_report_text(waiting, UiLanguage::English).value_or("");
-        else EXPECT_EQ(waiting.held, std::vector<std::string>{destination + "/" + name});
+        else EXPECT_EQ(waiting.written_in_part, std::vector<std::string>{destination + "/" + name});
         EXPECT_EQ(record_count(), 1u);
         EXPECT_EQ(vorna::testing::read_file(moved + "/in/" + name + "/a.txt"), "alpha " + name);
         EXPECT_TRUE(exists(moved + "/in/" + path_name(work)));

@@ -564,7 +564,8 @@ void start_recovery_task(ExplorerView& view, ExplorerView::Cx& cx) {
           weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
               std::optional<std::string> text = core::recovery_report_text(report, view.language());
               const std::string checked = fmt::format("transfer recovery checked: {} finished, {} held",
-                                                      report.finished.size(), report.held.size());
+                                                      report.finished.size(),
+                                                      report.held.size() + report.written_in_part.size());
               view.effects->recovery_summary = std::move(report);
               if (text) {
                   present_message(view,
