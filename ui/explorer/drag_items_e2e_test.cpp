@@ -209,9 +209,14 @@ TEST_F(DragOnX11, FiveHundredFilesWithLongNamesDroppedInByAnotherProgramAreAllCo
         },
         500))
         << copied() << " of 500 copied\n" << output();
-    std::size_t items = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(start / "inner")) ++items;
-    EXPECT_EQ(items, 500u) << "nothing but the dropped files: " << listing(start / "inner");
+    // Once the last file is in place the copy still takes its work folder away.
+    const auto items = [&] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(start / "inner")) ++count;
+        return count;
+    };
+    EXPECT_TRUE(eventually([&] { return items() == 500u; }))
+        << items() << " items: nothing but the dropped files: " << listing(start / "inner");
 }
 
 TEST_F(DragOnX11, ARowDraggedOutOntoAnotherProgramHandsItTheFileUrl) {

@@ -136,10 +136,19 @@ TEST_F(ShareUndoInTheWindow, CompareAndSyncOntoSmbKeepsTheFilesTimesOnTheServer)
         ASSERT_EQ(::utimensat(AT_FDCWD, (left / file.path).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     }
     ASSERT_NO_FATAL_FAILURE(sync_onto(shares, smb, left, "4 to copy"));
+    // A loaded machine copies the thousand files slowly: waited for while they keep coming,
+    // then the sync's end, after which every file has its time.
+    const auto arrived = [&] {
+        return std::ranges::count_if(
+            files, [&](const Dated& file) { return read_text(smb.served / file.path) == "text of " + file.path; });
+    };
+    ASSERT_TRUE(vorna::testing::eventually_reaches(arrived, static_cast<long long>(files.size())))
+        << arrived() << " of " << files.size() << " on the share\n" << output();
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "sync-notice" && n.label == "4 items copied. Compare again to check the result.";
+    })) << output() << label_now("sync-notice");
     std::vector<std::string> redated; // files the server dates otherwise
     for (const Dated& file : files) {
-        const std::string text = "text of " + file.path;
-        ASSERT_TRUE(eventually([&] { return read_text(smb.served / file.path) == text; })) << file.path << output();
         struct stat st{};
         ASSERT_EQ(::stat((smb.served / file.path).c_str(), &st), 0) << file.path;
         if (st.st_mtim.tv_sec != file.modified) redated.push_back(file.path);
