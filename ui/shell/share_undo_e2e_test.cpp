@@ -136,19 +136,32 @@ TEST_F(ShareUndoInTheWindow, CompareAndSyncOntoSmbKeepsTheFilesTimesOnTheServer)
         ASSERT_EQ(::utimensat(AT_FDCWD, (left / file.path).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     }
     ASSERT_NO_FATAL_FAILURE(sync_onto(shares, smb, left, "4 to copy"));
-    // A loaded machine copies the thousand files slowly: waited for while they keep coming,
-    // then the sync's end, after which every file has its time.
+    // A loaded machine copies the thousand files slowly: the sync is waited for while it
+    // gets on (files written on the share, whether staged or at their places, and then the
+    // sheet's word that it ended), and every file has its time once it ended.
+    const auto ended = [](const DumpNode& n) {
+        return n.element_id == "sync-notice" && n.label == "4 items copied. Compare again to check the result.";
+    };
     const auto arrived = [&] {
         return std::ranges::count_if(
             files, [&](const Dated& file) { return read_text(smb.served / file.path) == "text of " + file.path; });
     };
-    ASSERT_TRUE(vorna::testing::eventually_reaches(arrived, static_cast<long long>(files.size())))
-        << arrived() << " of " << files.size() << " on the share\n" << output();
-    ASSERT_TRUE(find_node([](const DumpNode& n) {
-        return n.element_id == "sync-notice" && n.label == "4 items copied. Compare again to check the result.";
-    })) << output() << label_now("sync-notice");
+    const auto written_anywhere = [&] {
+        long long count = 0;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(smb.served, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error))
+            if (it->is_regular_file(error)) ++count;
+        return count;
+    };
+    const auto progress = [&] { return written_anywhere() + arrived() + (shown(ended) ? 1 : 0); };
+    const long long marker = 1;
+    ASSERT_TRUE(vorna::testing::eventually_reaches(progress, 2 * static_cast<long long>(files.size()) + marker + 1))
+        << arrived() << " of " << files.size() << " in place\n" << output() << label_now("sync-notice");
+    ASSERT_TRUE(find_node(ended)) << output() << label_now("sync-notice");
     std::vector<std::string> redated; // files the server dates otherwise
     for (const Dated& file : files) {
+        EXPECT_EQ(read_text(smb.served / file.path), "text of " + file.path);
         struct stat st{};
         ASSERT_EQ(::stat((smb.served / file.path).c_str(), &st), 0) << file.path;
         if (st.st_mtim.tv_sec != file.modified) redated.push_back(file.path);
