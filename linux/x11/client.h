@@ -78,6 +78,8 @@ struct XdndTarget {
     // Our window the drop came to while the list was still on its way: the
     // drop waits for the list, or ends untaken when the list cannot come.
     std::optional<xcb_window_t> dropped_on;
+    // The source's window (another program's) was asked to tell us of its end.
+    bool watching_source = false;
 };
 
 struct X11ExtensionBases {
@@ -196,10 +198,10 @@ private:
     // it has, if any), the source whether it was taken (unless the source is
     // gone), and the target state returns to idle.
     void finish_drop(xcb_window_t ours, bool taken, bool source_alive = true);
-    // Back to idle, keeping the chosen type when asked to. A source left in
+    // Back to idle. A source left in
     // the middle of sending its list may go on writing into the property it
     // was given; the next drag's list then comes to the other one.
-    void reset_drop_target(bool keep_type = false);
+    void reset_drop_target();
     xcb_atom_t drop_data_property() const { return spare_drop_property_ ? atoms_.XDND_DATA_SPARE : atoms_.XDND_DATA; }
     // What a read of the dropped list gave: the paths go to the window once the list is whole.
     void receive_drop_data(xcb_window_t window, std::expected<std::optional<SelectionData>, ClipboardError> data);

@@ -474,7 +474,7 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
         if (drop_target_.dropped_on) {
             finish_drop(*drop_target_.dropped_on, false);
         }
-        reset_drop_target(true);
+        reset_drop_target();
         drop_target_.source = data[0];
         if ((data[1] & 1) != 0) {
             drop_target_.type = xdnd_type_from_type_list(connection_.get(), atoms_, data[0]);
@@ -486,6 +486,10 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
                 }
             }
         }
+    } else if ((event.type == atoms_.XdndLeave || event.type == atoms_.XdndPosition || event.type == atoms_.XdndDrop) &&
+               data[0] != drop_target_.source) {
+        // A late message of an earlier drag says nothing of this one.
+        return;
     } else if (event.type == atoms_.XdndLeave) {
         if (drop_target_.dropped_on) {
             finish_drop(*drop_target_.dropped_on, false); // the source stopped waiting for its drop
@@ -543,7 +547,9 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
             if (!watched) {
                 log(LogLevel::debug, x11_client_log_target, watched.error().chain());
                 finish_drop(event.window, false, false);
+                return;
             }
+            drop_target_.watching_source = true;
         }
     }
 }
@@ -557,7 +563,17 @@ void X11Client::handle_destroy(const xcb_destroy_notify_event_t& event) {
 void X11Client::finish_drop(xcb_window_t ours, bool taken, bool source_alive) {
     const xcb_window_t source = drop_target_.source;
     const kelv::Point position = drop_target_.position;
+    const bool watched = drop_target_.watching_source;
     reset_drop_target();
+    if (watched && source_alive) {
+        // The other program's window is not ours to keep hearing of.
+        const std::uint32_t events = XCB_EVENT_MASK_NO_EVENT;
+        auto unwatched = check_x11_request(
+            connection_.get(),
+            xcb_change_window_attributes_checked(connection_.get(), source, XCB_CW_EVENT_MASK, &events),
+            "Failed to stop watching the drop source");
+        if (!unwatched) log(LogLevel::debug, x11_client_log_target, unwatched.error().chain());
+    }
     if (auto target = window(ours)) {
         target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Submitted{position}});
     }
@@ -566,15 +582,11 @@ void X11Client::finish_drop(xcb_window_t ours, bool taken, bool source_alive) {
     }
 }
 
-void X11Client::reset_drop_target(bool keep_type) {
+void X11Client::reset_drop_target() {
     if (drop_target_.answer_awaited || drop_target_.incoming) {
         spare_drop_property_ = !spare_drop_property_;
     }
-    const xcb_atom_t type = drop_target_.type;
     drop_target_ = {};
-    if (keep_type) {
-        drop_target_.type = type;
-    }
 }
 
 void X11Client::handle_selection_notify(const xcb_selection_notify_event_t& event) {

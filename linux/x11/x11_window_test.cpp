@@ -515,7 +515,8 @@ TEST_F(X11WindowTest, AnXdndDropBeforeTheListIsWholeWaitsForIt) {
 }
 
 // A drop still waiting for its list ends when another drag enters or when
-// its source goes away; its list, should the rest of it come, drops nothing.
+// its source goes away; its list, should the rest of it come, drops nothing,
+// and a late Leave or Drop of the first source leaves the second drag alone.
 TEST_F(X11WindowTest, AnXdndDropWaitingForItsListEndsWhenAnotherDragComesOrItsSourceGoes) {
     const DropList first = long_drop_list("first", 1000);
     const DropList second = long_drop_list("second", 1000);
@@ -559,6 +560,12 @@ TEST_F(X11WindowTest, AnXdndDropWaitingForItsListEndsWhenAnotherDragComesOrItsSo
                 next.pump();
                 return next.data_requests == 1;
             }));
+            if (!vanishes) {
+                // The first source giving up late says nothing of the drag now under way.
+                source->leave(target);
+                source->drop(target);
+                source->sync();
+            }
             next.drop(target);
             EXPECT_TRUE(co_await wait_until(app, [&] {
                 next.pump();
