@@ -335,9 +335,11 @@ bool remove_partly_filled_copy(const LocalFileSystem& fs, const Record& record) 
         if (!remove_empty_item(os, record.folder, record.target_name)) return false;
     } else if (kind) {
         if (!remove_copy_written_in_place(os, record)) return false;
-    } else if (!is_not_found_error(kind.error()) || !fs.item_kind(record.folder)) {
-        // Nothing at the name says nothing while the folder itself is not
-        // there (a share not mounted now): the copy may stand in it still.
+    } else if (const auto root = bridge_share_root(record.folder);
+               !is_not_found_error(kind.error()) || !fs.item_kind(root ? std::string(*root) : record.folder)) {
+        // Nothing at the name says nothing while the place it would stand in
+        // is not there (a share not mounted now, a folder moved away): the
+        // copy may stand in it still. On a mounted share it is gone.
         return false;
     }
     // Its work folder by the identity it shows now: a share's bridge numbers

@@ -77,6 +77,8 @@ struct RecoveryReport {
     std::size_t untrusted = 0;                 // invalid records and records with a path not allowed
 
     bool empty() const;
+    // The transfers the recovery left for a later start: held, or written in part at their places.
+    std::size_t held_count() const { return held.size() + written_in_part.size(); }
     bool operator==(const RecoveryReport&) const = default;
 };
 

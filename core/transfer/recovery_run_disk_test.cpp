@@ -866,7 +866,8 @@ TEST_F(RecoveryRunTest, ADiscardedCopyInPlaceTakesOnlyWhatItWrote) {
 // not there at the next start (a share not mounted then, or a folder moved
 // away): nothing at its name proves nothing, so the record stays and nothing
 // is touched, held in a plain folder and waited for without a word on a
-// share; once the folder is back, the part written goes with its record.
+// share; once the folder is back, the part written goes with its record. A
+// folder deleted on a share that is mounted leaves nothing to wait for.
 TEST_F(RecoveryRunTest, ACopyWrittenInPlaceWhoseFolderIsGoneWaitsForIt) {
     for (const bool on_share : {false, true}) {
         SCOPED_TRACE(on_share ? "share" : "plain folder");
@@ -906,6 +907,22 @@ TEST_F(RecoveryRunTest, ACopyWrittenInPlaceWhoseFolderIsGoneWaitsForIt) {
         EXPECT_EQ(record_count(), 0u);
         EXPECT_TRUE(same_tree(before, source)) << "the original stays as it was";
     }
+
+    // A folder deleted on a share that is mounted took the copy with it: the record goes.
+    destination = temp.make_folder("gvfs/dav:host=127.0.0.1,port=8088,ssl=false,prefix=%2Fdav/deleted").string();
+    const std::string source = make_source("deleted");
+    {
+        auto writer = std::make_shared<JournalStore>(root);
+        auto guard = RecoveryGuard::begin(disk, writer, source, destination, "deleted", false,
+                                          SourceItem{*disk.fingerprint(source), *disk.identity(source)});
+        ASSERT_TRUE(guard) << guard.error().display_text();
+        ASSERT_TRUE(guard->copy_in_place(source, nullptr));
+        stdfs::remove(destination + "/deleted/inner/b.txt");
+    }
+    stdfs::remove_all(destination);
+    const RecoveryReport gone = recover();
+    EXPECT_TRUE(gone.empty()) << recovery_report_text(gone, UiLanguage::English).value_or("");
+    EXPECT_EQ(record_count(), 0u);
 }
 
 // A run killed after its staged folder on a WebDAV share was verified and

@@ -226,6 +226,8 @@ TransferRun TransferHub::run_watched(const TransferJob& job, std::shared_ptr<con
         if (!stopped_at) stopped_at = now;
         return now - *stopped_at >= limits.stop_grace;
     };
+    // A job on no share runs here, with nothing to hand over.
+    if (watch.shares.empty()) return run_transfer_job(job, *fs_, *trash_, journal);
     // Left to its thread, the job must be able to stop: a job nobody steers
     // gets a steer of its own.
     TransferJob on_thread = job;

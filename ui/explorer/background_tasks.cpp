@@ -565,7 +565,7 @@ void start_recovery_task(ExplorerView& view, ExplorerView::Cx& cx) {
               std::optional<std::string> text = core::recovery_report_text(report, view.language());
               const std::string checked = fmt::format("transfer recovery checked: {} finished, {} held",
                                                       report.finished.size(),
-                                                      report.held.size() + report.written_in_part.size());
+                                                      report.held_count());
               view.effects->recovery_summary = std::move(report);
               if (text) {
                   present_message(view,

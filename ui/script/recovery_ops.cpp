@@ -76,7 +76,7 @@ bool script_path_inside(std::string_view path, std::string_view root) {
 
 std::string recovery_summary_text(const core::RecoveryReport& report) {
     return fmt::format("완료 {}, 보류 {}, 남은 원본 {}, 확인 필요 {}, 권한 실패 {}, 거부 {}", report.finished.size(),
-                       report.held.size() + report.written_in_part.size(), report.originals_left.size(), report.move_unconfirmed.size(),
+                       report.held_count(), report.originals_left.size(), report.move_unconfirmed.size(),
                        report.access_failed.size(), report.untrusted);
 }
 

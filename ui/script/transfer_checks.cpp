@@ -122,7 +122,7 @@ CheckFailure check_transfers(const CheckInput& in, const JsonValue& value, Check
 std::uint64_t report_count(const core::RecoveryReport& report, std::string_view key) {
     if (key == "completed") return report.finished.size();
     if (key == "retained") return report.originals_left.size();
-    if (key == "pending") return report.held.size() + report.written_in_part.size();
+    if (key == "pending") return report.held_count();
     if (key == "unverified") return report.move_unconfirmed.size();
     if (key == "access_failed") return report.access_failed.size();
     return report.untrusted;
