@@ -38,11 +38,7 @@ protected:
     static auto sidebar_row(std::string label) {
         return [label](const DumpNode& n) { return n.role == "listitem" && n.label == label; };
     }
-    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
     bool type(const std::string& text) { return xdotool({"type", "--delay", "30", text}); }
-    static auto id_is(std::string id) {
-        return [id](const DumpNode& n) { return n.element_id == id; };
-    }
     bool shown(const std::function<bool(const DumpNode&)>& match) const {
         return std::ranges::any_of(latest_nodes(), match);
     }

@@ -224,7 +224,6 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
                                                   .min_w(200)
                                                   .max_w(320)
                                                   .line_clamp(2)
-                                                  .text_ellipsis()
                                                   .child(kelv::text(*inputs.index_line)));
               })
         // A narrow window leaves off the controls that do not fit, the slider first, then the

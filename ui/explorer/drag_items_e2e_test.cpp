@@ -202,7 +202,7 @@ TEST_F(DragOnX11, FiveHundredFilesWithLongNamesDroppedInByAnotherProgramAreAllCo
     const auto copied = [&] {
         return std::ranges::count_if(names, [&](const std::string& name) { return std::filesystem::exists(start / "inner" / name); });
     };
-    EXPECT_TRUE(vorna::testing::eventually_reaches(
+    ASSERT_TRUE(vorna::testing::eventually_reaches(
         [&] {
             source.pump();
             return copied();

@@ -367,6 +367,8 @@ TEST_F(MenuFitOnX11, TheStatusBarLeavesOffWhatDoesNotFitAndTheViewMenuReachesEve
         const auto status_nodes = [&] {
             std::vector<DumpNode> nodes;
             EXPECT_TRUE(settled_node([](const DumpNode& n) { return n.element_id == "status:transfer"; })) << output();
+            // The index line comes once the content index has said where it stands.
+            EXPECT_TRUE(settled_node(id_is("status:index"))) << output();
             for (const DumpNode& n : latest_nodes())
                 if (n.element_id == "status" || n.element_id.starts_with("status:")) nodes.push_back(n);
             return nodes;
@@ -389,6 +391,7 @@ TEST_F(MenuFitOnX11, TheStatusBarLeavesOffWhatDoesNotFitAndTheViewMenuReachesEve
             EXPECT_TRUE(counts_shown) << when << ": the counts are shown whole";
             // The index line wraps rather than lose its end, but onto two lines at most,
             // so that the bar leaves the listing its room.
+            EXPECT_GT(index_height, 0) << when << ": the index line is shown";
             EXPECT_LE(index_height, 2 * line + 1) << when << ": the index line takes " << index_height << " px";
         };
         expect_inside("nothing selected");

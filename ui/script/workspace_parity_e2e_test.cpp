@@ -44,11 +44,6 @@ protected:
     static auto row_is(const std::string& name) {
         return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
     }
-    std::string labels() const {
-        std::string text;
-        for (const DumpNode& n : latest_nodes()) text += " [" + n.element_id + "|" + n.label + "]";
-        return text;
-    }
     // A point of the focused pane's listing below its one item, from the
     // first dump that shows the listing `listing_id` and a node `ready`
     // accepts. The pane ends where the Info panel begins while the panel is
@@ -76,12 +71,12 @@ protected:
     // Types the folder into the address field, as a user going there would.
     void go_to(const fs::path& folder) {
         ASSERT_TRUE(key("alt+d"));
-        ASSERT_TRUE(shown(id_is("address:input"))) << labels();
+        ASSERT_TRUE(shown(id_is("address:input"))) << listed();
         ASSERT_TRUE(key("ctrl+a"));
         ASSERT_TRUE(xdotool({"type", "--delay", "20", folder.string()}));
         ASSERT_TRUE(key("Return"));
         ASSERT_TRUE(shown([&](const DumpNode& n) { return n.label == "Edit folder path: " + folder.filename().string(); }))
-            << labels();
+            << listed();
     }
 };
 
@@ -113,25 +108,25 @@ TEST_F(WorkspaceParity, TheScenarioAndTheSameStepsByHandLeaveTheSameWorkspace) {
     go_to(root / "b");
     ASSERT_TRUE(key("ctrl+v"));
     ASSERT_TRUE(eventually([&] { return fs::exists(root / "b" / "x.txt"); })) << output();
-    ASSERT_TRUE(shown(row_is("x.txt"))) << labels();
+    ASSERT_TRUE(shown(row_is("x.txt"))) << listed();
 
     click_node(window, id_is("cmd:layout"));
     click_menu_item(window, "2 Side by Side");
     // The split shows the new pane beside the first, its tab in the strip and
     // its listing read; a click on its empty part focuses it.
     const auto split = empty_part("rows", [](const DumpNode& n) { return n.element_id == "tab:2:label"; });
-    ASSERT_TRUE(split) << labels();
+    ASSERT_TRUE(split) << listed();
     ASSERT_TRUE(click_at(window, *split, "1"));
     click_node(window, id_is("status:view:icons"));
     const auto icons = empty_part("grid", [](const DumpNode& n) { return n.element_id == "tile:0" && n.label == "x.txt"; });
-    ASSERT_TRUE(icons) << labels();
+    ASSERT_TRUE(icons) << listed();
     ASSERT_TRUE(click_at(window, *icons, "3"));
     click_menu_item(window, "New Folder");
-    ASSERT_TRUE(shown(id_is("dialog-confirm"))) << labels();
+    ASSERT_TRUE(shown(id_is("dialog-confirm"))) << listed();
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "made"}));
     ASSERT_TRUE(key("Return"));
     ASSERT_TRUE(eventually([&] { return fs::is_directory(root / "b" / "made"); })) << output();
-    ASSERT_TRUE(shown(row_is("made"))) << labels();
+    ASSERT_TRUE(shown(row_is("made"))) << listed();
     screenshot(*id, "by-hand-before-closing.png");
 
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *id));

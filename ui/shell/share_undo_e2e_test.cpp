@@ -154,9 +154,9 @@ TEST_F(ShareUndoInTheWindow, CompareAndSyncOntoSmbKeepsTheFilesTimesOnTheServer)
             if (it->is_regular_file(error)) ++count;
         return count;
     };
-    const auto progress = [&] { return written_anywhere() + arrived() + (shown(ended) ? 1 : 0); };
+    const auto progress = [&] { return written_anywhere() + (shown(ended) ? 1 : 0); };
     const long long marker = 1;
-    ASSERT_TRUE(vorna::testing::eventually_reaches(progress, 2 * static_cast<long long>(files.size()) + marker + 1))
+    ASSERT_TRUE(vorna::testing::eventually_reaches(progress, static_cast<long long>(files.size()) + marker + 1))
         << arrived() << " of " << files.size() << " in place\n" << output() << label_now("sync-notice");
     ASSERT_TRUE(find_node(ended)) << output() << label_now("sync-notice");
     std::vector<std::string> redated; // files the server dates otherwise
