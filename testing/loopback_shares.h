@@ -92,7 +92,7 @@ public:
         env_.set("GIO_USE_VOLUME_MONITOR", "unix");
         env_.set("GVFS_REMOTE_VOLUME_MONITOR_IGNORE", "1");
         env_.set("GVFS_DISABLE_FUSE", std::nullopt);
-        daemon_.emplace(RunningChild::start({"/usr/libexec/gvfsd"}, {}, (folder_ / "gvfsd.txt").string()));
+        start_daemon();
         const std::string bridge = " " + (folder_ / "run" / "gvfs").string() + " fuse.gvfsd-fuse ";
         if (!eventually([&] { return read("/proc/self/mounts").find(bridge) != std::string::npos; })) {
             failure_ = "the FUSE bridge never mounted: " + read(folder_ / "gvfsd.txt");
@@ -191,12 +191,50 @@ public:
             if (!eventually([&] { return bridges().empty(); })) return "the old bridge never ended";
         }
         bridge_mounted_ = false;
-        daemon_.emplace(RunningChild::start({"/usr/libexec/gvfsd"}, {}, (folder_ / "gvfsd.txt").string()));
+        start_daemon();
         const std::string mounted = " " + bridge().string() + " fuse.gvfsd-fuse ";
         if (!eventually([&] { return read("/proc/self/mounts").find(mounted) != std::string::npos; }))
             return "the FUSE bridge never mounted again: " + read(folder_ / "gvfsd.txt");
         bridge_mounted_ = true;
         return {};
+    }
+
+    // What the servers and the desktop's daemons are doing, for a failure's
+    // message: each server's process and its state ("T" stopped), the
+    // daemon's backends (one per mounted share), what the bridge shows, and
+    // the last lines of the daemon's and the WebDAV server's logs.
+    std::string report() const {
+        std::string text;
+        const auto process = [&](const char* what, pid_t pid) {
+            const std::string stat = pid > 0 ? read("/proc/" + std::to_string(pid) + "/stat") : "";
+            const std::size_t end = stat.rfind(')');
+            const std::size_t begin = stat.find('(');
+            text += std::string(what) + " " + std::to_string(pid) + ": ";
+            text += end == std::string::npos || begin == std::string::npos
+                        ? "gone"
+                        : stat.substr(begin + 1, end - begin - 1) + " state " + stat.substr(end + 2, 1);
+            text += "\n";
+        };
+        for (const auto& [what, server] : {std::pair{"WebDAV server", &nginx_}, std::pair{"Samba", &samba_}})
+            process(what, *server ? (*server)->pid() : -1);
+        const pid_t daemon = daemon_ ? daemon_->pid() : -1;
+        process("daemon", daemon);
+        for (const pid_t backend : daemon > 0 ? children_of(daemon) : std::vector<pid_t>{}) process("backend", backend);
+        text += "the bridge shows:";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(bridge(), error))
+            text += " " + entry.path().filename().string();
+        text += "\n";
+        const auto tail = [&](const char* what, const std::filesystem::path& log) {
+            const std::string all = read(log);
+            std::size_t from = all.size();
+            for (int lines = 0; lines < 12 && from > 0; ++lines) from = all.rfind('\n', from - 1);
+            text += std::string("--- ") + what + ":\n" + all.substr(from == std::string::npos ? 0 : from) + "\n";
+        };
+        tail("the daemon's log", folder_ / "gvfsd.txt");
+        tail("the WebDAV server's errors", folder_ / "nginx" / "error.log");
+        tail("the WebDAV server's requests", dav_requests());
+        return text;
     }
 
     // Whether the bridge still shows the share (gio still has it mounted).
@@ -234,6 +272,13 @@ private:
     std::filesystem::path served() const { return folder_ / "www"; }
     std::filesystem::path bridge() const { return folder_ / "run" / "gvfs"; }
     std::string config_path() const { return (folder_ / "nginx" / "nginx.conf").string(); }
+
+    // The desktop's file-system daemon, its backends logging what they do
+    // (each request and its answer) to its log for report().
+    void start_daemon() {
+        daemon_.emplace(RunningChild::start({"/usr/libexec/gvfsd"}, {.extra_environment = {"GVFS_DEBUG=1"}},
+                                            (folder_ / "gvfsd.txt").string()));
+    }
 
     static std::string read(const std::filesystem::path& path) {
         std::ifstream in(path);

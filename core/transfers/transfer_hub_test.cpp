@@ -209,7 +209,7 @@ TEST_F(TransferHubTest, ARowOnAShareThatStopsAnsweringFailsOrIsCancelledWhileIts
         hub.enqueue({path("src/tree")}, {name}, dav.mounted.string(), false, RowChoice::None);
         const core::TransferHub::StartedRow started = hub.start_next().value();
         auto job = std::async(std::launch::async, [&] { return hub.run_started(started.job); });
-        ASSERT_TRUE(eventually([&] { return files_on_server(name) >= 20; }));
+        ASSERT_TRUE(eventually([&] { return files_on_server(name) >= 20; })) << shares.report();
         shares.set_answering(false);
         if (cancel) EXPECT_TRUE(hub.cancel_running(started.row_id));
 
@@ -223,18 +223,21 @@ TEST_F(TransferHubTest, ARowOnAShareThatStopsAnsweringFailsOrIsCancelledWhileIts
             ASSERT_EQ(row.state, RowState::Failed);
             EXPECT_EQ(row.error->render(core::UiLanguage::English),
                       "The share's server stopped answering, so this item could not be transferred. Nothing was lost: "
-                      "the original is as it was. Try again once the server answers.");
+                      "the original is as it was. Try again once the server answers.")
+                << shares.report();
         }
         EXPECT_LT(files_on_server(name), 300u);
 
         shares.set_answering(true);
         EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(dav.served / name) && journal_records() == 0; }))
-            << files_on_server(name) << " files left";
+            << files_on_server(name) << " files left\n" << shares.report();
     }
 
     hub.enqueue({path("src/tree")}, {}, dav.mounted.string(), false, RowChoice::None);
     hub.run_rows();
-    EXPECT_EQ(states().front(), RowState::Done);
+    const core::TransferRow last = hub.snapshot().rows.front();
+    EXPECT_EQ(last.state, RowState::Done) << (last.error ? last.error->render(core::UiLanguage::English) : "") << "\n"
+                                          << shares.report();
     EXPECT_TRUE(*fs.same_tree(path("src/tree"), (dav.served / "tree").string()));
 }
 
