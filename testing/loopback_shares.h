@@ -237,6 +237,17 @@ public:
         return text;
     }
 
+    // The processes the desktop's daemon started: its FUSE bridge and one
+    // backend for each mounted share, which ends with its share's mount.
+    std::vector<pid_t> backends() const { return daemon_ ? children_of(daemon_->pid()) : std::vector<pid_t>{}; }
+    // Whether the process is there and not ended (an ended child its parent
+    // has not reaped yet is a zombie, "Z").
+    static bool running(pid_t pid) {
+        const std::string stat = read("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t end = stat.rfind(')');
+        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+    }
+
     // Whether the bridge still shows the share (gio still has it mounted).
     bool mounted(const LoopbackShare& share) const { return in_bridge(share.mounted.filename().string()); }
     // The WebDAV server ends at once, as a server that dies does.
