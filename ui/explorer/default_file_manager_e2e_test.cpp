@@ -68,7 +68,8 @@ TEST_F(DefaultFileManagerOnX11, TheFirstWindowAsksAndTheApplicationMenuUndoesUse
     EXPECT_EQ(undo->label, "Stop Using as Default File Manager");
     click_node(window, [](const DumpNode& n) { return n.element_id == "dropdown:app:restoreFileManager"; });
     EXPECT_TRUE(eventually([&] { return default_for_folders() == "other-files.desktop"; })) << default_for_folders();
-    EXPECT_FALSE(fs::exists(data / "applications" / ours)) << "the program's own entry goes";
+    // The entry goes after the default is handed back.
+    EXPECT_TRUE(eventually([&] { return !fs::exists(data / "applications" / ours); })) << "the program's own entry goes";
 
     // Undone, the menu no longer offers it: the files change a moment before
     // the window hears of it, so the menu is opened until it has.
