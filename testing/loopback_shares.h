@@ -171,14 +171,9 @@ public:
             }
             return found;
         };
-        const std::vector<pid_t> backends = processes([&](const std::filesystem::path& process) {
-            std::istringstream stat(read(process / "stat"));
-            std::string pid, command, state;
-            pid_t parent = 0;
-            return stat >> pid >> command >> state >> parent && parent == daemon;
-        });
+        const std::vector<pid_t> started = children_of(daemon);
         daemon_.reset();
-        for (const pid_t pid : backends) ::kill(pid, SIGKILL);
+        for (const pid_t pid : started) ::kill(pid, SIGKILL);
         (void)run_child({"fusermount3", "-u", "-z", bridge().string()});
         const auto bridges = [&] {
             return processes([&](const std::filesystem::path& process) {
@@ -206,14 +201,9 @@ public:
     std::string report() const {
         std::string text;
         const auto process = [&](const char* what, pid_t pid) {
-            const std::string stat = pid > 0 ? read("/proc/" + std::to_string(pid) + "/stat") : "";
-            const std::size_t end = stat.rfind(')');
-            const std::size_t begin = stat.find('(');
-            text += std::string(what) + " " + std::to_string(pid) + ": ";
-            text += end == std::string::npos || begin == std::string::npos
-                        ? "gone"
-                        : stat.substr(begin + 1, end - begin - 1) + " state " + stat.substr(end + 2, 1);
-            text += "\n";
+            const std::optional<ProcessStat> stat = process_stat(pid);
+            text += std::string(what) + " " + std::to_string(pid) + ": " +
+                    (stat ? stat->name + " state " + stat->state : std::string("gone")) + "\n";
         };
         for (const auto& [what, server] : {std::pair{"WebDAV server", &nginx_}, std::pair{"Samba", &samba_}})
             process(what, *server ? (*server)->pid() : -1);
@@ -237,15 +227,14 @@ public:
         return text;
     }
 
-    // The processes the desktop's daemon started: its FUSE bridge and one
-    // backend for each mounted share, which ends with its share's mount.
+    // The backends the desktop's daemon started, one for each mounted share;
+    // each ends with its share's mount.
     std::vector<pid_t> backends() const { return daemon_ ? children_of(daemon_->pid()) : std::vector<pid_t>{}; }
     // Whether the process is there and not ended (an ended child its parent
     // has not reaped yet is a zombie, "Z").
     static bool running(pid_t pid) {
-        const std::string stat = read("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t end = stat.rfind(')');
-        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+        const std::optional<ProcessStat> stat = process_stat(pid);
+        return stat && stat->state != 'Z';
     }
 
     // Whether the bridge still shows the share (gio still has it mounted).
@@ -298,6 +287,26 @@ private:
         return text.str();
     }
 
+    // What /proc says of a process: its name, its state ("S", "T" stopped,
+    // "Z" ended and not yet reaped) and its parent. None once it is gone.
+    struct ProcessStat {
+        std::string name;
+        char state = 0;
+        pid_t parent = 0;
+    };
+    static std::optional<ProcessStat> process_stat(pid_t pid) {
+        if (pid <= 0) return std::nullopt;
+        const std::string stat = read("/proc/" + std::to_string(pid) + "/stat");
+        // The name is in parentheses and may hold spaces and parentheses itself.
+        const std::size_t begin = stat.find('(');
+        const std::size_t end = stat.rfind(')');
+        if (begin == std::string::npos || end == std::string::npos || end < begin) return std::nullopt;
+        ProcessStat found{.name = stat.substr(begin + 1, end - begin - 1)};
+        std::istringstream fields(stat.substr(end + 1));
+        if (!(fields >> found.state >> found.parent)) return std::nullopt;
+        return found;
+    }
+
     // The processes whose parent is `parent`.
     static std::vector<pid_t> children_of(pid_t parent) {
         std::vector<pid_t> children;
@@ -305,13 +314,8 @@ private:
         for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
             const std::string name = entry.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            const std::string stat = read(entry.path() / "stat");
-            const std::size_t end = stat.rfind(')');
-            if (end == std::string::npos || end + 4 > stat.size()) continue;
-            std::istringstream fields(stat.substr(end + 2));
-            char state = 0;
-            pid_t ppid = 0;
-            if (fields >> state >> ppid && ppid == parent) children.push_back(static_cast<pid_t>(std::stoi(name)));
+            const pid_t pid = static_cast<pid_t>(std::stoi(name));
+            if (const auto stat = process_stat(pid); stat && stat->parent == parent) children.push_back(pid);
         }
         return children;
     }
